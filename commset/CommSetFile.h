@@ -1,0 +1,45 @@
+#pragma once
+// The communication-set file (".wkx"): a 512-byte header, five 256-byte blocks (connection
+// settings of each port, automatic actions of each port, log display) and seventeen
+// length-prefixed items, all integers little-endian. Version 103 is written; 100..103 are read,
+// an older file leaving the fields it does not hold at their defaults.
+// Free functions, no shared state; any thread may call them on its own CommSet.
+#include "commset/CommSet.h"
+#include "platform/Bytes.h"
+
+#include <string>
+
+namespace wirelisk::commset {
+
+inline constexpr std::int32_t kCommSetVersion = 103;
+inline constexpr std::int32_t kCommSetOldestVersion = 100;
+inline constexpr std::size_t kCommSetHeaderSize = 512;
+inline constexpr std::size_t kCommSetBlockSize = 256;
+
+// Results of loading. The user sees only "could not be read" for every failure.
+enum CommSetLoadResult : int {
+    CommSetLoaded = 0,
+    CommSetUnreadable = -1,   // cannot be opened or fully read; also an item running past the end
+    CommSetBadSignature = -2, // the text at offset 0 is not "wkx"
+    CommSetBadVersion = -3,   // version outside 100..103
+    CommSetBadSize = -4,      // the size field differs from the file's size
+    CommSetBadChecksum = -5,  // the checksum at offset 28 does not match
+};
+
+// The whole file image of a set, version 103, checksum included.
+Bytes buildCommSetImage(const CommSet& set);
+
+// Fills `set` from a file image. The set is first reset to its defaults (paths kept), so the
+// fields an older version does not hold keep their defaults.
+CommSetLoadResult parseCommSetImage(ByteSpan image, CommSet& set);
+
+// Exclusive-or of all little-endian words, a final partial word completed with zero bytes.
+std::uint32_t commSetChecksum(ByteSpan image);
+
+// Writes the set to `path`. The image goes to a temporary file that replaces the old file only
+// once it is completely written, so a failed save leaves the previous file as it was.
+bool saveCommSet(const CommSet& set, const std::string& path);
+
+CommSetLoadResult loadCommSet(CommSet& set, const std::string& path);
+
+} // namespace wirelisk::commset

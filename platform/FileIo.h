@@ -1,0 +1,30 @@
+#pragma once
+// Whole-file reading and safe whole-file writing. Paths are native (UTF-8 on Linux).
+// Any thread may call these; they share no state.
+#include "platform/Bytes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace wirelisk::platform {
+
+// Reads the whole file. Fails when the file cannot be opened, is not a regular file, is larger
+// than `maxSize`, or cannot be read completely.
+bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize = UINT64_C(1) << 32);
+
+// Writes `data` to a temporary file in the target's folder, flushes it and renames it over the
+// target, so that a failed write never loses the file that was there before.
+bool writeFileAtomically(const std::string& path, ByteSpan data);
+
+// Appends `data` at the end of an existing file without truncating it.
+bool appendToFile(const std::string& path, ByteSpan data);
+
+bool fileExists(const std::string& path);
+
+// The process's current directory without a trailing separator ("" for the root).
+std::string currentDirectory();
+
+// Joins a directory and a file name with one separator.
+std::string joinPath(const std::string& directory, const std::string& name);
+
+} // namespace wirelisk::platform

@@ -1,0 +1,25 @@
+#include "platform/LocalTime.h"
+
+#include <ctime>
+
+namespace wirelisk::platform {
+
+SystemTime localTimeNow()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm parts {};
+    localtime_r(&now.tv_sec, &parts);
+    SystemTime t;
+    t.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
+    t.month = static_cast<std::uint16_t>(parts.tm_mon + 1);
+    t.dayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
+    t.day = static_cast<std::uint16_t>(parts.tm_mday);
+    t.hour = static_cast<std::uint16_t>(parts.tm_hour);
+    t.minute = static_cast<std::uint16_t>(parts.tm_min);
+    t.second = static_cast<std::uint16_t>(parts.tm_sec);
+    t.milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+    return t;
+}
+
+} // namespace wirelisk::platform
