@@ -1,1 +1,57 @@
-int main() { return 0; }
+// wirelisk-cli: the headless runner. A thin front end over the core: it parses the command line
+// and calls the domain.
+#include "cli/ErrorsCommand.h"
+#include "cli/LogCommand.h"
+#include "cli/Output.h"
+#include "cli/SetCommand.h"
+#include "platform/Version.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+void printUsage()
+{
+    std::printf(
+        "Wirelisk %s headless runner\n"
+        "\n"
+        "usage:\n"
+        "  wirelisk-cli set new FILE.wkx [field=value ...]   create a communication set\n"
+        "  wirelisk-cli set show FILE.wkx                    print every field of a set\n"
+        "  wirelisk-cli set edit FILE.wkx field=value ...    change fields of a set\n"
+        "  wirelisk-cli log FILE.wkl --print | --csv OUT | --text OUT\n"
+        "                                                    print or export a log file\n"
+        "  wirelisk-cli errors [CODE]                        socket error catalog\n"
+        "\n"
+        "Fields are named as in the set: setName, port1.commType, port2.tcpServerLocalPort,\n"
+        "port1.socketOptions.IP_TTL ... ('set show' lists them all). Values: decimal or 0x-hex,\n"
+        "true/false, dotted addresses, hex bytes for byte strings, @FILE to read a file.\n",
+        wirelisk::platform::kProgramVersion);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
+        printUsage();
+        return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "--version") {
+        std::printf("%s\n", wirelisk::platform::kProgramVersion);
+        return 0;
+    }
+    const std::string command = args[0];
+    args.erase(args.begin());
+    if (command == "set")
+        return wirelisk::cli::runSetCommand(args);
+    if (command == "log")
+        return wirelisk::cli::runLogCommand(args);
+    if (command == "errors")
+        return wirelisk::cli::runErrorsCommand(args);
+    wirelisk::cli::printError("unknown command '" + command + "' (try --help)");
+    return 2;
+}

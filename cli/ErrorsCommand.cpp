@@ -1,0 +1,34 @@
+#include "cli/ErrorsCommand.h"
+
+#include "cli/Output.h"
+#include "tools/SocketErrorCatalog.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace wirelisk::cli {
+
+int runErrorsCommand(const std::vector<std::string>& args)
+{
+    const auto table = tools::socketErrorTable();
+    if (args.empty()) {
+        int row = 1;
+        for (const auto& entry : table)
+            std::printf("%3d  %5d  %.*s\n", row++, entry.code, static_cast<int>(entry.define.size()), entry.define.data());
+        return 0;
+    }
+    char* end = nullptr;
+    const long code = std::strtol(args[0].c_str(), &end, 10);
+    for (const auto& entry : table) {
+        if (entry.code == code && end && *end == '\0') {
+            std::printf("%.*s (%d)\n%.*s\n%.*s\n", static_cast<int>(entry.define.size()), entry.define.data(), entry.code,
+                static_cast<int>(entry.english.size()), entry.english.data(), static_cast<int>(entry.japanese.size()),
+                entry.japanese.data());
+            return 0;
+        }
+    }
+    printError("no socket error with code '" + args[0] + "'");
+    return 1;
+}
+
+} // namespace wirelisk::cli

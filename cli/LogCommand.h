@@ -1,0 +1,12 @@
+#pragma once
+// "log FILE.wkl --print | --csv OUT | --text OUT [--set FILE.wkx]": prints a log file as the log
+// view's columns, or exports it as CSV or text. The display settings (filters, date format, digest
+// flags) are the defaults, or those of the set given with --set.
+#include <string>
+#include <vector>
+
+namespace wirelisk::cli {
+
+int runLogCommand(const std::vector<std::string>& args);
+
+} // namespace wirelisk::cli

@@ -1,0 +1,107 @@
+#include "cli/SetCommand.h"
+
+#include "cli/Output.h"
+#include "commset/CommSetFields.h"
+#include "commset/CommSetFile.h"
+
+#include <cstdio>
+
+namespace wirelisk::cli {
+namespace {
+
+const char* loadErrorText(commset::CommSetLoadResult result)
+{
+    switch (result) {
+    case commset::CommSetLoaded:
+        return "loaded";
+    case commset::CommSetUnreadable:
+        return "the file cannot be read or is cut short";
+    case commset::CommSetBadSignature:
+        return "not a communication-set file";
+    case commset::CommSetBadVersion:
+        return "unknown file version";
+    case commset::CommSetBadSize:
+        return "the file's size does not match its header";
+    case commset::CommSetBadChecksum:
+        return "the file is damaged (checksum mismatch)";
+    }
+    return "unknown error";
+}
+
+bool applyAssignments(commset::CommSet& set, const std::vector<std::string>& args, std::size_t first)
+{
+    for (std::size_t i = first; i < args.size(); ++i) {
+        const std::string error = commset::setFieldAssignment(set, args[i]);
+        if (!error.empty()) {
+            printError(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool save(const commset::CommSet& set, const std::string& path)
+{
+    if (!commset::saveCommSet(set, path)) {
+        printError("cannot write '" + path + "'");
+        return false;
+    }
+    return true;
+}
+
+void show(const commset::CommSet& set)
+{
+    for (const commset::Field& field : commset::commSetFields()) {
+        std::string line = field.name + " = " + commset::fieldValueText(set, field);
+        if (field.type == commset::FieldType::Integer) {
+            const auto value = static_cast<std::size_t>(field.integer(const_cast<commset::CommSet&>(set)));
+            if (value < field.choices.size())
+                line += "  (" + field.choices[value] + ")";
+        }
+        std::printf("%s\n", line.c_str());
+    }
+}
+
+} // namespace
+
+int runSetCommand(const std::vector<std::string>& args)
+{
+    if (args.size() < 2) {
+        printError("usage: set new|show|edit FILE [field=value ...]");
+        return 2;
+    }
+    const std::string& verb = args[0];
+    const std::string& path = args[1];
+    commset::CommSet set;
+    if (verb == "new") {
+        if (!applyAssignments(set, args, 2) || !save(set, path))
+            return 1;
+        return 0;
+    }
+    if (verb != "show" && verb != "edit") {
+        printError("unknown set command '" + verb + "' (new, show or edit)");
+        return 2;
+    }
+    const auto result = commset::loadCommSet(set, path);
+    if (result != commset::CommSetLoaded) {
+        printError("cannot load '" + path + "': " + loadErrorText(result) + " (" + std::to_string(result) + ")");
+        return 1;
+    }
+    if (verb == "show") {
+        if (args.size() > 2) {
+            printError("show takes no assignments; use edit");
+            return 2;
+        }
+        show(set);
+        return 0;
+    }
+    if (args.size() < 3) {
+        printError("edit needs at least one field=value");
+        return 2;
+    }
+    if (!applyAssignments(set, args, 2) || !save(set, path))
+        return 1;
+    return 0;
+}
+
+} // namespace wirelisk::cli
