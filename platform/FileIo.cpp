@@ -65,6 +65,31 @@ bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize)
     return ok;
 }
 
+bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out)
+{
+    out.assign(count, 0);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out.clear();
+        return false;
+    }
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < count) {
+        const ssize_t n = ::read(fd, out.data() + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(ok ? done : 0);
+    return ok;
+}
+
 bool writeFileAtomically(const std::string& path, ByteSpan data)
 {
     if (path.empty())

@@ -1,0 +1,109 @@
+#include "log/LogFile.h"
+
+#include "log/LogStore.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+#include "platform/FileIo.h"
+
+#include <cstdio>
+
+namespace wirelisk::log {
+namespace {
+
+void writeHeader(platform::ByteWriter& out)
+{
+    out.u32(kLogFileVersion);
+    out.zeros(kLogFileHeaderSize - 4);
+}
+
+void writeEntry(platform::ByteWriter& out, const LogRecord& record)
+{
+    out.u32(static_cast<std::uint32_t>(serializedSize(record)));
+    serializeRecord(record, out);
+}
+
+} // namespace
+
+bool isLogFileHeader(ByteSpan header)
+{
+    return header.size() >= kLogFileHeaderSize && platform::loadU32(header, 0) == kLogFileVersion;
+}
+
+LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&)>& onRecord)
+{
+    if (!isLogFileHeader(file))
+        return LogFileStatus::BadHeader;
+    platform::ByteReader in(file);
+    in.seek(kLogFileHeaderSize);
+    while (!in.atEnd()) {
+        std::uint32_t length = 0;
+        if (!in.u32(length))
+            return LogFileStatus::BadRecord;
+        ByteSpan serialized;
+        if (length < kSerializedHeaderSize || !in.take(length, serialized))
+            return LogFileStatus::BadRecord;
+        LogRecord record;
+        if (!deserializeRecord(serialized, record))
+            return LogFileStatus::BadRecord;
+        onRecord(std::move(record));
+    }
+    return LogFileStatus::Ok;
+}
+
+LogFileStatus readLogFile(LogStore& store, const std::string& path)
+{
+    store.clear();
+    Bytes image;
+    if (!platform::readWholeFile(path, image))
+        return LogFileStatus::OpenFailed;
+    return readLogRecords(image, [&store](LogRecord&& record) { store.addRecord(std::move(record)); });
+}
+
+Bytes buildLogFile(const LogStore& store)
+{
+    std::size_t total = kLogFileHeaderSize;
+    for (const LogRecord& record : store.records())
+        total += 4 + serializedSize(record);
+    platform::ByteWriter out;
+    out.reserve(total);
+    writeHeader(out);
+    for (const LogRecord& record : store.records())
+        writeEntry(out, record);
+    return out.take();
+}
+
+LogFileStatus writeLogFile(const LogStore& store, const std::string& path)
+{
+    if (store.empty())
+        return LogFileStatus::EmptyStore;
+    const Bytes image = buildLogFile(store);
+    return platform::writeFileAtomically(path, image) ? LogFileStatus::Ok : LogFileStatus::WriteFailed;
+}
+
+std::string autoSaveFileName(const std::string& directory, const std::string& prefix, const platform::SystemTime& t)
+{
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d.wkl", int {t.year}, int {t.month}, int {t.day}, int {t.hour});
+    return platform::joinPath(directory, prefix + stamp);
+}
+
+bool autoSaveRecord(const std::string& directory, const std::string& prefix, const LogRecord& record)
+{
+    const std::string path = autoSaveFileName(directory, prefix, record.time);
+    platform::ByteWriter out;
+    if (platform::fileExists(path)) {
+        Bytes header;
+        if (!platform::readFilePrefix(path, kLogFileHeaderSize, header) || !isLogFileHeader(header))
+            return false;
+        out.reserve(4 + serializedSize(record));
+        writeEntry(out, record);
+        return platform::appendToFile(path, out.data());
+    }
+    // A new hour's file gets its header and first record in one piece.
+    out.reserve(kLogFileHeaderSize + 4 + serializedSize(record));
+    writeHeader(out);
+    writeEntry(out, record);
+    return platform::writeFileAtomically(path, out.data());
+}
+
+} // namespace wirelisk::log

@@ -1,0 +1,54 @@
+#pragma once
+// The binary log file (".wkl"): a 32-byte header (the version word 100 and 28 zero bytes), then
+// records running to the end of the file, each a 4-byte little-endian length n (at least 56) and
+// n bytes of a serialized LogRecord. There is no record count and no end marker.
+//
+// The same format serves the log-save and log-read commands and the hourly auto-save files.
+// Functions, no state: the store functions follow LogStore's thread rule (user-interface thread);
+// the pure ones may run anywhere.
+#include "log/LogFileStatus.h"
+#include "log/LogRecord.h"
+#include "platform/Bytes.h"
+#include "platform/LocalTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace wirelisk::log {
+
+class LogStore;
+
+inline constexpr std::size_t kLogFileHeaderSize = 32;
+inline constexpr std::uint32_t kLogFileVersion = 100;
+
+// True when `header` holds at least 32 bytes and starts with the version word 100.
+bool isLogFileHeader(ByteSpan header);
+
+// Parses a whole file image and hands each record to `onRecord`, in file order. Records before a
+// bad one are delivered; the status says why reading stopped. Never allocates more than the
+// input holds: every length is checked against what remains before a record is copied.
+LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&)>& onRecord);
+
+// Empties the store whatever happens, then adds every record of the file: they get new numbers
+// and pass through the maximum count, the display filter and the auto-save hook like live
+// records. On failure the records read before it stay in the store.
+LogFileStatus readLogFile(LogStore& store, const std::string& path);
+
+// The file image of every record of the store, shown or not, in store order.
+Bytes buildLogFile(const LogStore& store);
+
+// Saves the store (EmptyStore without creating a file when it holds nothing). The image is built
+// in memory and replaces the target only once fully written, so a failed save keeps the old file.
+LogFileStatus writeLogFile(const LogStore& store, const std::string& path);
+
+// The hourly auto-save file of a time stamp: directory + "/" + prefix + "YYYYMMDDHH.wkl".
+std::string autoSaveFileName(const std::string& directory, const std::string& prefix, const platform::SystemTime& time);
+
+// Appends one record to the auto-save file of its time stamp, creating the file with its header
+// when it does not exist. A file that exists but cannot be read, or whose header is not a log
+// header, is left alone. Fails silently (returns false); the next record simply tries again.
+// Costs one small read and one append per record, never a rewrite of the file.
+bool autoSaveRecord(const std::string& directory, const std::string& prefix, const LogRecord& record);
+
+} // namespace wirelisk::log

@@ -1,0 +1,149 @@
+#include "log/LogExport.h"
+
+#include "commset/MessageCatalog.h"
+#include "log/LogStore.h"
+#include "tests/log/LogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace wirelisk::log {
+namespace {
+
+using commset::messageText;
+using test::dataRecord;
+using test::message;
+using test::readFile;
+using test::TempDir;
+
+const std::string kStamp = "2024/01/02,03:04:05,006,";
+const std::string kTextStamp = "2024/01/02 03:04:05.006\r\n";
+const std::string kPort1 = "############################## Port.1 ##############################\r\n";
+
+std::string port2(int sub)
+{
+    return "============================== Port.2 Sub." + std::to_string(sub) + " ==============================\r\n";
+}
+
+std::string blanks(std::size_t n)
+{
+    return std::string(n, ' ');
+}
+
+LogRecord withPeer(LogRecord r)
+{
+    r.remoteAddr = commset::ipv4(127, 0, 0, 1);
+    r.remotePort = 4000;
+    return r;
+}
+
+class LogExportTest : public ::testing::Test {
+protected:
+    LogExportTest() { store.setDisplaySettings(&display); }
+
+    std::string csv() const { return toText(buildCsv(store)); }
+    std::string text() const { return toText(buildText(store)); }
+
+    commset::LogDisplaySettings display;
+    LogStore store;
+};
+
+TEST_F(LogExportTest, CsvLines)
+{
+    store.addRecord(message(0, 10003));
+    store.addRecord(message(1, 10015, "hello, world", 2));
+    store.addRecord(dataRecord(0, Send, "a,b"));
+    store.addRecord(withPeer(dataRecord(1, Recv, "xyz", 1)));
+    store.addRecord(message(0, 99999));
+
+    const std::string expected = messageText(13064)
+        + "1,1,," + kStamp + "0," + messageText(10003) + ",\r\n"
+        // Never quoted: the comma in the text splits it into two fields.
+        + "2,2,2," + kStamp + "0," + messageText(10015) + ",hello, world,\r\n"
+        + "3,1,," + kStamp + "1,Send,,3,612C 62" + blanks(33) + ",a,b" + blanks(13) + ",\r\n"
+        + "4,2,1," + kStamp + "2,Recv,,3,7879 7A" + blanks(33) + ",xyz" + blanks(13) + ",127.0.0.1,4000,\r\n"
+        // An id the catalog lacks gives an empty text field.
+        + "5,1,," + kStamp + "0,,\r\n";
+    EXPECT_EQ(csv(), expected);
+    ASSERT_EQ(messageText(13064).substr(messageText(13064).size() - 3), ",\r\n");
+}
+
+TEST_F(LogExportTest, CsvLeavesOutFieldsWhoseBitIsClear)
+{
+    display.sendLogFlags[0] = commset::kLogFlagShow | commset::kLogFlagByteCount | commset::kLogFlagAsciiDigest;
+    display.recvLogFlags[0] = commset::kLogFlagShow;
+    store.addRecord(dataRecord(0, Send, "abc"));
+    store.addRecord(withPeer(dataRecord(0, Recv, "abc")));
+
+    EXPECT_EQ(csv(), messageText(13064)
+        + "1,1,," + kStamp + "1,Send,,3,abc" + blanks(13) + ",\r\n"
+        + "2,1,," + kStamp + "2,Recv,,127.0.0.1,4000,\r\n");
+}
+
+TEST_F(LogExportTest, HiddenRecordsAreLeftOutButCounted)
+{
+    display.recvLogFlags[1] = 14;
+    store.addRecord(message(0, 10001));
+    store.addRecord(dataRecord(1, Recv, "hidden", 1));
+    store.addRecord(message(1, 10002));
+
+    EXPECT_EQ(csv(), messageText(13064)
+        + "1,1,," + kStamp + "0," + messageText(10001) + ",\r\n"
+        + "3,2,," + kStamp + "0," + messageText(10002) + ",\r\n");
+    const std::string t = text();
+    EXPECT_EQ(t.find("No.2\r\n"), std::string::npos);
+    EXPECT_EQ(t.find("No.1\r\n"), 0u);
+    EXPECT_NE(t.find("No.3\r\n"), std::string::npos);
+}
+
+TEST_F(LogExportTest, TextBlocks)
+{
+    store.addRecord(message(0, 10003));
+    store.addRecord(message(1, 10015, "hello", 2));
+    store.addRecord(dataRecord(0, Send, "0123456789ABCDEF\x01HIJ"));
+    store.addRecord(withPeer(dataRecord(1, Recv, "", 1)));
+    // A kind the program never writes has no display word: counted, never written.
+    LogRecord odd = message(0, 10001);
+    odd.kind = 5;
+    store.addRecord(odd);
+
+    const std::string expected = "No.1\r\n" + kPort1 + kTextStamp
+        + messageText(13100) + "\r\n" + messageText(10003) + "\r\n\r\n"
+        + "No.2\r\n" + port2(2) + kTextStamp
+        + messageText(13100) + "\r\n" + messageText(10015) + "\r\nhello\r\n\r\n"
+        + "No.3\r\n" + kPort1 + kTextStamp
+        + messageText(13101) + " 20 Byte\r\n"
+        + "00000000: 3031 3233 3435 3637 3839 4142 4344 4546  [0123456789ABCDEF]\r\n"
+        + "00000010: 0148 494A " + blanks(30) + " [.HIJ" + blanks(12) + "]\r\n"
+        + "\r\n"
+        + "No.4\r\n" + port2(1) + kTextStamp
+        + messageText(13102) + " 0 Byte\r\n"
+        + "Info=[127.0.0.1] [4000]\r\n"
+        + "\r\n";
+    EXPECT_EQ(text(), expected);
+}
+
+TEST_F(LogExportTest, WritersReplaceTheFileOrRefuseAnEmptyStore)
+{
+    TempDir dir;
+    const std::string csvPath = dir.file("log.csv");
+    const std::string textPath = dir.file("log.txt");
+    EXPECT_EQ(exportCsv(store, csvPath), LogFileStatus::EmptyStore);
+    EXPECT_EQ(exportText(store, textPath), LogFileStatus::EmptyStore);
+    EXPECT_FALSE(platform::fileExists(csvPath));
+    EXPECT_FALSE(platform::fileExists(textPath));
+
+    store.addRecord(dataRecord(0, Send, "abc"));
+    test::writeFile(csvPath, toBytes("older and longer contents than the export"));
+    ASSERT_EQ(exportCsv(store, csvPath), LogFileStatus::Ok);
+    ASSERT_EQ(exportText(store, textPath), LogFileStatus::Ok);
+    EXPECT_EQ(readFile(csvPath), buildCsv(store));
+    EXPECT_EQ(readFile(textPath), buildText(store));
+
+    EXPECT_EQ(exportCsv(store, dir.file("missing/log.csv")), LogFileStatus::WriteFailed);
+    EXPECT_EQ(exportText(store, dir.file("missing/log.txt")), LogFileStatus::WriteFailed);
+}
+
+} // namespace
+} // namespace wirelisk::log

@@ -1,0 +1,325 @@
+#include "log/LogFile.h"
+
+#include "log/LogStore.h"
+#include "platform/ByteReader.h"
+#include "platform/ByteWriter.h"
+#include "tests/log/LogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace wirelisk::log {
+namespace {
+
+using test::dataRecord;
+using test::message;
+using test::readFile;
+using test::TempDir;
+using test::timeOf;
+using test::writeFile;
+
+Bytes header(std::uint32_t version = kLogFileVersion)
+{
+    platform::ByteWriter out;
+    out.u32(version);
+    out.zeros(28);
+    return out.take();
+}
+
+void appendEntry(Bytes& image, const LogRecord& r)
+{
+    platform::ByteWriter out;
+    out.u32(static_cast<std::uint32_t>(serializedSize(r)));
+    serializeRecord(r, out);
+    image.insert(image.end(), out.data().begin(), out.data().end());
+}
+
+void appendWord(Bytes& image, std::uint32_t value)
+{
+    platform::ByteWriter out;
+    out.u32(value);
+    image.insert(image.end(), out.data().begin(), out.data().end());
+}
+
+std::vector<LogRecord> parse(ByteSpan image, LogFileStatus& status)
+{
+    std::vector<LogRecord> records;
+    status = readLogRecords(image, [&records](LogRecord&& r) { records.push_back(std::move(r)); });
+    return records;
+}
+
+// A record that uses every field, so that a round trip shows each one survives.
+LogRecord fullRecord()
+{
+    LogRecord r = dataRecord(1, Recv, std::string("\x00\x01\xFEzz", 5), 3);
+    r.number = 1234;
+    r.messageId = 42;
+    r.errorCode = 10054;
+    r.target = 2;
+    r.reserved = -7;
+    r.remoteAddr = commset::ipv4(127, 0, 0, 9);
+    r.remotePort = 65535;
+    r.time = timeOf(2023, 12, 31, 23, 59, 59, 999);
+    r.time.dayOfWeek = 0;
+    return r;
+}
+
+struct BadFileCase {
+    const char* name;
+    Bytes tail; // what follows the header and one good record
+    LogFileStatus expected;
+    std::size_t delivered;
+};
+
+TEST(LogFile, HeaderOnlyReadsEmptyAndBadHeadersFail)
+{
+    LogFileStatus status {};
+    EXPECT_TRUE(parse(header(), status).empty());
+    EXPECT_EQ(status, LogFileStatus::Ok);
+
+    Bytes shortHeader = header();
+    shortHeader.pop_back();
+    parse(shortHeader, status);
+    EXPECT_EQ(status, LogFileStatus::BadHeader);
+    parse(header(101), status);
+    EXPECT_EQ(status, LogFileStatus::BadHeader);
+    parse(Bytes {}, status);
+    EXPECT_EQ(status, LogFileStatus::BadHeader);
+
+    Bytes thirtyThree = header();
+    thirtyThree.push_back(0);
+    parse(thirtyThree, status);
+    EXPECT_EQ(status, LogFileStatus::BadRecord);
+}
+
+TEST(LogFile, BadRecordsKeepTheRecordsBeforeThem)
+{
+    auto word = [](std::uint32_t n) {
+        Bytes b;
+        appendWord(b, n);
+        return b;
+    };
+    auto withBody = [&word](std::uint32_t length, std::size_t bodyBytes) {
+        Bytes b = word(length);
+        b.resize(b.size() + bodyBytes, 0);
+        return b;
+    };
+    const BadFileCase cases[] = {
+        {"one length byte", Bytes {56}, LogFileStatus::BadRecord, 1},
+        {"three length bytes", Bytes {56, 0, 0}, LogFileStatus::BadRecord, 1},
+        {"length 0", withBody(0, 60), LogFileStatus::BadRecord, 1},
+        {"length 55", withBody(55, 55), LogFileStatus::BadRecord, 1},
+        {"length past the end", withBody(57, 56), LogFileStatus::BadRecord, 1},
+        {"huge length", withBody(0xFFFFFFFFu, 100), LogFileStatus::BadRecord, 1},
+        {"nothing more", Bytes {}, LogFileStatus::Ok, 1},
+        {"a second record of exactly 56 bytes", withBody(56, 56), LogFileStatus::Ok, 2},
+    };
+    const LogRecord first = fullRecord();
+    for (const BadFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = header();
+        appendEntry(image, first);
+        image.insert(image.end(), c.tail.begin(), c.tail.end());
+        LogFileStatus status {};
+        const std::vector<LogRecord> records = parse(image, status);
+        EXPECT_EQ(status, c.expected);
+        ASSERT_EQ(records.size(), c.delivered);
+        EXPECT_EQ(records.front(), first);
+    }
+}
+
+TEST(LogFile, RoundTripIsByteExact)
+{
+    TempDir dir;
+    LogStore store;
+    commset::LogDisplaySettings display;
+    display.showMessages = {0, 0}; // hidden records are saved as well
+    store.setDisplaySettings(&display);
+    store.addRecord(message(0, 10015, "connected"));
+    store.addRecord(fullRecord());
+    store.addRecord(dataRecord(0, Send, ""));
+    LogRecord odd = message(1, 0);
+    odd.kind = 9; // files may carry kinds the program never writes
+    store.addRecord(odd);
+
+    const std::string path = dir.file("saved.wkl");
+    ASSERT_EQ(writeLogFile(store, path), LogFileStatus::Ok);
+    const Bytes image = readFile(path);
+    EXPECT_EQ(image, buildLogFile(store));
+    ASSERT_GE(image.size(), 36u);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 32), header());
+    EXPECT_EQ(platform::loadU32(image, 32), 56u + 10u); // "connected" and its NUL
+
+    LogStore again;
+    ASSERT_EQ(readLogFile(again, path), LogFileStatus::Ok);
+    ASSERT_EQ(again.count(), store.count());
+    for (std::size_t i = 0; i < store.count(); ++i)
+        EXPECT_EQ(again.record(i), store.record(i)) << i;
+    const std::string copy = dir.file("copy.wkl");
+    ASSERT_EQ(writeLogFile(again, copy), LogFileStatus::Ok);
+    EXPECT_EQ(readFile(copy), image);
+}
+
+TEST(LogFile, ReadingMoreThanTheMaximumKeepsTheNewest)
+{
+    TempDir dir;
+    Bytes image = header();
+    for (int i = 0; i < 1500; ++i) {
+        LogRecord r = message(i % 2, 10001);
+        r.number = 4321; // numbers in the file are ignored
+        r.errorCode = i;
+        appendEntry(image, r);
+    }
+    const std::string path = dir.file("big.wkl");
+    writeFile(path, image);
+
+    LogStore store;
+    ASSERT_EQ(readLogFile(store, path), LogFileStatus::Ok);
+    ASSERT_EQ(store.count(), 1000u);
+    EXPECT_EQ(store.records().front().number, 500);
+    EXPECT_EQ(store.records().front().errorCode, 500);
+    EXPECT_EQ(store.records().back().number, 1499);
+    EXPECT_EQ(store.shown().size(), 1000u);
+}
+
+TEST(LogFile, ReadClearsTheStoreWhateverHappens)
+{
+    TempDir dir;
+    LogStore store;
+    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, 10002));
+    EXPECT_EQ(readLogFile(store, dir.file("missing.wkl")), LogFileStatus::OpenFailed);
+    EXPECT_EQ(store.count(), 0u);
+    EXPECT_EQ(store.nextNumber(), 0);
+
+    Bytes image = header();
+    appendEntry(image, message(0, 10003));
+    appendEntry(image, message(0, 10004));
+    appendWord(image, 55);
+    image.resize(image.size() + 55, 0);
+    writeFile(dir.file("bad.wkl"), image);
+    store.addRecord(message(0, 10001));
+    EXPECT_EQ(readLogFile(store, dir.file("bad.wkl")), LogFileStatus::BadRecord);
+    ASSERT_EQ(store.count(), 2u);
+    EXPECT_EQ(store.record(0).messageId, 10003);
+    EXPECT_EQ(store.record(0).number, 0);
+    EXPECT_EQ(store.record(1).messageId, 10004);
+}
+
+TEST(LogFile, EmptyStoreIsNotSaved)
+{
+    TempDir dir;
+    LogStore store;
+    const std::string path = dir.file("none.wkl");
+    EXPECT_EQ(writeLogFile(store, path), LogFileStatus::EmptyStore);
+    EXPECT_FALSE(platform::fileExists(path));
+    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::EmptyStore), 13005);
+    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::WriteFailed), 13006);
+    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::BadRecord), 13007);
+}
+
+TEST(LogFile, SaveIntoAMissingDirectoryFails)
+{
+    TempDir dir;
+    LogStore store;
+    store.addRecord(message(0, 10001));
+    EXPECT_EQ(writeLogFile(store, dir.file("no/such/dir/x.wkl")), LogFileStatus::WriteFailed);
+}
+
+// The write limit makes the new image fail half-way, which the old file must survive. (The
+// tests run as root, where a read-only directory would not stop the write.)
+TEST(LogFile, FailedSaveLeavesTheOldFileIntact)
+{
+    TempDir dir;
+    const std::string path = dir.file("keep.wkl");
+    const Bytes old = toBytes("the previous log");
+    writeFile(path, old);
+
+    LogStore store;
+    for (int i = 0; i < 50; ++i)
+        store.addRecord(message(0, 10001, "a fairly long text to make the image large"));
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const LogFileStatus status = writeLogFile(store, path);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(status, LogFileStatus::WriteFailed);
+    EXPECT_EQ(readFile(path), old);
+}
+
+TEST(LogAutoSave, FileNamePerHour)
+{
+    EXPECT_EQ(autoSaveFileName("/var/log/wk", "AUTOSAVE", timeOf(2024, 3, 5, 7, 59, 0, 0)), "/var/log/wk/AUTOSAVE2024030507.wkl");
+    EXPECT_EQ(autoSaveFileName("d", "", timeOf(999, 12, 31, 23, 0, 0, 0)), "d/0999123123.wkl");
+}
+
+TEST(LogAutoSave, RecordsAroundTheHourGoToTwoFiles)
+{
+    TempDir dir;
+    LogRecord late = message(0, 10001, "late");
+    late.time = timeOf(2024, 6, 1, 10, 59, 59, 999);
+    LogRecord early = dataRecord(1, Recv, "early");
+    early.time = timeOf(2024, 6, 1, 11, 0, 0, 0);
+    ASSERT_TRUE(autoSaveRecord(dir.path(), "AUTOSAVE", late));
+    ASSERT_TRUE(autoSaveRecord(dir.path(), "AUTOSAVE", early));
+
+    const struct {
+        std::string name;
+        const LogRecord* record;
+    } files[] = {{"AUTOSAVE2024060110.wkl", &late}, {"AUTOSAVE2024060111.wkl", &early}};
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        Bytes expected = header();
+        appendEntry(expected, *f.record);
+        EXPECT_EQ(readFile(dir.file(f.name)), expected);
+    }
+}
+
+TEST(LogAutoSave, AppendsToTheHoursFile)
+{
+    TempDir dir;
+    LogStore store;
+    store.setAutoSaveHook([&dir](const LogRecord& r) { autoSaveRecord(dir.path(), "AUTO", r); });
+    for (int i = 0; i < 3; ++i)
+        store.addRecord(message(i % 2, 10001 + i));
+
+    LogFileStatus status {};
+    const std::vector<LogRecord> saved = parse(readFile(dir.file("AUTO2024010203.wkl")), status);
+    EXPECT_EQ(status, LogFileStatus::Ok);
+    ASSERT_EQ(saved.size(), 3u);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(saved[i], store.record(i)) << i; // numbered as the store numbered them
+}
+
+TEST(LogAutoSave, ForeignFilesAreNeverAppendedTo)
+{
+    TempDir dir;
+    const LogRecord r = message(0, 10001);
+    const std::string path = autoSaveFileName(dir.path(), "AUTOSAVE", r.time);
+    const Bytes cases[] = {header(99), Bytes {100, 0, 0, 0}, Bytes {}};
+    for (const Bytes& contents : cases) {
+        writeFile(path, contents);
+        EXPECT_FALSE(autoSaveRecord(dir.path(), "AUTOSAVE", r));
+        EXPECT_EQ(readFile(path), contents);
+    }
+}
+
+TEST(LogAutoSave, MissingDirectoryFailsSilently)
+{
+    TempDir dir;
+    EXPECT_FALSE(autoSaveRecord(dir.file("gone"), "AUTOSAVE", message(0, 10001)));
+    EXPECT_FALSE(platform::fileExists(dir.file("gone")));
+}
+
+} // namespace
+} // namespace wirelisk::log
