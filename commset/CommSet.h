@@ -8,6 +8,7 @@
 // Text fields (setName, setComment, scriptText) hold Windows-31J bytes. Paths are native.
 // IPv4 addresses are 32-bit values whose bytes in memory order are the address in network order,
 // so 127.0.0.1 is 0x0100007F on this little-endian machine; see ipv4().
+#include "commset/SystemColors.h"
 #include "platform/Bytes.h"
 
 #include <array>
@@ -17,7 +18,6 @@
 namespace wirelisk::commset {
 
 using Ipv4 = std::uint32_t;
-using Colorref = std::uint32_t; // 0x00BBGGRR
 
 constexpr Ipv4 ipv4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d)
 {

@@ -223,10 +223,10 @@ CommSetLoadResult parseCommSetImage(ByteSpan image, CommSet& set)
     if (image.size() < 32 || platform::loadU32(image, kSizeOffset) != image.size())
         return CommSetBadSize;
 
+    // The checksum was computed with its own word zero. That word is word-aligned, so xor-ing it
+    // back out of the checksum of the image as it is gives the same value without a copy.
     const std::uint32_t stored = platform::loadU32(image, kChecksumOffset);
-    Bytes zeroed(image.begin(), image.end());
-    platform::storeU32(zeroed.data() + kChecksumOffset, 0);
-    if (commSetChecksum(zeroed) != stored)
+    if ((commSetChecksum(image) ^ stored) != stored)
         return CommSetBadChecksum;
 
     const std::size_t itemsStart = kCommSetHeaderSize + 5 * kCommSetBlockSize;

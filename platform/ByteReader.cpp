@@ -80,10 +80,4 @@ bool ByteReader::seek(std::size_t offset)
     return true;
 }
 
-std::uint32_t loadU32(ByteSpan data, std::size_t offset)
-{
-    return static_cast<std::uint32_t>(data[offset]) | (static_cast<std::uint32_t>(data[offset + 1]) << 8)
-        | (static_cast<std::uint32_t>(data[offset + 2]) << 16) | (static_cast<std::uint32_t>(data[offset + 3]) << 24);
-}
-
 } // namespace wirelisk::platform

@@ -35,6 +35,10 @@ private:
 };
 
 // Little-endian word at a fixed offset; the caller has checked the bounds.
-std::uint32_t loadU32(ByteSpan data, std::size_t offset);
+inline std::uint32_t loadU32(ByteSpan data, std::size_t offset)
+{
+    return static_cast<std::uint32_t>(data[offset]) | (static_cast<std::uint32_t>(data[offset + 1]) << 8)
+        | (static_cast<std::uint32_t>(data[offset + 2]) << 16) | (static_cast<std::uint32_t>(data[offset + 3]) << 24);
+}
 
 } // namespace wirelisk::platform
