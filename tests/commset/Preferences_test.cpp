@@ -2,6 +2,8 @@
 
 #include "platform/FileIo.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,29 +18,10 @@ using platform::PreferenceStore;
 
 namespace {
 
+using wirelisk::test::TempDir;
+
 const std::string kRunning = "1.0.0.0";
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/wirelisk-prefs-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return platform::joinPath(path_, name); }
-
-private:
-    std::string path_;
-};
 
 std::string readText(const std::string& path)
 {

@@ -6,6 +6,8 @@
 #include "platform/Bytes.h"
 #include "platform/FileIo.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include <vector>
 
 namespace wirelisk::log::test {
+
+using wirelisk::test::TempDir;
 
 inline platform::SystemTime timeOf(int year, int month, int day, int hour, int minute, int second, int ms)
 {
@@ -54,30 +58,6 @@ inline LogRecord dataRecord(int port, LogKind kind, std::string_view bytes, int 
     return r;
 }
 
-// A directory under /tmp that is removed with everything in it when the test ends.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = "/tmp/wirelisk-log-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 inline Bytes readFile(const std::string& path)
 {

@@ -2,6 +2,8 @@
 
 #include "platform/FileIo.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,28 +17,8 @@ using namespace wirelisk::platform;
 
 namespace {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/wirelisk-store-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            path_ = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+using wirelisk::test::TempDir;
 
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return joinPath(path_, name); }
-
-private:
-    std::string path_;
-};
 
 // Sets or unsets an environment variable for the life of the guard, then restores it.
 class EnvGuard {
