@@ -1,0 +1,54 @@
+#include "engine/Connection.h"
+
+namespace wirelisk::engine {
+
+Connection::Connection(std::int32_t port_, std::int32_t subPort_, ConnectionKind kind_, std::uint32_t address_,
+    std::uint16_t portNumber_, std::string sendEventName_, platform::EventPtr sendEvent)
+    : port(port_)
+    , subPort(subPort_)
+    , kind(kind_)
+    , address(address_)
+    , portNumber(portNumber_)
+    , connectTime(platform::localTimeNow())
+    , sendEventName(std::move(sendEventName_))
+    , sendEvent_(std::move(sendEvent))
+{
+}
+
+void Connection::push(Bytes data, std::int32_t sendKind)
+{
+    std::lock_guard lock(queueLock_);
+    queue_.emplace_back(std::move(data), sendKind);
+}
+
+bool Connection::pop(Bytes& data, std::int32_t& sendKind)
+{
+    std::lock_guard lock(queueLock_);
+    if (queue_.empty()) {
+        data.clear();
+        return false;
+    }
+    data = std::move(queue_.front().first);
+    sendKind = lastKind_ = queue_.front().second;
+    queue_.pop_front();
+    return true;
+}
+
+std::size_t Connection::count()
+{
+    std::lock_guard lock(queueLock_);
+    return queue_.size();
+}
+
+void Connection::signal()
+{
+    sendEvent_->set();
+}
+
+std::int32_t Connection::lastKind()
+{
+    std::lock_guard lock(queueLock_);
+    return lastKind_;
+}
+
+} // namespace wirelisk::engine

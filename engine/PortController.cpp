@@ -1,0 +1,263 @@
+#include "engine/PortController.h"
+
+#include "bintools/RandomRegion.h"
+#include "engine/Engines.h"
+#include "platform/Cp932.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace wirelisk::engine {
+
+PortController::PortController(const commset::CommSet& set, SendDataSource& sendData, ReportSink& sink, std::uint32_t processId)
+    : set_(set)
+    , env_(set, sink, sendData, processId)
+{
+    for (int port = 0; port < kPortCount; ++port)
+        setIndicator(port, "None", 0);
+    refreshIdleFlags();
+}
+
+void PortController::refreshIdleFlags()
+{
+    if (anyRunning())
+        return;
+    for (int port = 0; port < kPortCount; ++port)
+        flags(port).idle = set_.ports[static_cast<std::size_t>(port)].usePort != 0;
+}
+
+void PortController::setIndicator(int port, const char* utf8Text, int icon)
+{
+    flags(port).statusText = platform::utf8ToCp932(utf8Text);
+    flags(port).statusIcon = icon;
+}
+
+void PortController::setServerIndicator(int port, int icon)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "接続受付中 [%04d]", static_cast<int>(env_.control(port).clientCount));
+    setIndicator(port, text, icon);
+}
+
+void PortController::spawnEngine(int port)
+{
+    void (*engine)(EngineEnvironment&, std::int32_t) = nullptr;
+    switch (set_.ports[static_cast<std::size_t>(port)].commType) {
+    case commset::TcpClient:
+        engine = runTcpClientEngine;
+        break;
+    case commset::TcpServer:
+        engine = runTcpServerEngine;
+        break;
+    case commset::Udp:
+        engine = runUdpEngine;
+        break;
+    default:
+        // The serial engine is not part of this build, and any other type only comes from a
+        // damaged file: nothing is started, and the stop command clears the running mark.
+        return;
+    }
+    env_.threads.spawn([this, engine, port] { engine(env_, port); });
+}
+
+void PortController::startPort(int port)
+{
+    PortControl& control = env_.control(port);
+    const commset::PortSettings& settings = set_.ports[static_cast<std::size_t>(port)];
+    control.engineIndex = port;
+    control.retryStart = 0;
+    control.clientCount = 0;
+    // Held until the engine has ended for good, so that a stop given at once is not lost and
+    // a signal left from an earlier run cannot end this one.
+    control.stopEvent = env_.events.open(env_.stopName(port), platform::Event::Reset::Manual);
+    if (control.stopEvent)
+        control.stopEvent->reset();
+    control.randomState.reset(bintools::parseRegions(settings.randomRegions), settings.randomPerSend ? 0 : settings.randomRefreshSec);
+    spawnEngine(port);
+    Flags& f = flags(port);
+    f.idle = false;
+    f.connected = false;
+    f.running = true;
+}
+
+void PortController::stopPort(int port)
+{
+    env_.events.set(env_.stopName(port));
+    flags(port).running = false;
+}
+
+void PortController::queueOn(Connection& connection, Bytes data)
+{
+    connection.push(std::move(data), kSendKindAutomatic);
+    connection.signal();
+}
+
+void PortController::sendPort(int port)
+{
+    const commset::PortSettings& settings = set_.ports[static_cast<std::size_t>(port)];
+    if (settings.scriptOn) {
+        env_.events.set(scriptSendEventName(port));
+        return;
+    }
+    const Bytes data = env_.sendDataWithRandom(port);
+    for (Connection* connection : connections_) {
+        if (connection->port != port)
+            continue;
+        connection->push(data, kSendKindUser);
+        connection->signal();
+    }
+}
+
+bool PortController::retryConfigured(int port) const
+{
+    const commset::PortSettings& s = set_.ports[static_cast<std::size_t>(port)];
+    switch (s.commType) {
+    case commset::TcpClient:
+        return s.tcpClientReconnectOn != 0;
+    case commset::Udp:
+        return s.udpRetryOn != 0;
+    case commset::Com:
+        return s.comRetryCycleMs != 0;
+    default:
+        return false;
+    }
+}
+
+void PortController::onStatus(const StatusReport& report)
+{
+    const int port = report.port;
+    if (port < 0 || port >= kPortCount)
+        return;
+    Flags& f = flags(port);
+    PortControl& control = env_.control(port);
+    switch (report.status) {
+    case PortStatus::EngineStarted:
+        setIndicator(port, "処理待機中", 1);
+        break;
+    case PortStatus::Connecting:
+        setIndicator(port, "接続ﾄﾗｲ中", 2);
+        break;
+    case PortStatus::Connected:
+        f.connected = true;
+        setIndicator(port, "接続中", 3);
+        break;
+    case PortStatus::Listening:
+        control.clientCount = 0;
+        f.connected = false;
+        setServerIndicator(port, 4);
+        break;
+    case PortStatus::ClientAccepted:
+        ++control.clientCount;
+        f.connected = true;
+        setServerIndicator(port, 5);
+        break;
+    case PortStatus::ClientClosed:
+        if (control.engineIndex.load() == -1) {
+            setIndicator(port, "None", 0);
+            break;
+        }
+        --control.clientCount;
+        if (control.clientCount <= 0) {
+            control.clientCount = 0;
+            f.connected = false;
+            setServerIndicator(port, 4);
+        } else {
+            setServerIndicator(port, 5);
+        }
+        break;
+    case PortStatus::EngineEnded: {
+        const bool retry = f.running && retryConfigured(port);
+        if (retry) {
+            control.retryStart = 1;
+            spawnEngine(port);
+        }
+        f.connected = false;
+        if (!retry) {
+            control.engineIndex = -1;
+            control.stopEvent.reset();
+            f.idle = true;
+            f.running = false;
+        }
+        setIndicator(port, "None", 0);
+        break;
+    }
+    }
+    if (observer_)
+        observer_->portStatusChanged(port);
+}
+
+void PortController::onEngineReport(ReportKind kind, const void* payload)
+{
+    switch (kind) {
+    case ReportKind::StatusChange:
+        onStatus(*static_cast<const StatusReport*>(payload));
+        break;
+    case ReportKind::LogRecord: {
+        const auto& record = *static_cast<const log::LogRecord*>(payload);
+        if (observer_)
+            observer_->logRecordArrived(record);
+        if (record.kind == log::Recv)
+            replyOnReceive(record);
+        break;
+    }
+    case ReportKind::ConnectionOpened:
+        connections_.push_back(const_cast<Connection*>(static_cast<const Connection*>(payload)));
+        if (observer_)
+            observer_->connectionsChanged();
+        break;
+    case ReportKind::ConnectionClosed: {
+        const auto* closed = static_cast<const Connection*>(payload);
+        std::erase(connections_, closed);
+        if (observer_)
+            observer_->connectionsChanged();
+        break;
+    }
+    case ReportKind::RouteSend:
+        routeSend(*static_cast<const log::LogRecord*>(payload));
+        break;
+    }
+}
+
+void PortController::routeSend(const log::LogRecord& request)
+{
+    for (Connection* connection : connections_) {
+        const bool hit = request.target == 0 ? (connection->port == request.port && connection->subPort == request.subPort)
+                                             : connection->port == request.target - 1;
+        if (!hit)
+            continue;
+        queueOn(*connection, request.data);
+        if (request.target == 0)
+            break;
+    }
+}
+
+void PortController::replyOnReceive(const log::LogRecord& received)
+{
+    if (received.port < 0 || received.port >= kPortCount)
+        return;
+    const commset::PortSettings& s = set_.ports[static_cast<std::size_t>(received.port)];
+    if (s.scriptOn || s.extensionOn || !s.replyOn)
+        return;
+    Bytes reply;
+    switch (s.replyKind) {
+    case commset::ReplySendData:
+        reply = env_.sendDataWithRandom(received.port);
+        break;
+    case commset::ReplyEcho:
+        reply = received.data;
+        break;
+    case commset::ReplyFill:
+        reply.assign(received.data.size(), s.replyFillByte);
+        break;
+    default:
+        return;
+    }
+    log::LogRecord route;
+    route.port = received.port;
+    route.subPort = received.subPort;
+    route.target = s.replyTarget;
+    route.data = std::move(reply);
+    routeSend(route);
+}
+
+} // namespace wirelisk::engine

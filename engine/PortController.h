@@ -1,0 +1,93 @@
+#pragma once
+// PortController: the user-interface side of the two ports. It starts a port's engine thread,
+// stops it, queues the send data on the port's connections, keeps the list of live connections,
+// and handles every engine report: status flags and indicator texts, the connection list,
+// routing, the automatic retry and the receive-time reply.
+//
+// Threads: every member function runs on the one user-interface thread (the GUI's main thread,
+// the headless runner's dispatcher thread). Engines reach it only through the ReportSink, whose
+// implementation calls onEngineReport on that thread. The controller never waits for an engine.
+// Before it is destroyed, stop the ports and let the reports flow until liveEngineThreads() is 0.
+#include "commset/CommSet.h"
+#include "engine/Connection.h"
+#include "engine/EngineEnvironment.h"
+#include "log/LogRecord.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wirelisk::engine {
+
+class PortControllerObserver {
+public:
+    virtual ~PortControllerObserver() = default;
+    // A record to keep: called before the reply to a received block is queued.
+    virtual void logRecordArrived(const log::LogRecord& record) = 0;
+    virtual void portStatusChanged(int port) = 0;
+    virtual void connectionsChanged() = 0;
+};
+
+class PortController {
+public:
+    PortController(const commset::CommSet& set, SendDataSource& sendData, ReportSink& sink, std::uint32_t processId);
+    PortController(const PortController&) = delete;
+    PortController& operator=(const PortController&) = delete;
+
+    void setObserver(PortControllerObserver* observer) { observer_ = observer; }
+
+    void startPort(int port);
+    void stopPort(int port);
+    void sendPort(int port);
+    void onEngineReport(ReportKind kind, const void* payload);
+
+    bool idle(int port) const { return flags(port).idle; }
+    bool running(int port) const { return flags(port).running; }
+    bool connected(int port) const { return flags(port).connected; }
+    bool anyRunning() const { return flags_[0].running || flags_[1].running; }
+    // While no port runs, a port may be started exactly when it is in use.
+    void refreshIdleFlags();
+
+    // The status indicator of a port: its text (Windows-31J) and icon number 0..5.
+    const std::string& statusText(int port) const { return flags(port).statusText; }
+    int statusIcon(int port) const { return flags(port).statusIcon; }
+
+    const std::vector<Connection*>& connections() const { return connections_; }
+    int clientCount(int port) { return env_.control(port).clientCount; }
+
+    // Queues data on connections as a route-send request asks (target 0: the connection of the
+    // record's port and sub-port; 1: every Port1 connection; 2: every Port2 connection).
+    void routeSend(const log::LogRecord& request);
+    void replyOnReceive(const log::LogRecord& received);
+
+    int liveEngineThreads() { return env_.threads.live(); }
+    bool waitForEngineThreads(std::chrono::milliseconds timeout) { return env_.threads.waitAllEnded(timeout); }
+    EngineEnvironment& environment() { return env_; }
+
+private:
+    struct Flags {
+        bool idle = false;
+        bool running = false;
+        bool connected = false;
+        std::string statusText;
+        int statusIcon = 0;
+    };
+
+    Flags& flags(int port) { return flags_[static_cast<std::size_t>(port)]; }
+    const Flags& flags(int port) const { return flags_[static_cast<std::size_t>(port)]; }
+    void spawnEngine(int port);
+    void onStatus(const StatusReport& report);
+    bool retryConfigured(int port) const;
+    void setIndicator(int port, const char* utf8Text, int icon);
+    void setServerIndicator(int port, int icon);
+    void queueOn(Connection& connection, Bytes data);
+
+    const commset::CommSet& set_;
+    EngineEnvironment env_;
+    std::array<Flags, 2> flags_;
+    std::vector<Connection*> connections_;
+    PortControllerObserver* observer_ = nullptr;
+};
+
+} // namespace wirelisk::engine

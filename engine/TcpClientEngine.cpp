@@ -1,0 +1,135 @@
+#include "engine/ConnectionLoop.h"
+#include "engine/EngineReporter.h"
+#include "engine/Engines.h"
+#include "engine/SocketOptions.h"
+#include "platform/FaultInjection.h"
+#include "platform/Wait.h"
+#include "platform/WinsockError.h"
+
+namespace wirelisk::engine {
+
+bool waitBeforeRetry(platform::Event& stop, int intervalMs, EngineReporter& reporter, bool& stopped)
+{
+    int error = 0;
+    const int result = platform::waitForEvent(stop, intervalMs < 0 ? 0 : intervalMs, &error);
+    if (result == platform::kWaitTimeout)
+        return true;
+    if (result == 0) {
+        reporter.message(10011);
+        stopped = true;
+    } else if (result == platform::kWaitFailed) {
+        reporter.message(10017, error);
+    } else {
+        reporter.message(10017, 0);
+    }
+    return false;
+}
+
+namespace {
+
+// Connects and serves; returns whether the user's stop ended the run.
+bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, platform::Event& stop)
+{
+    const commset::PortSettings& s = env.settings(port);
+    reporter.message(10001);
+
+    platform::Socket socket;
+    if (const int error = socket.open(platform::Socket::Type::Tcp)) {
+        reporter.message(10003, error);
+        return false;
+    }
+    if (!applySocketOptions(socket, s.socketOptions, reporter))
+        return false;
+    if (s.tcpClientLocalPort != 0) {
+        if (const int error = socket.bind({0, static_cast<std::uint16_t>(s.tcpClientLocalPort)})) {
+            reporter.message(10016, error);
+            return false;
+        }
+    }
+    if (const int error = socket.setNonBlocking()) {
+        reporter.message(10004, error);
+        return false;
+    }
+
+    reporter.status(PortStatus::Connecting);
+    const int connectResult = socket.connect({s.tcpClientRemoteAddr, static_cast<std::uint16_t>(s.tcpClientRemotePort)});
+    if (connectResult == 0) {
+        // A non-blocking connect is expected to be pending; one that is complete at once is not
+        // what the engine is built for.
+        reporter.message(10005);
+        return false;
+    }
+    if (connectResult != platform::kWsaEWouldBlock) {
+        reporter.message(10006, connectResult);
+        return false;
+    }
+    if (const int fault = platform::takeFault(platform::FaultPoint::EventCreate)) {
+        reporter.message(10007, fault);
+        return false;
+    }
+
+    platform::WaitItem items[2] = {
+        platform::WaitItem::forEvent(&stop),
+        platform::WaitItem::forDescriptor(socket.descriptor(), platform::pollEventsFor(platform::FdConnect)),
+    };
+    int waitError = 0;
+    const int timeout = s.tcpClientConnectTimeoutOn ? s.tcpClientConnectTimeoutMs : platform::kWaitForever;
+    const int which = platform::waitForAny(items, timeout, &waitError);
+    if (which == platform::kWaitFailed) {
+        reporter.message(10009, platform::winsockError(waitError));
+        return false;
+    }
+    if (which == platform::kWaitTimeout) {
+        reporter.message(10010);
+        return false;
+    }
+    if (which == 0) {
+        reporter.message(10011);
+        return true;
+    }
+    if (which != 1) {
+        reporter.message(10014);
+        return false;
+    }
+    platform::NetworkEvents events;
+    if (const int error = platform::enumNetworkEvents(socket, platform::FdConnect, events)) {
+        reporter.message(10012, error);
+        return false;
+    }
+    if (!(events.events & platform::FdConnect)) {
+        reporter.message(10013);
+        return false;
+    }
+    if (events.connectError != 0) {
+        reporter.message(10006, events.connectError);
+        return false;
+    }
+
+    reporter.message(10015);
+    reporter.status(PortStatus::Connected);
+    platform::SocketAddress local;
+    if (socket.localAddress(local) != 0)
+        local = {};
+    return runTcpConnection(env, ConnectionKind::TcpClient, local, std::move(socket), port, 0) == LoopEnd::StoppedByUser;
+}
+
+} // namespace
+
+void runTcpClientEngine(EngineEnvironment& env, std::int32_t port)
+{
+    EngineReporter reporter(env, port, 0);
+    platform::EventPtr stop = env.events.open(env.stopName(port), platform::Event::Reset::Manual);
+    reporter.status(PortStatus::EngineStarted);
+
+    bool stopped = false;
+    bool go = stop != nullptr;
+    if (go && env.control(port).retryStart.load())
+        go = waitBeforeRetry(*stop, env.settings(port).tcpClientReconnectIntervalMs, reporter, stopped);
+    if (go)
+        stopped = connectAndServe(env, port, reporter, *stop);
+    if (!stopped)
+        reporter.message(10002);
+    reporter.status(PortStatus::EngineEnded);
+}
+
+} // namespace wirelisk::engine

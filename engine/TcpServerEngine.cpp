@@ -1,0 +1,124 @@
+#include "engine/ConnectionLoop.h"
+#include "engine/EngineReporter.h"
+#include "engine/Engines.h"
+#include "engine/SocketOptions.h"
+#include "platform/FaultInjection.h"
+#include "platform/Wait.h"
+#include "platform/WinsockError.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace wirelisk::engine {
+namespace {
+
+// Handed from the listener to a new client thread.
+struct ClientStart {
+    std::int32_t port = 0;
+    std::int32_t subPort = 0;
+    platform::Socket socket;
+    platform::SocketAddress peer;
+};
+
+void runServerClient(EngineEnvironment& env, ClientStart& start)
+{
+    EngineReporter reporter(env, start.port, start.subPort);
+    char text[48];
+    const std::uint32_t a = start.peer.address;
+    std::snprintf(text, sizeof text, "IP:%d.%d.%d.%d Port:%d", static_cast<int>(a & 0xFF), static_cast<int>((a >> 8) & 0xFF),
+        static_cast<int>((a >> 16) & 0xFF), static_cast<int>((a >> 24) & 0xFF), static_cast<int>(start.peer.port));
+    reporter.messageWithText(10026, text);
+    reporter.status(PortStatus::ClientAccepted);
+    runTcpConnection(env, ConnectionKind::TcpServerClient, start.peer, std::move(start.socket), start.port, start.subPort);
+    reporter.message(10027);
+    reporter.status(PortStatus::ClientClosed);
+}
+
+// Listens and accepts until the stop event or an error; returns whether the stop ended it.
+bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, platform::Event& stop)
+{
+    const commset::PortSettings& s = env.settings(port);
+    platform::Socket listener;
+    if (const int error = listener.open(platform::Socket::Type::Tcp)) {
+        reporter.message(10003, error);
+        return false;
+    }
+    if (!applySocketOptions(listener, s.socketOptions, reporter))
+        return false;
+    if (const int error = listener.setNonBlocking()) {
+        reporter.message(10004, error);
+        return false;
+    }
+    if (const int error = listener.bind({0, static_cast<std::uint16_t>(s.tcpServerLocalPort)})) {
+        reporter.message(10016, error);
+        return false;
+    }
+    if (const int fault = platform::takeFault(platform::FaultPoint::EventCreate)) {
+        reporter.message(10007, fault);
+        return false;
+    }
+    if (const int error = listener.listen(s.tcpServerBacklog)) {
+        reporter.message(10024, error);
+        return false;
+    }
+    reporter.status(PortStatus::Listening);
+
+    std::int32_t nextSubPort = 0;
+    platform::WaitItem items[2] = {
+        platform::WaitItem::forEvent(&stop),
+        platform::WaitItem::forDescriptor(listener.descriptor(), platform::pollEventsFor(platform::FdAccept)),
+    };
+    for (;;) {
+        int waitError = 0;
+        const int which = platform::waitForAny(items, platform::kWaitForever, &waitError);
+        if (which == 0) {
+            reporter.message(10011);
+            return true;
+        }
+        if (which == platform::kWaitFailed) {
+            reporter.message(10009, platform::winsockError(waitError));
+            return false;
+        }
+        if (which != 1) {
+            reporter.message(10014);
+            return false;
+        }
+        platform::NetworkEvents events;
+        if (const int error = platform::enumNetworkEvents(listener, platform::FdAccept, events)) {
+            reporter.message(10012, error);
+            return false;
+        }
+        if (!(events.events & platform::FdAccept)) {
+            reporter.message(10013);
+            return false;
+        }
+        auto start = std::make_unique<ClientStart>();
+        const int error = listener.accept(start->socket, start->peer);
+        if (error == platform::kWsaEWouldBlock)
+            continue; // the client gave up between the notification and the accept
+        if (error != 0) {
+            reporter.message(10025, error);
+            return false;
+        }
+        start->port = port;
+        start->subPort = ++nextSubPort;
+        std::shared_ptr<ClientStart> client = std::move(start);
+        env.threads.spawn([&env, client] { runServerClient(env, *client); });
+    }
+}
+
+} // namespace
+
+void runTcpServerEngine(EngineEnvironment& env, std::int32_t port)
+{
+    EngineReporter reporter(env, port, 0);
+    platform::EventPtr stop = env.events.open(env.stopName(port), platform::Event::Reset::Manual);
+    reporter.message(10001);
+    reporter.status(PortStatus::EngineStarted);
+    const bool stopped = stop ? listenAndAccept(env, port, reporter, *stop) : false;
+    if (!stopped)
+        reporter.message(10002);
+    reporter.status(PortStatus::EngineEnded);
+}
+
+} // namespace wirelisk::engine

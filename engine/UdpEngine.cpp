@@ -1,0 +1,80 @@
+#include "engine/ConnectionLoop.h"
+#include "engine/EngineReporter.h"
+#include "engine/Engines.h"
+#include "engine/SocketOptions.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace wirelisk::engine {
+namespace {
+
+// Opens, binds and serves the socket; returns whether the user's stop ended the run.
+bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, platform::SocketAddress destination)
+{
+    const commset::PortSettings& s = env.settings(port);
+    reporter.message(10001);
+    reporter.status(PortStatus::Connected);
+
+    platform::Socket socket;
+    if (const int error = socket.open(platform::Socket::Type::Udp)) {
+        reporter.message(10003, error);
+        return false;
+    }
+    if (!applySocketOptions(socket, s.socketOptions, reporter))
+        return false;
+    if (const int error = socket.setNonBlocking()) {
+        reporter.message(10004, error);
+        return false;
+    }
+    if (s.udpBindMode != commset::NoBind) {
+        const std::uint32_t local = s.udpBindMode == commset::BindAddress ? s.udpBindAddr : 0;
+        if (const int error = socket.bind({local, static_cast<std::uint16_t>(s.udpBindPort)})) {
+            reporter.message(10016, error);
+            return false;
+        }
+        if (s.udpCastMode == commset::Multicast) {
+            ip_mreq membership {};
+            membership.imr_multiaddr.s_addr = s.udpDestAddr;
+            membership.imr_interface.s_addr = local;
+            if (const int error = socket.setOption(IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership)) {
+                reporter.message(10033, error);
+                return false;
+            }
+        }
+        if (s.udpRecvBufferSize != 0) {
+            const int size = s.udpRecvBufferSize;
+            if (const int error = socket.setOption(SOL_SOCKET, SO_RCVBUF, &size, sizeof size)) {
+                reporter.message(10035, error);
+                return false;
+            }
+        }
+    }
+    return runUdpConnection(env, destination, std::move(socket), port, s.udpCastMode == commset::Broadcast)
+        == LoopEnd::StoppedByUser;
+}
+
+} // namespace
+
+void runUdpEngine(EngineEnvironment& env, std::int32_t port)
+{
+    const commset::PortSettings& s = env.settings(port);
+    EngineReporter reporter(env, port, 0);
+    const platform::SocketAddress destination {
+        s.udpCastMode == commset::Broadcast ? commset::ipv4(255, 255, 255, 255) : s.udpDestAddr,
+        static_cast<std::uint16_t>(s.udpDestPort)};
+    platform::EventPtr stop = env.events.open(env.stopName(port), platform::Event::Reset::Manual);
+    reporter.status(PortStatus::EngineStarted);
+
+    bool stopped = false;
+    bool go = stop != nullptr;
+    if (go && env.control(port).retryStart.load())
+        go = waitBeforeRetry(*stop, s.udpRetryCycleMs, reporter, stopped);
+    if (go)
+        stopped = openAndServe(env, port, reporter, destination);
+    if (!stopped)
+        reporter.message(10002);
+    reporter.status(PortStatus::EngineEnded);
+}
+
+} // namespace wirelisk::engine

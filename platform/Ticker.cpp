@@ -1,0 +1,55 @@
+#include "platform/Ticker.h"
+
+#include <chrono>
+#include <pthread.h>
+#include <sched.h>
+
+namespace wirelisk::platform {
+
+std::atomic<int> Ticker::live_ {0};
+
+Ticker::Ticker(EventPtr tick, int periodMs) : tick_(std::move(tick)), periodMs_(periodMs < 1 ? 1 : periodMs)
+{
+    ++live_;
+    thread_ = std::thread([this] { run(); });
+}
+
+void Ticker::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_ && !thread_.joinable())
+            return;
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+        --live_;
+    }
+}
+
+void Ticker::run()
+{
+    // Real-time priority needs a privilege most users lack; the ticker then runs at normal
+    // priority, which only adds the scheduler's jitter.
+    sched_param param {};
+    param.sched_priority = sched_get_priority_max(SCHED_RR);
+    pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+
+    using Clock = std::chrono::steady_clock;
+    auto next = Clock::now() + std::chrono::milliseconds(periodMs_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (wake_.wait_until(lock, next, [this] { return stopping_; }))
+            return;
+        // Set under the lock: once stop() has taken the lock and set stopping_, no tick follows.
+        tick_->set();
+        next += std::chrono::milliseconds(periodMs_);
+        // A ticker that fell behind (a suspended machine) does not burst to catch up.
+        if (next < Clock::now())
+            next = Clock::now() + std::chrono::milliseconds(periodMs_);
+    }
+}
+
+} // namespace wirelisk::platform

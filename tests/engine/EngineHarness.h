@@ -1,0 +1,197 @@
+#pragma once
+// A port controller driven as the headless runner drives it: a dispatcher thread plays the
+// user-interface thread, and an observer writes down every record, status and connection change
+// so tests can wait for them. The destructor stops both ports, lets the reports drain, and checks
+// that every engine thread, socket and ticker has gone.
+#include "commset/CommSet.h"
+#include "commset/MessageCatalog.h"
+#include "engine/DispatchingReportSink.h"
+#include "engine/PortController.h"
+#include "log/LogRecord.h"
+#include "platform/Dispatcher.h"
+#include "platform/Socket.h"
+#include "platform/Ticker.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace wirelisk::test {
+
+using namespace std::chrono_literals;
+
+class EngineHarness : public engine::PortControllerObserver {
+public:
+    explicit EngineHarness(const commset::CommSet& initial = commset::CommSet())
+        : set(initial)
+        , sink(ui)
+        , socketsBefore(platform::Socket::liveCount())
+    {
+        controller = std::make_unique<engine::PortController>(set, sendData, sink, static_cast<std::uint32_t>(::getpid()));
+        sink.setController(controller.get());
+        controller->setObserver(this);
+    }
+
+    ~EngineHarness() override
+    {
+        onUi([&] {
+            controller->stopPort(0);
+            controller->stopPort(1);
+        });
+        EXPECT_TRUE(controller->waitForEngineThreads(10s)) << "engine threads still running";
+        onUi([] {});
+        EXPECT_EQ(platform::Socket::liveCount(), socketsBefore) << "sockets left open";
+        EXPECT_EQ(platform::Ticker::liveCount(), 0) << "tickers left running";
+        onUi([&] { controller.reset(); });
+    }
+
+    void onUi(const std::function<void()>& task) { ui.invoke(task); }
+    void start(int port) { onUi([&] { controller->startPort(port); }); }
+    void stop(int port) { onUi([&] { controller->stopPort(port); }); }
+    void send(int port) { onUi([&] { controller->sendPort(port); }); }
+
+    // Waits until `done` holds for the records seen so far (checked under the lock).
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, done);
+    }
+    bool waitForMessage(int port, int messageId, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] { return countLocked(port, messageId) > 0; }, timeout);
+    }
+    bool waitForEnded(int port, int times = 1, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] { return endedCount_[static_cast<std::size_t>(port)] >= times; }, timeout);
+    }
+    bool waitIdle(int port, std::chrono::milliseconds timeout = 5s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            bool idle = false;
+            onUi([&] { idle = !controller->running(port) && controller->idle(port); });
+            if (idle)
+                return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    // Waits until the port has `n` live connections.
+    bool waitForConnections(int port, std::size_t n, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] { return connectionCount_[static_cast<std::size_t>(port)] == n; }, timeout);
+    }
+    // Waits for a received-data record of the port carrying exactly `data`.
+    bool waitForReceived(int port, const Bytes& data, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] {
+            for (const auto& r : records_)
+                if (r.port == port && r.kind == log::Recv && r.data == data)
+                    return true;
+            return false;
+        }, timeout);
+    }
+
+    std::vector<log::LogRecord> records()
+    {
+        std::lock_guard lock(mutex_);
+        return records_;
+    }
+    // The message ids of a port's message records, in order.
+    std::vector<int> messages(int port)
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<int> ids;
+        for (const auto& r : records_)
+            if (r.port == port && r.kind == log::Message)
+                ids.push_back(r.messageId);
+        return ids;
+    }
+    int count(int port, int messageId)
+    {
+        std::lock_guard lock(mutex_);
+        return countLocked(port, messageId);
+    }
+    std::vector<std::string> statusTexts(int port)
+    {
+        std::lock_guard lock(mutex_);
+        return statusTexts_[static_cast<std::size_t>(port)];
+    }
+
+    commset::CommSet set;
+    engine::SharedSendData sendData;
+    platform::Dispatcher ui;
+    engine::DispatchingReportSink sink;
+    std::unique_ptr<engine::PortController> controller;
+
+private:
+    int countLocked(int port, int messageId)
+    {
+        int n = 0;
+        for (const auto& r : records_)
+            n += r.port == port && r.kind == log::Message && r.messageId == messageId;
+        return n;
+    }
+
+    void logRecordArrived(const log::LogRecord& record) override
+    {
+        std::lock_guard lock(mutex_);
+        records_.push_back(record);
+        changed_.notify_all();
+    }
+    void portStatusChanged(int port) override
+    {
+        std::lock_guard lock(mutex_);
+        statusTexts_[static_cast<std::size_t>(port)].push_back(controller->statusText(port));
+        if (controller->statusText(port) == "None" && !controller->running(port))
+            ++endedCount_[static_cast<std::size_t>(port)];
+        changed_.notify_all();
+    }
+    void connectionsChanged() override
+    {
+        std::lock_guard lock(mutex_);
+        connectionCount_ = {0, 0};
+        for (const engine::Connection* c : controller->connections())
+            ++connectionCount_[static_cast<std::size_t>(c->port)];
+        changed_.notify_all();
+    }
+
+    const int socketsBefore;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<log::LogRecord> records_;
+    std::array<std::vector<std::string>, 2> statusTexts_;
+    std::array<int, 2> endedCount_ {0, 0};
+    std::array<std::size_t, 2> connectionCount_ {0, 0};
+};
+
+// A free loopback port for a listener (the system picks it; closed again before use).
+inline std::uint16_t freeTcpPort()
+{
+    platform::Socket probe;
+    probe.open(platform::Socket::Type::Tcp);
+    probe.bind({commset::kLoopback, 0});
+    platform::SocketAddress local;
+    probe.localAddress(local);
+    return local.port;
+}
+
+inline std::uint16_t freeUdpPort()
+{
+    platform::Socket probe;
+    probe.open(platform::Socket::Type::Udp);
+    probe.bind({commset::kLoopback, 0});
+    platform::SocketAddress local;
+    probe.localAddress(local);
+    return local.port;
+}
+
+} // namespace wirelisk::test

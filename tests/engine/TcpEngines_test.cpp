@@ -1,0 +1,42 @@
+#include "EngineHarness.h"
+
+using namespace wirelisk;
+using namespace wirelisk::test;
+
+namespace {
+
+commset::CommSet serverAndClient(std::uint16_t port)
+{
+    commset::CommSet set;
+    auto& server = set.ports[0];
+    server.usePort = 1;
+    server.commType = commset::TcpServer;
+    server.tcpServerLocalPort = port;
+    auto& client = set.ports[1];
+    client.usePort = 1;
+    client.commType = commset::TcpClient;
+    client.tcpClientRemotePort = port;
+    return set;
+}
+
+} // namespace
+
+TEST(TcpEngines, ClientTalksToServerAndTheServerEchoes)
+{
+    commset::CommSet set = serverAndClient(freeTcpPort());
+    set.ports[0].replyOn = 1;
+    set.ports[0].replyKind = commset::ReplyEcho;
+    EngineHarness h(set);
+    h.sendData.replace(toBytes("hello"));
+    h.start(0);
+    ASSERT_TRUE(h.waitForMessage(0, 10001));
+    h.start(1);
+    ASSERT_TRUE(h.waitForConnections(1, 1));
+    ASSERT_TRUE(h.waitForConnections(0, 1));
+    h.send(1);
+    EXPECT_TRUE(h.waitForReceived(0, toBytes("hello")));
+    EXPECT_TRUE(h.waitForReceived(1, toBytes("hello")));
+    h.stop(1);
+    ASSERT_TRUE(h.waitIdle(1));
+    EXPECT_EQ(h.messages(1), (std::vector<int> {10001, 10015, 10011}));
+}
