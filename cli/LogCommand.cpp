@@ -1,12 +1,12 @@
 #include "cli/LogCommand.h"
 
+#include "cli/LogLine.h"
 #include "cli/Output.h"
 #include "commset/CommSetFile.h"
 #include "commset/MessageCatalog.h"
 #include "log/LogExport.h"
 #include "log/LogFile.h"
 #include "log/LogStore.h"
-#include "log/LogText.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 
@@ -40,9 +40,7 @@ int printLog(const std::string& path, const commset::LogDisplaySettings& display
         number = (number + 1) % log::LogStore::kNumberLimit;
         if (!display.isShown(record.port, record.kind))
             return;
-        const std::string line = log::numberText(record.number) + "  " + log::idText(record.port, record.subPort) + "  "
-            + log::timeText(record.time, display.dateFormat) + "  " + log::contentsText(record, display);
-        std::printf("%s\n", platform::cp932ToUtf8(line).c_str());
+        std::printf("%s\n", logLine(record, display).c_str());
     });
     if (status != log::LogFileStatus::Ok) {
         printError("'" + path + "': " + statusText(status));

@@ -3,6 +3,7 @@
 #include "cli/ErrorsCommand.h"
 #include "cli/LogCommand.h"
 #include "cli/Output.h"
+#include "cli/RunCommand.h"
 #include "cli/SetCommand.h"
 #include "platform/Version.h"
 
@@ -18,6 +19,14 @@ void printUsage()
         "Wirelisk %s headless runner\n"
         "\n"
         "usage:\n"
+        "  wirelisk-cli run FILE.wkx [options] [field=value ...]\n"
+        "                                                    start the set's ports and print the log\n"
+        "      --duration SEC    stop after SEC seconds         --records N      stop after N records\n"
+        "      --csv             print CSV lines                --save-log F     write the log to F at the end\n"
+        "      --send P:MS       send on port P every MS ms     --send-after P:MS  send once after MS ms\n"
+        "      --data-file F     send data from a file          --data-hex HEX   send data as hex bytes\n"
+        "      --autosave DIR    hourly auto-save files in DIR\n"
+        "      exit status: 0 fine, 1 file error, 2 usage error, 3 a port ended on an error\n"
         "  wirelisk-cli set new FILE.wkx [field=value ...]   create a communication set\n"
         "  wirelisk-cli set show FILE.wkx                    print every field of a set\n"
         "  wirelisk-cli set edit FILE.wkx field=value ...    change fields of a set\n"
@@ -46,6 +55,8 @@ int main(int argc, char** argv)
     }
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "run")
+        return wirelisk::cli::runRunCommand(args);
     if (command == "set")
         return wirelisk::cli::runSetCommand(args);
     if (command == "log")

@@ -128,6 +128,13 @@ LogFileStatus writeImage(const LogStore& store, const std::string& path, Bytes (
 
 } // namespace
 
+std::string csvLine(long long counter, const LogRecord& record, const commset::LogDisplaySettings& display)
+{
+    std::string line;
+    appendCsvLine(line, counter, record, display);
+    return line;
+}
+
 Bytes buildCsv(const LogStore& store)
 {
     const commset::LogDisplaySettings& display = store.displaySettings();

@@ -7,7 +7,9 @@
 //
 // The builders are pure functions of the store's records and display settings; the writers
 // follow LogStore's thread rule (user-interface thread). Output is CP932 text with CR LF.
+#include "commset/CommSet.h"
 #include "log/LogFileStatus.h"
+#include "log/LogRecord.h"
 #include "platform/Bytes.h"
 
 #include <string>
@@ -15,6 +17,9 @@
 namespace wirelisk::log {
 
 class LogStore;
+
+// One CSV line (with its CR LF) of a record; `counter` is its running number, 1 for the first.
+std::string csvLine(long long counter, const LogRecord& record, const commset::LogDisplaySettings& display);
 
 // The CSV image: message 13064 as the first line, then one line per shown record.
 Bytes buildCsv(const LogStore& store);

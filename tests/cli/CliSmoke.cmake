@@ -47,6 +47,27 @@ run(TRUE log ${FIXTURES}/four-records.wkl --text ${WORK}/out.txt)
 run(FALSE log ${WORK}/s.wkx --print)
 run(FALSE log ${FIXTURES}/four-records.wkl --csv ${WORK}/no/such/dir/out.csv)
 
+# The demo set on a port of its own: the server echoes what the client sends every second.
+run(TRUE run ${EXAMPLES}/demo.wkx --duration 2.5 --save-log ${WORK}/run.wkl
+    port1.tcpServerLocalPort=47913 port2.tcpClientRemotePort=47913)
+foreach(expected "1:\\(1\\)  [0-9:.]+  Accept Port OK! \\(IP:127.0.0.1 Port:[0-9]+\\)"
+                 "2:\\(-\\)  [0-9:.]+  Send:0017:4865" "1:\\(1\\)  [0-9:.]+  Recv:0017:4865"
+                 "2:\\(-\\)  [0-9:.]+  Recv:0017:4865" "Socket処理は中断しました")
+  if(NOT out MATCHES "${expected}")
+    message(FATAL_ERROR "run lacks '${expected}':\n${out}")
+  endif()
+endforeach()
+run(TRUE log ${WORK}/run.wkl --print)
+run(FALSE run ${EXAMPLES}/demo.wkx --duration 1 port1.noSuchField=1)
+run(FALSE run ${EXAMPLES}/demo.wkx --send 3:100)
+# A client whose server is missing ends on an error: exit status 3.
+execute_process(COMMAND ${CLI} run ${EXAMPLES}/demo.wkx --duration 3 port1.usePort=false
+                port2.tcpClientReconnectOn=false port2.tcpClientRemotePort=1
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 3 OR NOT out MATCHES "接続失敗")
+  message(FATAL_ERROR "a refused client should end with status 3 (got ${rc}): ${out}${err}")
+endif()
+
 run(TRUE errors 10048)
 if(NOT out MATCHES "WSAEADDRINUSE \\(10048\\)\nAddress already in use")
   message(FATAL_ERROR "errors 10048 printed: ${out}")

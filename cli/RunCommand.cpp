@@ -1,0 +1,240 @@
+#include "cli/RunCommand.h"
+
+#include "cli/LogLine.h"
+#include "cli/Output.h"
+#include "commset/CommSetFields.h"
+#include "commset/CommSetFile.h"
+#include "commset/MessageCatalog.h"
+#include "engine/HeadlessSession.h"
+#include "log/LogExport.h"
+#include "log/LogFile.h"
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace wirelisk::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SendTrigger {
+    int port = 0;
+    std::chrono::milliseconds interval {0};
+    bool repeat = false;
+    Clock::time_point next;
+};
+
+struct RunOptions {
+    std::string setPath;
+    std::optional<std::chrono::milliseconds> duration;
+    std::optional<long long> maxRecords;
+    bool csv = false;
+    std::vector<SendTrigger> triggers;
+    std::optional<Bytes> sendData;
+    std::string saveLog;
+    std::string autoSaveDir;
+    std::vector<std::string> assignments;
+};
+
+const char kUsage[] = "usage: run SET.wkx [--duration SEC] [--records N] [--csv] [--send PORT:MS] [--send-after PORT:MS] "
+                      "[--data-file FILE | --data-hex HEX] [--save-log FILE.wkl] [--autosave DIR] [field=value ...]";
+
+// Messages after which a port is said to have ended on an error: a failed call, a time-out, a
+// refused library or script. A peer's close, the user's stop and the automatic rules are not.
+bool isErrorMessage(const log::LogRecord& r)
+{
+    if (r.kind != log::Message)
+        return false;
+    if (r.errorCode != 0)
+        return true;
+    static const std::set<int> failures = {10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10012, 10013, 10014,
+        10016, 10017, 10020, 10021, 10022, 10024, 10025, 10030, 10031, 10032, 10033, 10034, 10035, 10042, 30000, 30002,
+        30004, 30006, 30008};
+    return failures.count(r.messageId) != 0;
+}
+
+bool parseNumber(const std::string& text, long long& out)
+{
+    char* end = nullptr;
+    out = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && end && *end == '\0';
+}
+
+// "PORT:MS" with PORT 1 or 2.
+bool parseTrigger(const std::string& text, bool repeat, SendTrigger& out)
+{
+    const auto colon = text.find(':');
+    long long port = 0;
+    long long ms = 0;
+    if (colon == std::string::npos || !parseNumber(text.substr(0, colon), port) || !parseNumber(text.substr(colon + 1), ms)
+        || port < 1 || port > 2 || ms < 1 || ms > 86'400'000)
+        return false;
+    out.port = static_cast<int>(port - 1);
+    out.interval = std::chrono::milliseconds(ms);
+    out.repeat = repeat;
+    return true;
+}
+
+// Returns an error text, or "" when the options are fine.
+std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        long long n = 0;
+        if (arg == "--csv") {
+            o.csv = true;
+        } else if (arg == "--duration") {
+            double seconds = 0;
+            if (!value(v) || std::sscanf(v.c_str(), "%lf", &seconds) != 1 || seconds <= 0 || seconds > 1e7)
+                return "--duration needs a number of seconds";
+            o.duration = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+        } else if (arg == "--records") {
+            if (!value(v) || !parseNumber(v, n) || n < 1)
+                return "--records needs a positive count";
+            o.maxRecords = n;
+        } else if (arg == "--send" || arg == "--send-after") {
+            SendTrigger t;
+            if (!value(v) || !parseTrigger(v, arg == "--send", t))
+                return arg + " needs PORT:MS (port 1 or 2, milliseconds)";
+            o.triggers.push_back(t);
+        } else if (arg == "--data-file") {
+            Bytes data;
+            if (!value(v) || !platform::readWholeFile(v, data))
+                return "cannot read the send data file '" + v + "'";
+            o.sendData = std::move(data);
+        } else if (arg == "--data-hex") {
+            commset::CommSet scratch;
+            if (!value(v) || !commset::setField(scratch, "sendData", v).empty())
+                return "--data-hex needs hex bytes, for example \"48 65 6C 6C 6F\"";
+            o.sendData = scratch.sendData;
+        } else if (arg == "--save-log") {
+            if (!value(o.saveLog))
+                return "--save-log needs a file name";
+        } else if (arg == "--autosave") {
+            if (!value(o.autoSaveDir))
+                return "--autosave needs a directory";
+        } else if (arg.rfind("--", 0) == 0) {
+            return "unknown option '" + arg + "'";
+        } else if (o.setPath.empty()) {
+            o.setPath = arg;
+        } else if (arg.find('=') != std::string::npos) {
+            o.assignments.push_back(arg);
+        } else {
+            return "unexpected argument '" + arg + "'";
+        }
+    }
+    if (o.setPath.empty())
+        return kUsage;
+    return "";
+}
+
+} // namespace
+
+int runRunCommand(const std::vector<std::string>& args)
+{
+    RunOptions options;
+    if (const std::string error = parseOptions(args, options); !error.empty()) {
+        printError(error);
+        return 2;
+    }
+    commset::CommSet set;
+    if (const auto result = commset::loadCommSet(set, options.setPath); result != commset::CommSetLoaded) {
+        printError("cannot load '" + options.setPath + "' (" + std::to_string(result) + ")");
+        return 1;
+    }
+    for (const std::string& assignment : options.assignments) {
+        if (const std::string error = commset::setFieldAssignment(set, assignment); !error.empty()) {
+            printError(error);
+            return 2;
+        }
+    }
+    if (options.sendData)
+        set.sendData = *options.sendData;
+
+    // Ctrl-C and termination are taken by this thread with sigtimedwait, so every other thread
+    // (started below) inherits them blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::atomic<long long> recordCount {0};
+    std::atomic<bool> endedOnError {false};
+    engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
+    if (options.csv)
+        std::fputs(platform::cp932ToUtf8(commset::messageText(13064)).c_str(), stdout);
+    const commset::LogDisplaySettings display = set.logDisplay;
+    session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
+        const long long counter = ++recordCount;
+        if (isErrorMessage(record))
+            endedOnError = true;
+        if (!display.isShown(record.port, record.kind))
+            return;
+        if (options.csv)
+            std::fputs(platform::cp932ToUtf8(log::csvLine(counter, record, display)).c_str(), stdout);
+        else
+            std::printf("%s\n", logLine(record, display).c_str());
+        std::fflush(stdout);
+    });
+    if (!options.autoSaveDir.empty())
+        session.enableAutoSave(options.autoSaveDir, "AUTOSAVE");
+
+    session.startUsedPorts();
+    const auto started = Clock::now();
+    for (SendTrigger& t : options.triggers)
+        t.next = started + t.interval;
+
+    bool anyRunning = true;
+    while (anyRunning) {
+        const timespec slice {0, 20'000'000};
+        if (sigtimedwait(&stopSignals, nullptr, &slice) > 0)
+            break;
+        const auto now = Clock::now();
+        if (options.duration && now - started >= *options.duration)
+            break;
+        if (options.maxRecords && recordCount.load() >= *options.maxRecords)
+            break;
+        for (SendTrigger& t : options.triggers) {
+            if (t.interval.count() == 0 || now < t.next)
+                continue;
+            session.send(t.port);
+            if (t.repeat)
+                t.next += t.interval;
+            else
+                t.interval = std::chrono::milliseconds(0);
+        }
+        session.inspect([&](engine::PortController& c, log::LogStore&) { anyRunning = c.anyRunning() || c.liveEngineThreads() > 0; });
+    }
+
+    if (!session.stopAllAndWait(std::chrono::seconds(10)))
+        printError("some ports did not stop within 10 seconds");
+    int status = endedOnError ? 3 : 0;
+    if (!options.saveLog.empty()) {
+        log::LogFileStatus saved = log::LogFileStatus::Ok;
+        session.inspect([&](engine::PortController&, log::LogStore& store) { saved = log::writeLogFile(store, options.saveLog); });
+        if (saved != log::LogFileStatus::Ok && saved != log::LogFileStatus::EmptyStore) {
+            printError("cannot write the log to '" + options.saveLog + "'");
+            status = 1;
+        }
+    }
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+    return status;
+}
+
+} // namespace wirelisk::cli

@@ -1,0 +1,91 @@
+#include "engine/HeadlessSession.h"
+
+#include "log/LogFile.h"
+
+#include <unistd.h>
+
+namespace wirelisk::engine {
+
+HeadlessSession::HeadlessSession(const commset::CommSet& set, int maxLogCount)
+    : set_(set)
+    , sendData_(set.sendData)
+    , sink_(dispatcher_)
+{
+    store_.setMaxLogCount(maxLogCount);
+    store_.setDisplaySettings(&set_.logDisplay);
+    controller_ = std::make_unique<PortController>(set_, sendData_, sink_, static_cast<std::uint32_t>(::getpid()));
+    sink_.setController(controller_.get());
+    controller_->setObserver(this);
+}
+
+HeadlessSession::~HeadlessSession()
+{
+    stopAllAndWait(std::chrono::seconds(10));
+    dispatcher_.invoke([&] { controller_.reset(); });
+}
+
+void HeadlessSession::enableAutoSave(const std::string& directory, const std::string& prefix)
+{
+    dispatcher_.invoke([&] {
+        store_.setAutoSaveHook([directory, prefix](const log::LogRecord& record) { log::autoSaveRecord(directory, prefix, record); });
+    });
+}
+
+void HeadlessSession::startUsedPorts()
+{
+    dispatcher_.invoke([&] {
+        for (int port = 0; port < kPortCount; ++port)
+            if (set_.ports[static_cast<std::size_t>(port)].usePort)
+                controller_->startPort(port);
+    });
+}
+
+void HeadlessSession::start(int port)
+{
+    dispatcher_.invoke([&] { controller_->startPort(port); });
+}
+
+void HeadlessSession::stop(int port)
+{
+    dispatcher_.invoke([&] { controller_->stopPort(port); });
+}
+
+void HeadlessSession::send(int port)
+{
+    dispatcher_.invoke([&] {
+        if (controller_->connected(port))
+            controller_->sendPort(port);
+    });
+}
+
+bool HeadlessSession::stopAllAndWait(std::chrono::milliseconds timeout)
+{
+    if (!controller_)
+        return true;
+    dispatcher_.invoke([&] {
+        for (int port = 0; port < kPortCount; ++port)
+            controller_->stopPort(port);
+    });
+    // The engines' last reports need the dispatcher, which runs on while this thread waits.
+    return controller_->waitForEngineThreads(timeout);
+}
+
+void HeadlessSession::inspect(const std::function<void(PortController&, log::LogStore&)>& task)
+{
+    dispatcher_.invoke([&] { task(*controller_, store_); });
+}
+
+void HeadlessSession::logRecordArrived(const log::LogRecord& record)
+{
+    store_.addRecord(record);
+    if (onRecord_ && !store_.empty())
+        onRecord_(store_.records().back(), store_);
+}
+
+void HeadlessSession::portStatusChanged(int port)
+{
+    if (onStatus_)
+        onStatus_(port, *controller_);
+}
+
+} // namespace wirelisk::engine

@@ -1,0 +1,63 @@
+#pragma once
+// HeadlessSession: a complete program instance without windows: the current set, the send data,
+// a dispatcher thread playing the user-interface thread, the port controller and the log store.
+// Every engine report goes through the dispatcher to the controller; every record lands in the
+// log store (numbered, trimmed, auto-saved) and is then handed to `onRecord`. The headless runner
+// and the benchmarks are built on it.
+// Thread use: the public functions may be called from any thread; they run their work on the
+// dispatcher thread. onRecord runs on the dispatcher thread.
+#include "commset/CommSet.h"
+#include "engine/DispatchingReportSink.h"
+#include "engine/PortController.h"
+#include "log/LogStore.h"
+#include "platform/Dispatcher.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace wirelisk::engine {
+
+class HeadlessSession : private PortControllerObserver {
+public:
+    using RecordCallback = std::function<void(const log::LogRecord& stored, const log::LogStore& store)>;
+    using StatusCallback = std::function<void(int port, const PortController& controller)>;
+
+    explicit HeadlessSession(const commset::CommSet& set, int maxLogCount = log::LogStore::kDefaultLogCount);
+    ~HeadlessSession() override;
+
+    void setRecordCallback(RecordCallback callback) { onRecord_ = std::move(callback); }
+    void setStatusCallback(StatusCallback callback) { onStatus_ = std::move(callback); }
+    // Appends every record to the hour's auto-save file in `directory` with the prefix.
+    void enableAutoSave(const std::string& directory, const std::string& prefix);
+
+    void setSendData(Bytes data) { sendData_.replace(std::move(data)); }
+    // Starts every port whose usePort is on, Port1 first.
+    void startUsedPorts();
+    void start(int port);
+    void stop(int port);
+    void send(int port);
+    // Stops both ports and waits (letting reports through) until every engine thread has ended.
+    bool stopAllAndWait(std::chrono::milliseconds timeout);
+
+    // Runs `task` on the dispatcher thread with the controller and the store, and waits for it.
+    void inspect(const std::function<void(PortController&, log::LogStore&)>& task);
+
+    commset::CommSet& set() { return set_; }
+
+private:
+    void logRecordArrived(const log::LogRecord& record) override;
+    void portStatusChanged(int port) override;
+    void connectionsChanged() override {}
+
+    commset::CommSet set_;
+    SharedSendData sendData_;
+    log::LogStore store_;
+    RecordCallback onRecord_;
+    StatusCallback onStatus_;
+    platform::Dispatcher dispatcher_;
+    DispatchingReportSink sink_;
+    std::unique_ptr<PortController> controller_;
+};
+
+} // namespace wirelisk::engine
