@@ -1,5 +1,6 @@
 #include "engine/HeadlessSession.h"
 
+#include "bintools/RandomRegionRand.h"
 #include "log/LogFile.h"
 
 #include <unistd.h>
@@ -11,6 +12,8 @@ HeadlessSession::HeadlessSession(const commset::CommSet& set, int maxLogCount)
     , sendData_(set.sendData)
     , sink_(dispatcher_)
 {
+    // The dispatcher plays the user-interface thread, whose random generator starts from the time.
+    dispatcher_.invoke([] { bintools::seedThreadRandFromClock(); });
     store_.setMaxLogCount(maxLogCount);
     store_.setDisplaySettings(&set_.logDisplay);
     controller_ = std::make_unique<PortController>(set_, sendData_, sink_, static_cast<std::uint32_t>(::getpid()));

@@ -192,9 +192,9 @@ TEST(RandomRegionInput, ListRowTexts)
         RandomRegion region;
         RandomRowTexts texts;
     };
-    RandomRegion ulong = fullRangeRegion(RandomUlongBe);
-    ulong.start = 0x1A;
-    ulong.end = 0xABCDEF01;
+    RandomRegion ulongRegion = fullRangeRegion(RandomUlongBe);
+    ulongRegion.start = 0x1A;
+    ulongRegion.end = 0xABCDEF01;
     RandomRegion chars = fullRangeRegion(RandomChar);
     RandomRegion word = fullRangeRegion(RandomWordLe);
     word.unsignedMin = 3;
@@ -206,7 +206,7 @@ TEST(RandomRegionInput, ListRowTexts)
     RandomRegion unknown;
     unknown.type = static_cast<RandomType>(20);
     const Case cases[] = {
-        {ulong, {"0000001A", "ABCDEF01", "ULONG(BE)", "0", "-1"}},
+        {ulongRegion, {"0000001A", "ABCDEF01", "ULONG(BE)", "0", "-1"}},
         {chars, {"00000000", "00000000", "char", "-128", "127"}},
         {word, {"00000000", "00000000", "WORD(LE)", "3", "65535"}},
         {single, {"00000000", "00000000", "float(LE)", "-0.500000", "2.250000"}},

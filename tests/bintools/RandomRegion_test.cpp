@@ -101,10 +101,10 @@ TEST(RandomRegion, RecordsAreWrittenFieldByFieldWithUnusedBytesZero)
     shortBe.unsignedMax = 8;
     shortBe.floatMax = 1.5f;
     shortBe.doubleMax = 2.5;
-    RandomRegion ulong = region(0, 0xFFFFFFFF, RandomUlongLe);
-    ulong.unsignedMin = 1;
-    ulong.unsignedMax = 0xFFFFFFFE;
-    ulong.signedMin = 99;
+    RandomRegion ulongRegion = region(0, 0xFFFFFFFF, RandomUlongLe);
+    ulongRegion.unsignedMin = 1;
+    ulongRegion.unsignedMax = 0xFFFFFFFE;
+    ulongRegion.signedMin = 99;
     RandomRegion single = region(3, 6, RandomFloatBe);
     single.floatMin = -1.0f;
     single.floatMax = 0.5f;
@@ -134,7 +134,7 @@ TEST(RandomRegion, RecordsAreWrittenFieldByFieldWithUnusedBytesZero)
     putU64(expected, 168 + 40, 0xC000000000000000ull);
     putU64(expected, 168 + 48, std::bit_cast<std::uint64_t>(1e300));
 
-    EXPECT_EQ(serializeRegions({shortBe, ulong, single, twice}), expected);
+    EXPECT_EQ(serializeRegions({shortBe, ulongRegion, single, twice}), expected);
     EXPECT_TRUE(serializeRegions({}).empty());
 }
 
