@@ -47,7 +47,7 @@ private:
     bool openEvents();
     void startTickers();
     bool serveSendQueue();
-    bool serveSocket();
+    bool serveSocket(short readiness);
     bool receiveTcp();
     bool receiveUdp();
     void restartWatchdog();
@@ -174,11 +174,11 @@ bool PlainLoop::receiveUdp()
     return !settings_.disconnectAfterRecv;
 }
 
-bool PlainLoop::serveSocket()
+bool PlainLoop::serveSocket(short readiness)
 {
     const int selected = transport_ == Transport::Tcp ? (platform::FdRead | platform::FdClose) : platform::FdRead;
     platform::NetworkEvents events;
-    if (const int error = platform::enumNetworkEvents(socket_, selected, events)) {
+    if (const int error = platform::enumNetworkEvents(socket_, selected, events, readiness)) {
         reporter_.message(10012, error);
         return false;
     }
@@ -250,7 +250,7 @@ LoopEnd PlainLoop::run()
             go = false;
             break;
         case SocketSlot:
-            go = serveSocket();
+            go = serveSocket(items[SocketSlot].returnedEvents);
             break;
         case SendSlot:
             go = serveSendQueue();

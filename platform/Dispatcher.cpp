@@ -1,6 +1,5 @@
 #include "platform/Dispatcher.h"
 
-#include <future>
 
 namespace wirelisk::platform {
 
@@ -34,12 +33,21 @@ void Dispatcher::invoke(const std::function<void()>& task)
         task();
         return;
     }
-    std::promise<void> done;
-    post([&] {
+    // Lives on this stack until the task has run; capturing two pointers keeps the posted
+    // function small enough to need no allocation, which matters at one call per report.
+    struct Completion {
+        std::mutex mutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+    } completion;
+    post([&task, &completion] {
         task();
-        done.set_value();
+        std::lock_guard lock(completion.mutex);
+        completion.done = true;
+        completion.doneChanged.notify_one();
     });
-    done.get_future().wait();
+    std::unique_lock lock(completion.mutex);
+    completion.doneChanged.wait(lock, [&] { return completion.done; });
 }
 
 void Dispatcher::run()

@@ -248,19 +248,21 @@ short pollEventsFor(int selected)
     return events;
 }
 
-int enumNetworkEvents(const Socket& socket, int selected, NetworkEvents& out)
+int enumNetworkEvents(const Socket& socket, int selected, NetworkEvents& out, short readiness)
 {
     out = {};
-    pollfd p {socket.descriptor(), pollEventsFor(selected), 0};
-    int n = 0;
-    while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    pollfd p {socket.descriptor(), pollEventsFor(selected), readiness};
+    if (readiness == 0) {
+        int n = 0;
+        while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+        }
+        if (n < 0)
+            return lastError();
+        if (n == 0)
+            return 0;
     }
-    if (n < 0)
-        return lastError();
     if (p.revents & POLLNVAL)
         return 10038;
-    if (n == 0)
-        return 0;
 
     if (selected & FdConnect) {
         if (p.revents & (POLLOUT | POLLERR | POLLHUP)) {
@@ -277,16 +279,20 @@ int enumNetworkEvents(const Socket& socket, int selected, NetworkEvents& out)
             out.events |= FdAccept;
         return 0;
     }
-    int type = SOCK_STREAM;
-    socklen_t typeLength = sizeof type;
-    ::getsockopt(socket.descriptor(), SOL_SOCKET, SO_TYPE, &type, &typeLength);
-    if (type == SOCK_DGRAM) {
+    if (socket.type() == Socket::Type::Udp) {
         // Datagrams and queued errors alike are collected by the next receive.
         if ((selected & FdRead) && (p.revents & (POLLIN | POLLERR)))
             out.events |= FdRead;
         return 0;
     }
-    // A stream: data waiting means FD_READ; the close is reported once nothing is left to read.
+    // A stream. While the peer has not closed or failed, readable means data: FD_READ.
+    if (!(p.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+        if ((selected & FdRead) && (p.revents & POLLIN))
+            out.events |= FdRead;
+        return 0;
+    }
+    // The peer closed or reset: data still waiting is FD_READ; the close is reported once
+    // nothing is left to read, as Winsock does.
     std::uint8_t probe = 0;
     const ssize_t peeked = ::recv(socket.descriptor(), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
     if (peeked > 0) {

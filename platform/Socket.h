@@ -41,6 +41,7 @@ public:
     Socket& operator=(const Socket&) = delete;
 
     int open(Type type);
+    Type type() const { return type_; }
     void close();
     bool isOpen() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
@@ -72,6 +73,8 @@ private:
 short pollEventsFor(int selected);
 
 // Which of the selected network events the socket has now; a Winsock error number on failure.
-int enumNetworkEvents(const Socket& socket, int selected, NetworkEvents& out);
+// `readiness` is what a wait just returned for the socket (its poll events); 0 makes the call
+// look for itself.
+int enumNetworkEvents(const Socket& socket, int selected, NetworkEvents& out, short readiness = 0);
 
 } // namespace wirelisk::platform
