@@ -1,0 +1,37 @@
+#include "engine/ConnectionTable.h"
+
+#include "commset/MessageCatalog.h"
+
+#include <cstdio>
+
+namespace wirelisk::engine {
+
+std::array<std::string, 5> connectionRowTexts(const Connection& c)
+{
+    std::array<std::string, 5> row;
+    char text[64];
+    const platform::SystemTime& t = c.connectTime;
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", int {t.hour}, int {t.minute}, int {t.second}, int {t.milliseconds});
+    row[0] = text;
+    if (c.subPort > 0)
+        std::snprintf(text, sizeof text, "%d:(%d)", static_cast<int>(c.port) + 1, static_cast<int>(c.subPort));
+    else
+        std::snprintf(text, sizeof text, "%d:(-)", static_cast<int>(c.port) + 1);
+    row[1] = text;
+    int comment = 13042;
+    if (c.kind == ConnectionKind::Com) {
+        std::snprintf(text, sizeof text, "COM%u", static_cast<unsigned>(c.portNumber) + 1);
+        row[3] = text;
+    } else {
+        const std::uint32_t a = c.address;
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", a & 0xFF, (a >> 8) & 0xFF, (a >> 16) & 0xFF, (a >> 24) & 0xFF);
+        row[2] = text;
+        std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(c.portNumber));
+        row[3] = text;
+        comment = c.kind == ConnectionKind::TcpClient ? 13028 : c.kind == ConnectionKind::TcpServerClient ? 13029 : 13030;
+    }
+    row[4] = commset::messageText(comment);
+    return row;
+}
+
+} // namespace wirelisk::engine
