@@ -4,12 +4,12 @@
 // which byte a point hits, and how the top line follows the caret. The widget measures the font
 // ("0" is one cell) and the client area and asks this class everything else, so the arithmetic
 // is tested without a widget. Plain value type; user-interface thread.
+#include "hexedit/CaretColumn.h"
+
 #include <cstdint>
 #include <string>
 
 namespace wirelisk::hexedit {
-
-enum class CaretColumn { Hex, Text };
 
 struct HexLayoutInput {
     int cellWidth = 8;    // width of "0" in pixels

@@ -1,5 +1,6 @@
 #include "hexedit/ui/CHexEdit.h"
 
+#include "bintools/CharCodes.h"
 #include "bintools/Markers.h"
 #include "bintools/TextColumnLayout.h"
 #include "commset/ui/Colors.h"
@@ -11,6 +12,7 @@
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -107,6 +109,10 @@ CHexEdit::CHexEdit(QWidget* parent)
     , clipboard_(std::make_unique<QtClipboard>())
 {
     model_.setClipboard(clipboard_.get());
+    // Input-method characters become the bytes of the view's text code.
+    model_.setImeEncoder([](std::uint16_t code, TextCode textCode) {
+        return bintools::imeBytes(code, static_cast<bintools::TextCode>(textCode));
+    });
     model_.setChangeListener([this](unsigned changes) { onModelChanged(changes); });
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_InputMethodEnabled);
@@ -563,7 +569,70 @@ void CHexEdit::contextMenuEvent(QContextMenuEvent* event)
 {
     setFocus(Qt::OtherFocusReason);
     const QPoint global = event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(QPoint(5, 5)) : event->globalPos();
-    emit contextMenuWanted(global);
+    showContextMenu(global);
+}
+
+bool CHexEdit::commandEnabled(EditorCommand command) const
+{
+    switch (command) {
+    case EditorCommand::Undo:
+        return model_.canUndo();
+    case EditorCommand::Redo:
+        return model_.canRedo();
+    case EditorCommand::SelectAll:
+        return model_.length() > 0;
+    case EditorCommand::Copy:
+        return model_.hasSelection();
+    case EditorCommand::Cut:
+        return model_.hasSelection() && model_.editable();
+    case EditorCommand::Paste:
+        return model_.canPaste();
+    case EditorCommand::Marker:
+        return model_.hasSelection() && model_.markers() != nullptr;
+    default:
+        return true;
+    }
+}
+
+void CHexEdit::runCommand(EditorCommand command)
+{
+    if (!commandEnabled(command))
+        return;
+    switch (command) {
+    case EditorCommand::Undo:
+        model_.undo();
+        break;
+    case EditorCommand::Redo:
+        model_.redo();
+        break;
+    case EditorCommand::SelectAll:
+        model_.selectAll();
+        break;
+    case EditorCommand::Copy:
+        model_.copy();
+        break;
+    case EditorCommand::Cut:
+        model_.cut();
+        break;
+    case EditorCommand::Paste:
+        model_.paste();
+        break;
+    default:
+        emit commandRequested(command);
+        break;
+    }
+    viewport()->update();
+}
+
+void CHexEdit::showContextMenu(const QPoint& globalPos)
+{
+    QMenu menu(this);
+    for (EditorCommand command : menuCommands()) {
+        QAction* action = menu.addAction(editorCommandText(command));
+        action->setEnabled(commandEnabled(command));
+        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    }
+    menu.exec(globalPos);
 }
 
 bool CHexEdit::viewportEvent(QEvent* event)

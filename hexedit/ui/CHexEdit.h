@@ -8,6 +8,7 @@
 #include "commset/Preferences.h"
 #include "hexedit/HexEditModel.h"
 #include "hexedit/HexLayout.h"
+#include "hexedit/ui/EditorCommands.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>
@@ -38,9 +39,17 @@ public:
     int cellWidth() const { return cellWidth_; }
     int cellHeight() const { return cellHeight_; }
 
+    // Commands of the editor's menus: whether one is allowed now, and carrying it out. A
+    // command that needs a dialog of another component (analysis, markers, text input,
+    // properties) is handed on through commandRequested.
+    virtual bool commandEnabled(EditorCommand command) const;
+    virtual void runCommand(EditorCommand command);
+    // The context menu of this editor (the viewers' menu unless a variant says otherwise).
+    virtual const std::vector<EditorCommand>& menuCommands() const { return viewerMenu(); }
+    void showContextMenu(const QPoint& globalPos);
+
 signals:
-    // Emitted for the context menu; the variants build their menus.
-    void contextMenuWanted(const QPoint& globalPos);
+    void commandRequested(wirelisk::hexedit::EditorCommand command);
     void modelChanged(unsigned changes);
 
 protected:

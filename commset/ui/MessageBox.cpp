@@ -1,0 +1,49 @@
+#include "commset/ui/MessageBox.h"
+
+#include "commset/MessageCatalog.h"
+#include "platform/Cp932.h"
+
+namespace wirelisk::commset {
+namespace {
+
+MessageHook& hook()
+{
+    static MessageHook installed;
+    return installed;
+}
+
+} // namespace
+
+void setMessageHook(MessageHook h)
+{
+    hook() = std::move(h);
+}
+
+QString catalogText(int messageId)
+{
+    return QString::fromStdString(platform::cp932ToUtf8(messageText(messageId)));
+}
+
+bool showMessage(QWidget* parent, const QString& text, MessageKind kind)
+{
+    if (hook())
+        return hook()(text, kind);
+    const QString caption = QStringLiteral("Wirelisk");
+    switch (kind) {
+    case MessageKind::Error:
+        QMessageBox::critical(parent, caption, text);
+        return true;
+    case MessageKind::Warning:
+        QMessageBox::warning(parent, caption, text);
+        return true;
+    case MessageKind::Information:
+        QMessageBox::information(parent, caption, text);
+        return true;
+    case MessageKind::Question:
+        return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+            == QMessageBox::Ok;
+    }
+    return false;
+}
+
+} // namespace wirelisk::commset
