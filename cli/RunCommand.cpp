@@ -11,6 +11,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -175,15 +176,22 @@ int runRunCommand(const std::vector<std::string>& args)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     std::atomic<long long> recordCount {0};
-    std::atomic<bool> endedOnError {false};
+    // Whether each port's latest run failed: a run starts with 10001, so a retried run that
+    // succeeds clears the failure of the attempt before it.
+    std::array<std::atomic<bool>, 2> runFailed {false, false};
     engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
     if (options.csv)
         std::fputs(platform::cp932ToUtf8(commset::messageText(13064)).c_str(), stdout);
     const commset::LogDisplaySettings display = set.logDisplay;
     session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
         const long long counter = ++recordCount;
-        if (isErrorMessage(record))
-            endedOnError = true;
+        if (record.port == 0 || record.port == 1) {
+            auto& failed = runFailed[static_cast<std::size_t>(record.port)];
+            if (record.kind == log::Message && record.messageId == 10001)
+                failed = false;
+            if (isErrorMessage(record))
+                failed = true;
+        }
         if (!display.isShown(record.port, record.kind))
             return;
         if (options.csv)
@@ -224,7 +232,7 @@ int runRunCommand(const std::vector<std::string>& args)
 
     if (!session.stopAllAndWait(std::chrono::seconds(10)))
         printError("some ports did not stop within 10 seconds");
-    int status = endedOnError ? 3 : 0;
+    int status = (runFailed[0] || runFailed[1]) ? 3 : 0;
     if (!options.saveLog.empty()) {
         log::LogFileStatus saved = log::LogFileStatus::Ok;
         session.inspect([&](engine::PortController&, log::LogStore& store) { saved = log::writeLogFile(store, options.saveLog); });

@@ -1,0 +1,73 @@
+#include "bintools/ui/MarkerCommands.h"
+
+#include "bintools/Markers.h"
+#include "bintools/ui/MarkerListDialog.h"
+#include "bintools/ui/MarkerSettingsDialog.h"
+#include "bintools/ui/MessageBoxes.h"
+#include "bintools/ui/UiText.h"
+#include "hexedit/ui/CHexEdit.h"
+
+#include <limits>
+#include <utility>
+
+namespace wirelisk::bintools {
+
+namespace {
+
+constexpr int kDeleteOverlappingQuestion = 13063;
+constexpr const char* kNewMarkerComment = "Please Input Comment";
+
+} // namespace
+
+void addMarkerOnSelection(hexedit::CHexEdit& edit, QWidget* parent)
+{
+    hexedit::HexEditModel& model = edit.model();
+    MarkerList* markers = model.markers();
+    // Marker fields are 32-bit: a selection reaching past that cannot carry a marker.
+    if (!markers || !model.hasSelection() || model.selectionEnd() > std::numeric_limits<std::int32_t>::max())
+        return;
+    const auto start = static_cast<std::int32_t>(model.selectionStart());
+    const auto length = static_cast<std::int32_t>(model.selectionLength());
+
+    const int count = markers->countOverlapping(start, length);
+    if (count > 0) {
+        const QString question = catalogText(kDeleteOverlappingQuestion).replace(QStringLiteral("%d"), QString::number(count));
+        if (showMessage(parent, question, MessageKind::Question) && markers->removeOverlapping(start, length) > 0)
+            edit.viewport()->update();
+        return;
+    }
+
+    MarkerSettingsDialog settings(kNewMarkerComment, markers->lastTextColor(), markers->lastBackColor(), parent);
+    if (settings.exec() != QDialog::Accepted)
+        return;
+    Marker marker;
+    marker.start = start;
+    marker.length = length;
+    marker.textColor = settings.textColor();
+    marker.backColor = settings.backColor();
+    marker.comment = settings.comment();
+    markers->add(std::move(marker));
+    edit.viewport()->update();
+}
+
+void showMarkerList(hexedit::CHexEdit& edit, QWidget* parent)
+{
+    MarkerList* markers = edit.model().markers();
+    if (!markers)
+        return;
+    MarkerListDialog dialog(*markers, parent);
+    if (dialog.exec() == QDialog::Accepted && applyMarkerList(dialog, *markers))
+        edit.viewport()->update();
+}
+
+bool applyMarkerList(const MarkerListDialog& dialog, MarkerList& target)
+{
+    if (!dialog.changed())
+        return false;
+    target.clear();
+    for (const Marker& marker : dialog.markers())
+        target.add(marker);
+    return true;
+}
+
+} // namespace wirelisk::bintools
