@@ -1,5 +1,7 @@
 #include "hexedit/ui/SendDataEditorWindow.h"
 
+#include "hexedit/ui/EditorDialogs.h"
+
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -84,6 +86,7 @@ SendDataEditorWindow::SendDataEditorWindow(QWidget* parent)
         });
         actions_[command] = action;
     }
+    connectEditorDialogs(*editor_);
     setAcceptDrops(true);
     connect(editor_, &CHexEditSend::titleChanged, this, &SendDataEditorWindow::titleChanged);
     connect(editor_, &CHexEdit::modelChanged, this, [this] { refresh(); });

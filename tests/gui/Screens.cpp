@@ -1,10 +1,14 @@
 // Renders the widgets at every font size and group mode to PNG files in a folder, so a person
 // can look at them: wirelisk_screens OUT_DIR
+#include "explorer/ui/SendDataExplorer.h"
 #include "hexedit/ui/CHexEdit.h"
+#include "hexedit/ui/SendDataEditorWindow.h"
 #include "platform/Cp932.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 using namespace wirelisk;
 
@@ -30,6 +34,24 @@ int main(int argc, char** argv)
             edit.show();
             edit.grab().save(QStringLiteral("%1/hexedit_font%2_group%3.png").arg(out).arg(size).arg(group));
         }
+    }
+    {
+        hexedit::SendDataEditorWindow window;
+        window.resize(820, 360);
+        window.editor().model().replaceData(data);
+        window.show();
+        window.refresh();
+        window.grab().save(QStringLiteral("%1/send_data_editor.png").arg(out));
+    }
+    {
+        explorer::SendDataExplorer explorer;
+        explorer.resize(360, 420);
+        explorer.show();
+        explorer.refresh();
+        QEventLoop wait;
+        QTimer::singleShot(400, &wait, &QEventLoop::quit);
+        wait.exec();
+        explorer.grab().save(QStringLiteral("%1/explorer.png").arg(out));
     }
     return 0;
 }
