@@ -25,9 +25,11 @@ enum Slot { StopSlot = 0, Timer0Slot = 1, Timer1Slot = 2, SocketSlot = 3, SendSl
 
 class PlainLoop {
 public:
-    PlainLoop(EngineEnvironment& env, Transport transport, ConnectionKind kind, SocketAddress address, Socket socket,
-        std::int32_t port, std::int32_t subPort, SocketAddress destination, bool broadcast)
+    PlainLoop(EngineEnvironment& env, const RunEvents& run, Transport transport, ConnectionKind kind,
+        SocketAddress address, Socket socket, std::int32_t port, std::int32_t subPort, SocketAddress destination,
+        bool broadcast)
         : env_(env)
+        , run_(run)
         , settings_(env.settings(port))
         , transport_(transport)
         , kind_(kind)
@@ -53,6 +55,7 @@ private:
     void restartWatchdog();
 
     EngineEnvironment& env_;
+    const RunEvents& run_;
     const commset::PortSettings& settings_;
     const Transport transport_;
     const ConnectionKind kind_;
@@ -76,10 +79,10 @@ private:
 
 bool PlainLoop::openEvents()
 {
-    const std::string sendName = env_.sendName(port_);
-    const std::string stopName = env_.stopName(port_);
+    const std::string& sendName = run_.sendName;
+    const std::string& stopName = run_.stopName;
     const std::string sendEventName = connectionSendEventName(sendName, subPort_);
-    stop_ = env_.events.open(stopName, Event::Reset::Manual);
+    stop_ = run_.stop;
     timer0_ = env_.events.open(timer0EventName(sendName, subPort_), Event::Reset::Auto);
     timer1_ = env_.events.open(timer1EventName(stopName, subPort_), Event::Reset::Auto);
     platform::EventPtr sendEvent = env_.events.open(sendEventName, Event::Reset::Auto);
@@ -293,20 +296,31 @@ bool refusedForControl(EngineEnvironment& env, std::int32_t port, std::int32_t s
 
 } // namespace
 
-LoopEnd runTcpConnection(EngineEnvironment& env, ConnectionKind kind, SocketAddress address, Socket socket,
-    std::int32_t port, std::int32_t subPort)
+RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port)
+{
+    RunEvents run;
+    run.stopName = env.stopName(port);
+    run.sendName = env.sendName(port);
+    run.stop = env.events.open(run.stopName, Event::Reset::Manual);
+    return run;
+}
+
+LoopEnd runTcpConnection(EngineEnvironment& env, const RunEvents& run, ConnectionKind kind, SocketAddress address,
+    Socket socket, std::int32_t port, std::int32_t subPort)
 {
     if (refusedForControl(env, port, subPort))
         return LoopEnd::Ended;
-    PlainLoop loop(env, Transport::Tcp, kind, address, std::move(socket), port, subPort, {}, false);
+    PlainLoop loop(env, run, Transport::Tcp, kind, address, std::move(socket), port, subPort, {}, false);
     return loop.run();
 }
 
-LoopEnd runUdpConnection(EngineEnvironment& env, SocketAddress destination, Socket socket, std::int32_t port, bool broadcast)
+LoopEnd runUdpConnection(EngineEnvironment& env, const RunEvents& run, SocketAddress destination, Socket socket,
+    std::int32_t port, bool broadcast)
 {
     if (refusedForControl(env, port, 0))
         return LoopEnd::Ended;
-    PlainLoop loop(env, Transport::Udp, ConnectionKind::Udp, destination, std::move(socket), port, 0, destination, broadcast);
+    PlainLoop loop(env, run, Transport::Udp, ConnectionKind::Udp, destination, std::move(socket), port, 0, destination,
+        broadcast);
     return loop.run();
 }
 

@@ -28,8 +28,9 @@ bool waitBeforeRetry(platform::Event& stop, int intervalMs, EngineReporter& repo
 namespace {
 
 // Connects and serves; returns whether the user's stop ended the run.
-bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, platform::Event& stop)
+bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run)
 {
+    platform::Event& stop = *run.stop;
     const commset::PortSettings& s = env.settings(port);
     reporter.message(10001);
 
@@ -110,7 +111,8 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     platform::SocketAddress local;
     if (socket.localAddress(local) != 0)
         local = {};
-    return runTcpConnection(env, ConnectionKind::TcpClient, local, std::move(socket), port, 0) == LoopEnd::StoppedByUser;
+    return runTcpConnection(env, run, ConnectionKind::TcpClient, local, std::move(socket), port, 0)
+        == LoopEnd::StoppedByUser;
 }
 
 } // namespace
@@ -118,15 +120,15 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
 void runTcpClientEngine(EngineEnvironment& env, std::int32_t port)
 {
     EngineReporter reporter(env, port, 0);
-    platform::EventPtr stop = env.events.open(env.stopName(port), platform::Event::Reset::Manual);
+    const RunEvents run = openRunEvents(env, port);
     reporter.status(PortStatus::EngineStarted);
 
     bool stopped = false;
-    bool go = stop != nullptr;
+    bool go = run.stop != nullptr;
     if (go && env.control(port).retryStart.load())
-        go = waitBeforeRetry(*stop, env.settings(port).tcpClientReconnectIntervalMs, reporter, stopped);
+        go = waitBeforeRetry(*run.stop, env.settings(port).tcpClientReconnectIntervalMs, reporter, stopped);
     if (go)
-        stopped = connectAndServe(env, port, reporter, *stop);
+        stopped = connectAndServe(env, port, reporter, run);
     if (!stopped)
         reporter.message(10002);
     reporter.status(PortStatus::EngineEnded);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/socket.h>
 
 namespace wirelisk::engine {
 namespace {
@@ -18,6 +19,8 @@ struct ClientStart {
     std::int32_t subPort = 0;
     platform::Socket socket;
     platform::SocketAddress peer;
+    // The listener's run: keeps its stop event alive and its names, whatever the port does next.
+    RunEvents run;
 };
 
 void runServerClient(EngineEnvironment& env, ClientStart& start)
@@ -29,14 +32,16 @@ void runServerClient(EngineEnvironment& env, ClientStart& start)
         static_cast<int>((a >> 16) & 0xFF), static_cast<int>((a >> 24) & 0xFF), static_cast<int>(start.peer.port));
     reporter.messageWithText(10026, text);
     reporter.status(PortStatus::ClientAccepted);
-    runTcpConnection(env, ConnectionKind::TcpServerClient, start.peer, std::move(start.socket), start.port, start.subPort);
+    runTcpConnection(env, start.run, ConnectionKind::TcpServerClient, start.peer, std::move(start.socket), start.port,
+        start.subPort);
     reporter.message(10027);
     reporter.status(PortStatus::ClientClosed);
 }
 
 // Listens and accepts until the stop event or an error; returns whether the stop ended it.
-bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, platform::Event& stop)
+bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run)
 {
+    platform::Event& stop = *run.stop;
     const commset::PortSettings& s = env.settings(port);
     platform::Socket listener;
     if (const int error = listener.open(platform::Socket::Type::Tcp)) {
@@ -49,6 +54,12 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         reporter.message(10004, error);
         return false;
     }
+    // Winsock binds a listener over connections of an earlier run that linger in TIME_WAIT on its
+    // port; Linux does so only when the old and the new socket both allow address reuse, and even
+    // then refuses a port that another socket listens on. Accepted sockets inherit the flag, so
+    // it is set here whatever the port's own SO_REUSEADDR option said.
+    const int reuse = 1;
+    listener.setOption(SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (const int error = listener.bind({0, static_cast<std::uint16_t>(s.tcpServerLocalPort)})) {
         reporter.message(10016, error);
         return false;
@@ -102,6 +113,7 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         }
         start->port = port;
         start->subPort = ++nextSubPort;
+        start->run = run;
         std::shared_ptr<ClientStart> client = std::move(start);
         env.threads.spawn([&env, client] { runServerClient(env, *client); });
     }
@@ -112,10 +124,10 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
 void runTcpServerEngine(EngineEnvironment& env, std::int32_t port)
 {
     EngineReporter reporter(env, port, 0);
-    platform::EventPtr stop = env.events.open(env.stopName(port), platform::Event::Reset::Manual);
+    const RunEvents run = openRunEvents(env, port);
     reporter.message(10001);
     reporter.status(PortStatus::EngineStarted);
-    const bool stopped = stop ? listenAndAccept(env, port, reporter, *stop) : false;
+    const bool stopped = run.stop ? listenAndAccept(env, port, reporter, run) : false;
     if (!stopped)
         reporter.message(10002);
     reporter.status(PortStatus::EngineEnded);

@@ -10,7 +10,8 @@ namespace wirelisk::engine {
 namespace {
 
 // Opens, binds and serves the socket; returns whether the user's stop ended the run.
-bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, platform::SocketAddress destination)
+bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run,
+    platform::SocketAddress destination)
 {
     const commset::PortSettings& s = env.settings(port);
     reporter.message(10001);
@@ -50,7 +51,7 @@ bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& rep
             }
         }
     }
-    return runUdpConnection(env, destination, std::move(socket), port, s.udpCastMode == commset::Broadcast)
+    return runUdpConnection(env, run, destination, std::move(socket), port, s.udpCastMode == commset::Broadcast)
         == LoopEnd::StoppedByUser;
 }
 
@@ -63,15 +64,15 @@ void runUdpEngine(EngineEnvironment& env, std::int32_t port)
     const platform::SocketAddress destination {
         s.udpCastMode == commset::Broadcast ? commset::ipv4(255, 255, 255, 255) : s.udpDestAddr,
         static_cast<std::uint16_t>(s.udpDestPort)};
-    platform::EventPtr stop = env.events.open(env.stopName(port), platform::Event::Reset::Manual);
+    const RunEvents run = openRunEvents(env, port);
     reporter.status(PortStatus::EngineStarted);
 
     bool stopped = false;
-    bool go = stop != nullptr;
+    bool go = run.stop != nullptr;
     if (go && env.control(port).retryStart.load())
-        go = waitBeforeRetry(*stop, s.udpRetryCycleMs, reporter, stopped);
+        go = waitBeforeRetry(*run.stop, s.udpRetryCycleMs, reporter, stopped);
     if (go)
-        stopped = openAndServe(env, port, reporter, destination);
+        stopped = openAndServe(env, port, reporter, run, destination);
     if (!stopped)
         reporter.message(10002);
     reporter.status(PortStatus::EngineEnded);

@@ -48,8 +48,8 @@ run(FALSE log ${WORK}/s.wkx --print)
 run(FALSE log ${FIXTURES}/four-records.wkl --csv ${WORK}/no/such/dir/out.csv)
 
 # The demo set on a port of its own: the server echoes what the client sends every second.
-run(TRUE run ${EXAMPLES}/demo.wkx --duration 2.5 --save-log ${WORK}/run.wkl
-    port1.tcpServerLocalPort=47913 port2.tcpClientRemotePort=47913)
+run(TRUE run ${EXAMPLES}/demo.wkx --duration 4 --save-log ${WORK}/run.wkl
+    port1.tcpServerLocalPort=21945 port2.tcpClientRemotePort=21945)
 foreach(expected "1:\\(1\\)  [0-9:.]+  Accept Port OK! \\(IP:127.0.0.1 Port:[0-9]+\\)"
                  "2:\\(-\\)  [0-9:.]+  Send:0017:4865" "1:\\(1\\)  [0-9:.]+  Recv:0017:4865"
                  "2:\\(-\\)  [0-9:.]+  Recv:0017:4865" "Socket処理は中断しました")

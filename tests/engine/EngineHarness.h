@@ -8,17 +8,21 @@
 #include "engine/DispatchingReportSink.h"
 #include "engine/PortController.h"
 #include "log/LogRecord.h"
+#include "platform/Cp932.h"
 #include "platform/Dispatcher.h"
 #include "platform/Socket.h"
 #include "platform/Ticker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -57,7 +61,8 @@ public:
     void stop(int port) { onUi([&] { controller->stopPort(port); }); }
     void send(int port) { onUi([&] { controller->sendPort(port); }); }
 
-    // Waits until `done` holds for the records seen so far (checked under the lock).
+    // Waits until `done` holds for the records seen so far. It is checked under the harness's lock,
+    // so it must not call the harness's other accessors.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s)
     {
         std::unique_lock lock(mutex_);
@@ -119,6 +124,80 @@ public:
     {
         std::lock_guard lock(mutex_);
         return countLocked(port, messageId);
+    }
+    bool waitForCount(int port, int messageId, int n, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] { return countLocked(port, messageId) >= n; }, timeout);
+    }
+    // The records of one port and kind, in order.
+    std::vector<log::LogRecord> recordsOf(int port, log::LogKind kind)
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<log::LogRecord> out;
+        for (const auto& r : records_)
+            if (r.port == port && r.kind == kind)
+                out.push_back(r);
+        return out;
+    }
+    // The bytes of a port's records of one kind, joined in order.
+    Bytes joined(int port, log::LogKind kind)
+    {
+        Bytes out;
+        for (const auto& r : recordsOf(port, kind))
+            out.insert(out.end(), r.data.begin(), r.data.end());
+        return out;
+    }
+    // Waits until a port's records of one kind carry `n` bytes in all.
+    bool waitForBytes(int port, log::LogKind kind, std::size_t n, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] {
+            std::size_t total = 0;
+            for (const auto& r : records_)
+                if (r.port == port && r.kind == kind)
+                    total += r.data.size();
+            return total >= n;
+        }, timeout);
+    }
+    // Waits until the port's indicator has shown `utf8Text` (converted to the program's code page).
+    bool waitForStatusText(int port, std::string_view utf8Text, std::chrono::milliseconds timeout = 5s)
+    {
+        const std::string wanted = platform::utf8ToCp932(utf8Text);
+        return waitUntil([&] {
+            const auto& texts = statusTexts_[static_cast<std::size_t>(port)];
+            return std::find(texts.begin(), texts.end(), wanted) != texts.end();
+        }, timeout);
+    }
+    // Waits until the port's indicator has shown `utf8Text` `n` times, or `stopAtMessage` (when
+    // not 0) has been logged for the port; true only in the first case.
+    bool waitForStatusTextCount(int port, std::string_view utf8Text, int n, int stopAtMessage = 0,
+        std::chrono::milliseconds timeout = 5s)
+    {
+        const std::string wanted = platform::utf8ToCp932(utf8Text);
+        bool reached = false;
+        waitUntil([&] {
+            const auto& texts = statusTexts_[static_cast<std::size_t>(port)];
+            reached = std::count(texts.begin(), texts.end(), wanted) >= n;
+            return reached || (stopAtMessage != 0 && countLocked(port, stopAtMessage) > 0);
+        }, timeout);
+        return reached;
+    }
+    // Waits until the port's indicator has changed `n` times.
+    bool waitForStatusCount(int port, std::size_t n, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] { return statusTexts_[static_cast<std::size_t>(port)].size() >= n; }, timeout);
+    }
+    // How often the indicator has shown `utf8Text` so far.
+    int statusTextCount(int port, std::string_view utf8Text)
+    {
+        const std::string wanted = platform::utf8ToCp932(utf8Text);
+        const auto texts = statusTexts(port);
+        return static_cast<int>(std::count(texts.begin(), texts.end(), wanted));
+    }
+    bool isRunning(int port)
+    {
+        bool result = false;
+        onUi([&] { result = controller->running(port); });
+        return result;
     }
     std::vector<std::string> statusTexts(int port)
     {
@@ -192,6 +271,35 @@ inline std::uint16_t freeUdpPort()
     platform::SocketAddress local;
     probe.localAddress(local);
     return local.port;
+}
+
+// Port settings for the usual shapes of a test: everything on 127.0.0.1.
+inline void useTcpClient(commset::PortSettings& p, std::uint16_t remotePort)
+{
+    p.usePort = 1;
+    p.commType = commset::TcpClient;
+    p.tcpClientRemoteAddr = commset::kLoopback;
+    p.tcpClientRemotePort = remotePort;
+}
+
+inline void useTcpServer(commset::PortSettings& p, std::uint16_t localPort)
+{
+    p.usePort = 1;
+    p.commType = commset::TcpServer;
+    p.tcpServerLocalPort = localPort;
+}
+
+// Bound to 127.0.0.1:bindPort (0: any free port), sending to 127.0.0.1:destPort.
+inline void useUdp(commset::PortSettings& p, std::uint16_t bindPort, std::uint16_t destPort)
+{
+    p.usePort = 1;
+    p.commType = commset::Udp;
+    p.udpCastMode = commset::Unicast;
+    p.udpBindMode = commset::BindAddress;
+    p.udpBindAddr = commset::kLoopback;
+    p.udpBindPort = bindPort;
+    p.udpDestAddr = commset::kLoopback;
+    p.udpDestPort = destPort;
 }
 
 } // namespace wirelisk::test

@@ -1,3 +1,4 @@
+// A TCP server and a TCP client of the same program talking to each other over 127.0.0.1.
 #include "EngineHarness.h"
 
 using namespace wirelisk;
@@ -21,6 +22,7 @@ commset::CommSet serverAndClient(std::uint16_t port)
 
 } // namespace
 
+// Guards the round trip between the two engine kinds: send, echo reply, and a clean stop.
 TEST(TcpEngines, ClientTalksToServerAndTheServerEchoes)
 {
     commset::CommSet set = serverAndClient(freeTcpPort());
@@ -29,7 +31,8 @@ TEST(TcpEngines, ClientTalksToServerAndTheServerEchoes)
     EngineHarness h(set);
     h.sendData.replace(toBytes("hello"));
     h.start(0);
-    ASSERT_TRUE(h.waitForMessage(0, 10001));
+    // 10001 comes before the listener binds; only the Listening indicator says it accepts.
+    ASSERT_TRUE(h.waitForStatusText(0, "接続受付中 [0000]"));
     h.start(1);
     ASSERT_TRUE(h.waitForConnections(1, 1));
     ASSERT_TRUE(h.waitForConnections(0, 1));
