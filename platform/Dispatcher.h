@@ -4,6 +4,7 @@
 // is what makes an engine report synchronous; called on the dispatcher thread itself it runs the
 // task at once. The destructor runs what is queued, then ends the thread.
 // Thread-safe.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -30,6 +31,7 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool ending_ = false;
+    std::atomic<int> queued_ {0};
     std::thread thread_;
 };
 

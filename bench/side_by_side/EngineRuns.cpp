@@ -1,0 +1,150 @@
+#include "EngineRuns.h"
+
+#include "commset/CommSet.h"
+#include "engine/HeadlessSession.h"
+#include "log/LogStore.h"
+#include "platform/LocalTime.h"
+
+#include <condition_variable>
+#include <malloc.h>
+#include <memory>
+#include <mutex>
+
+namespace wirelisk::bench {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Messages after which a TCP connection of Port1 serves no more data: the peer's close, a
+// communication error, a receive error, a zero receive, the engine's end, a failed connect.
+bool endsTheConnection(std::int32_t messageId)
+{
+    switch (messageId) {
+    case 10002:
+    case 10006:
+    case 10019:
+    case 10020:
+    case 10022:
+    case 10023:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Engine threads get this long to end once the port is stopped.
+constexpr std::chrono::seconds kStopTimeout {10};
+
+} // namespace
+
+ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
+    std::size_t& storedRecords)
+{
+    commset::CommSet set;
+    commset::PortSettings& p = set.ports[0];
+    p.usePort = 1;
+    p.commType = commset::TcpClient;
+    p.tcpClientRemoteAddr = commset::kLoopback;
+    p.tcpClientRemotePort = port;
+    p.recvBufferSize = static_cast<std::int32_t>(bufferSize);
+    set.ports[1].usePort = 0;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ended = false;
+    // Written on the dispatcher thread only; read here once `ended` was seen under the lock, or
+    // after the engine threads have ended.
+    ReceiveResult result;
+
+    engine::HeadlessSession session(set, maxLogCount);
+    session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
+        if (record.port != 0)
+            return;
+        if (record.kind == log::Recv) {
+            result.bytes += record.data.size();
+            ++result.blocks;
+            result.lastBlock = Clock::now();
+        } else if (record.kind == log::Message && endsTheConnection(record.messageId)) {
+            std::lock_guard lock(mutex);
+            ended = true;
+            changed.notify_all();
+        }
+    });
+    session.start(0);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_until(lock, deadline, [&] { return ended; });
+    }
+    session.stopAllAndWait(kStopTimeout);
+    session.inspect([&](engine::PortController&, log::LogStore& store) { storedRecords = store.count(); });
+    std::lock_guard lock(mutex);
+    result.ended = ended;
+    return result;
+}
+
+PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline)
+{
+    const std::uint16_t port = freeLoopbackPort();
+    if (port == 0)
+        return {};
+    commset::CommSet set;
+    commset::PortSettings& p = set.ports[0];
+    p.usePort = 1;
+    p.commType = commset::TcpServer;
+    p.tcpServerLocalPort = port;
+    p.recvBufferSize = 4096;
+    p.replyOn = 1;
+    p.replyKind = commset::ReplyEcho;
+    p.replyTarget = commset::ReplyReceivingConnection;
+    set.ports[1].usePort = 0;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool listening = false;
+
+    engine::HeadlessSession session(set, maxLogCount);
+    session.setStatusCallback([&](int statusPort, const engine::PortController& controller) {
+        // Icon 4 is the server's "accepting connections" indicator.
+        if (statusPort == 0 && controller.statusIcon(0) == 4) {
+            std::lock_guard lock(mutex);
+            listening = true;
+            changed.notify_all();
+        }
+    });
+    session.start(0);
+    bool ready = false;
+    {
+        std::unique_lock lock(mutex);
+        ready = changed.wait_for(lock, 5s, [&] { return listening; });
+    }
+    PingPongResult result;
+    if (ready)
+        result = pingPong(port, messageSize, warmUp, count, deadline);
+    session.stopAllAndWait(kStopTimeout);
+    return result;
+}
+
+StoreMemory measureStoreMemory(int count, std::size_t recordSize)
+{
+    StoreMemory m;
+    log::LogRecord record;
+    record.kind = log::Recv;
+    record.time = platform::localTimeNow();
+    record.data.assign(recordSize, 0x41);
+
+    auto store = std::make_unique<log::LogStore>();
+    store->setMaxLogCount(count);
+    m.residentBefore = residentBytes();
+    m.heapBefore = mallinfo2().uordblks;
+    for (int i = 0; i < count; ++i)
+        store->addRecord(record);
+    m.residentFull = residentBytes();
+    m.heapFull = mallinfo2().uordblks;
+    m.records = store->count();
+    for (int i = 0; i < count; ++i)
+        store->addRecord(record);
+    m.residentSteady = residentBytes();
+    return m;
+}
+
+} // namespace wirelisk::bench

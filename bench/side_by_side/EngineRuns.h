@@ -1,0 +1,34 @@
+#pragma once
+// EngineRuns: the engine's side of the side-by-side measurements. Each run builds a whole
+// headless program instance (set, dispatcher thread as user-interface thread, port controller,
+// log store), starts Port1 against a loopback peer, measures, and stops every engine thread
+// before it returns. Called from the main thread; nothing is shared between runs.
+#include "LoopbackPeers.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace wirelisk::bench {
+
+// Port1 as a TCP client of 127.0.0.1:port with the given receive buffer, log store holding at
+// most `maxLogCount` records. Counts the received-data records that reach the store until the
+// peer's close is logged or `deadline` passes. `storedRecords` is the store's count at the end.
+ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
+    std::size_t& storedRecords);
+
+// Port1 as a TCP server on a free loopback port, replying to each received block with an echo,
+// under pingPong() from this thread.
+PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline);
+
+// Memory of a log store holding `count` received-data records of `recordSize` bytes each.
+struct StoreMemory {
+    std::size_t residentBefore = 0;
+    std::size_t residentFull = 0;     // after `count` adds
+    std::size_t residentSteady = 0;   // after as many adds again, each trimming the oldest
+    std::size_t heapBefore = 0;       // bytes malloc has handed out
+    std::size_t heapFull = 0;
+    std::size_t records = 0;          // records the store held when full
+};
+StoreMemory measureStoreMemory(int count, std::size_t recordSize);
+
+} // namespace wirelisk::bench

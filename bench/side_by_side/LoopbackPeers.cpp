@@ -1,0 +1,303 @@
+#include "LoopbackPeers.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace wirelisk::bench {
+namespace {
+
+sockaddr_in loopbackAddress(std::uint16_t port)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+void setTimeout(int fd, int option, std::chrono::milliseconds timeout)
+{
+    timeval tv {};
+    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// Accepts one client within `timeout`; -1 when none came.
+int acceptOne(int listener, std::chrono::milliseconds timeout)
+{
+    pollfd p {listener, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1)
+        return -1;
+    return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+// Sends all of [data, data + size) unless the socket fails or its send timeout runs out.
+bool sendAll(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t& sent)
+{
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        sent += static_cast<std::uint64_t>(n);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr std::chrono::milliseconds kAcceptTimeout {5000};
+
+} // namespace
+
+int listenOnLoopback(std::uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address = loopbackAddress(0);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int connectToLoopback(std::uint16_t port, std::chrono::milliseconds receiveTimeout)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const sockaddr_in address = loopbackAddress(port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setTimeout(fd, SO_RCVTIMEO, receiveTimeout);
+    return fd;
+}
+
+std::uint16_t freeLoopbackPort()
+{
+    std::uint16_t port = 0;
+    const int fd = listenOnLoopback(port);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    return port;
+}
+
+BlockBlaster::BlockBlaster(std::size_t blockSize, std::uint64_t byteLimit, std::chrono::milliseconds timeLimit)
+    : blockSize_(blockSize), byteLimit_(byteLimit), timeLimit_(timeLimit)
+{
+}
+
+BlockBlaster::~BlockBlaster()
+{
+    join();
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+bool BlockBlaster::start()
+{
+    listener_ = listenOnLoopback(port_);
+    if (listener_ < 0)
+        return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+const BlockBlaster::Result& BlockBlaster::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+    return result_;
+}
+
+void BlockBlaster::run()
+{
+    const int fd = acceptOne(listener_, kAcceptTimeout);
+    if (fd < 0)
+        return;
+    result_.accepted = true;
+    // A receiver that stops reading ends the blast after a second instead of blocking it.
+    setTimeout(fd, SO_SNDTIMEO, std::chrono::milliseconds(1000));
+    std::vector<std::uint8_t> block(blockSize_);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>(i * 7 + 1);
+
+    result_.firstWrite = Clock::now();
+    const Clock::time_point stopAt = result_.firstWrite + timeLimit_;
+    while (result_.bytesWritten < byteLimit_) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), byteLimit_ - result_.bytesWritten));
+        if (!sendAll(fd, block.data(), size, result_.bytesWritten))
+            break;
+        if (Clock::now() >= stopAt)
+            break;
+    }
+    result_.lastWrite = Clock::now();
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+}
+
+ReceiveResult rawReceive(std::uint16_t port, std::size_t bufferSize, Clock::time_point deadline)
+{
+    ReceiveResult result;
+    const int fd = connectToLoopback(port, std::chrono::milliseconds(200));
+    if (fd < 0)
+        return result;
+    std::vector<std::uint8_t> buffer(bufferSize);
+    while (Clock::now() < deadline) {
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n > 0) {
+            result.bytes += static_cast<std::uint64_t>(n);
+            ++result.blocks;
+            result.lastBlock = Clock::now();
+            continue;
+        }
+        if (n == 0) {
+            result.ended = true;
+            break;
+        }
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+    }
+    ::close(fd);
+    return result;
+}
+
+RawEchoServer::RawEchoServer(std::chrono::milliseconds timeLimit) : timeLimit_(timeLimit) {}
+
+RawEchoServer::~RawEchoServer()
+{
+    join();
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+bool RawEchoServer::start()
+{
+    listener_ = listenOnLoopback(port_);
+    if (listener_ < 0)
+        return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void RawEchoServer::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void RawEchoServer::run()
+{
+    const Clock::time_point stopAt = Clock::now() + timeLimit_;
+    const int fd = acceptOne(listener_, kAcceptTimeout);
+    if (fd < 0)
+        return;
+    setTimeout(fd, SO_RCVTIMEO, std::chrono::milliseconds(200));
+    setTimeout(fd, SO_SNDTIMEO, std::chrono::milliseconds(1000));
+    std::vector<std::uint8_t> buffer(4096);
+    while (Clock::now() < stopAt) {
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (n > 0) {
+            std::uint64_t sent = 0;
+            if (!sendAll(fd, buffer.data(), static_cast<std::size_t>(n), sent))
+                break;
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+    }
+    ::close(fd);
+}
+
+PingPongResult pingPong(std::uint16_t port, std::size_t messageSize, int warmUp, int count, Clock::time_point deadline)
+{
+    PingPongResult result;
+    const int fd = connectToLoopback(port, std::chrono::milliseconds(1000));
+    if (fd < 0)
+        return result;
+    std::vector<std::uint8_t> message(messageSize, 0x5A);
+    std::vector<std::uint8_t> echo(messageSize);
+    result.roundTripsUs.reserve(static_cast<std::size_t>(count));
+
+    // One round trip: false when the peer failed, closed, or answered with other bytes.
+    const auto roundTrip = [&]() -> bool {
+        std::uint64_t sent = 0;
+        if (!sendAll(fd, message.data(), message.size(), sent))
+            return false;
+        std::size_t got = 0;
+        while (got < echo.size()) {
+            const ssize_t n = ::recv(fd, echo.data() + got, echo.size() - got, 0);
+            if (n > 0) {
+                got += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        return echo == message;
+    };
+
+    bool ok = true;
+    for (int i = 0; ok && i < warmUp && Clock::now() < deadline; ++i)
+        ok = roundTrip();
+    for (int i = 0; ok && i < count && Clock::now() < deadline; ++i) {
+        const Clock::time_point before = Clock::now();
+        ok = roundTrip();
+        const Clock::time_point after = Clock::now();
+        if (ok)
+            result.roundTripsUs.push_back(std::chrono::duration<double, std::micro>(after - before).count());
+    }
+    result.complete = ok && result.roundTripsUs.size() == static_cast<std::size_t>(count);
+    ::close(fd);
+    return result;
+}
+
+std::size_t residentBytes()
+{
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    unsigned long size = 0;
+    unsigned long resident = 0;
+    const int fields = std::fscanf(file, "%lu %lu", &size, &resident);
+    std::fclose(file);
+    if (fields != 2)
+        return 0;
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+std::chrono::microseconds processCpuTime()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval& tv) {
+        return std::chrono::seconds(tv.tv_sec) + std::chrono::microseconds(tv.tv_usec);
+    };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+} // namespace wirelisk::bench

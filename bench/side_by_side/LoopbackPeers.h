@@ -1,0 +1,106 @@
+#pragma once
+// LoopbackPeers: the minimal raw-socket programs the engine is measured against, and the load
+// generators both sides share. Everything listens on and connects to 127.0.0.1 only. Every loop
+// here is bounded by a count and by a deadline, and every blocking call carries a timeout, so a
+// peer that stops answering ends the measurement instead of hanging it.
+// Threads: a BlockBlaster and a RawEchoServer each run one thread of their own, started by
+// start() and joined by join() or the destructor; the free functions run on the calling thread.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace wirelisk::bench {
+
+using Clock = std::chrono::steady_clock;
+
+// A listening TCP socket on 127.0.0.1 with a port chosen by the system; -1 on failure.
+int listenOnLoopback(std::uint16_t& port);
+// A blocking TCP connection to 127.0.0.1:port with TCP_NODELAY and a receive timeout; -1 on failure.
+int connectToLoopback(std::uint16_t port, std::chrono::milliseconds receiveTimeout);
+// A loopback port that was free a moment ago (for a listener the engine opens itself).
+std::uint16_t freeLoopbackPort();
+
+// Accepts one client and writes blocks of `blockSize` bytes to it as fast as it can, until
+// `byteLimit` bytes have gone or `timeLimit` has passed, then closes the connection.
+class BlockBlaster {
+public:
+    struct Result {
+        std::uint64_t bytesWritten = 0;
+        Clock::time_point firstWrite {};
+        Clock::time_point lastWrite {};
+        bool accepted = false;
+    };
+
+    BlockBlaster(std::size_t blockSize, std::uint64_t byteLimit, std::chrono::milliseconds timeLimit);
+    ~BlockBlaster();
+    BlockBlaster(const BlockBlaster&) = delete;
+    BlockBlaster& operator=(const BlockBlaster&) = delete;
+
+    // Listens and starts the thread; false when no listener could be opened.
+    bool start();
+    std::uint16_t port() const { return port_; }
+    // Waits for the thread; the result is complete afterwards.
+    const Result& join();
+
+private:
+    void run();
+
+    const std::size_t blockSize_;
+    const std::uint64_t byteLimit_;
+    const std::chrono::milliseconds timeLimit_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    Result result_;
+};
+
+// What a receiver saw of one blast.
+struct ReceiveResult {
+    std::uint64_t bytes = 0;
+    std::uint64_t blocks = 0; // receive calls that returned data (records, for the engine)
+    Clock::time_point lastBlock {};
+    bool ended = false; // the peer's close was seen before the deadline
+};
+
+// The raw receiver: connects to 127.0.0.1:port and recv()s into a buffer of `bufferSize` bytes
+// until the peer closes or `deadline` passes.
+ReceiveResult rawReceive(std::uint16_t port, std::size_t bufferSize, Clock::time_point deadline);
+
+// The raw echo server: accepts one client, then recv()s into a 4096-byte buffer and sends back
+// what came, on a blocking socket, until the client closes or `timeLimit` passes.
+class RawEchoServer {
+public:
+    explicit RawEchoServer(std::chrono::milliseconds timeLimit);
+    ~RawEchoServer();
+    RawEchoServer(const RawEchoServer&) = delete;
+    RawEchoServer& operator=(const RawEchoServer&) = delete;
+
+    bool start();
+    std::uint16_t port() const { return port_; }
+    void join();
+
+private:
+    void run();
+
+    const std::chrono::milliseconds timeLimit_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+// Round trips of `messageSize` bytes against an echo peer at 127.0.0.1:port: `warmUp` untimed
+// ones, then up to `count` timed ones, stopping early at `deadline` or when the peer fails.
+struct PingPongResult {
+    std::vector<double> roundTripsUs;
+    bool complete = false; // every timed round trip was done
+};
+PingPongResult pingPong(std::uint16_t port, std::size_t messageSize, int warmUp, int count, Clock::time_point deadline);
+
+// Resident set size of this process, from /proc/self/statm.
+std::size_t residentBytes();
+// CPU time (user + system) this process has used so far.
+std::chrono::microseconds processCpuTime();
+
+} // namespace wirelisk::bench

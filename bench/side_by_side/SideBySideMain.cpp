@@ -1,0 +1,340 @@
+// wirelisk_side_by_side: the engine measured next to minimal raw-socket programs on the same
+// machine, in the same process, over 127.0.0.1 only.
+//
+//   1. Receive throughput: Port1 as a TCP client fed by a blaster thread writing 4096-byte blocks,
+//      counted as records arriving in the log store, against a plain recv() loop on the same
+//      blaster.
+//   2. Reply latency: Port1 as a TCP server echoing each received block, under a 64-byte
+//      ping-pong client, against a blocking recv()/send() echo thread.
+//   3. Memory of a log store holding 9999 records of 4096 bytes.
+//
+// Usage: wirelisk_side_by_side [--rounds N] [--seconds S] [--mib M] [--pings N]
+//                              [--part receive|echo|all] [--side engine|raw|both] [--quiet-wait S]
+// Every run is bounded by its byte count and its time limit and ends by itself. On a shared
+// machine, --quiet-wait lets each round wait (at most S seconds) until nothing else has been
+// runnable for two seconds, since other work on the CPUs moves these figures a lot.
+#include "EngineRuns.h"
+#include "LoopbackPeers.h"
+
+#include "log/LogStore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace wirelisk::bench;
+
+namespace {
+
+struct Options {
+    int rounds = 3;
+    int seconds = 3;
+    std::uint64_t mib = 4096;
+    int pings = 5000;
+    bool receive = true; // --part receive|echo|all
+    bool echo = true;
+    bool engine = true; // --side engine|raw|both
+    bool raw = true;
+    int quietWaitSeconds = 0;
+};
+
+constexpr std::size_t kBlockSize = 4096;
+constexpr int kMaxLogCount = wirelisk::log::LogStore::kMaxLogCount;
+constexpr std::size_t kPingSize = 64;
+constexpr int kWarmUpPings = 200;
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const std::string text = argv[i + 1];
+        const long value = std::strtol(text.c_str(), nullptr, 10);
+        if (name == "--rounds") {
+            options.rounds = static_cast<int>(std::clamp(value, 1L, 10L));
+        } else if (name == "--seconds") {
+            options.seconds = static_cast<int>(std::clamp(value, 1L, 30L));
+        } else if (name == "--mib") {
+            options.mib = static_cast<std::uint64_t>(std::clamp(value, 1L, 65536L));
+        } else if (name == "--pings") {
+            options.pings = static_cast<int>(std::clamp(value, 100L, 100000L));
+        } else if (name == "--quiet-wait") {
+            options.quietWaitSeconds = static_cast<int>(std::clamp(value, 0L, 3600L));
+        } else if (name == "--part" && (text == "receive" || text == "echo" || text == "all")) {
+            // --part and --side narrow a run down to one measurement, for profiling it alone.
+            options.receive = text != "echo";
+            options.echo = text != "receive";
+        } else if (name == "--side" && (text == "engine" || text == "raw" || text == "both")) {
+            options.engine = text != "raw";
+            options.raw = text != "engine";
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1;
+}
+
+std::string cpuModel()
+{
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("model name", 0) == 0) {
+            const auto colon = line.find(':');
+            return colon == std::string::npos ? line : line.substr(colon + 2);
+        }
+    }
+    return "unknown";
+}
+
+struct Throughput {
+    double megabytesPerSecond = 0;
+    double recordsPerSecond = 0;
+    double bytesPerRecord = 0;
+    double cpuSecondsPerGigabyte = 0;
+    std::uint64_t bytes = 0;
+    bool complete = false; // every byte written arrived and the close was seen
+};
+
+struct Latency {
+    double p50 = 0;
+    double p99 = 0;
+    double mean = 0;
+    double max = 0;
+    std::size_t samples = 0;
+    bool complete = false;
+};
+
+Throughput throughputOf(const BlockBlaster::Result& blast, const ReceiveResult& received, std::chrono::microseconds cpu)
+{
+    Throughput t;
+    t.bytes = received.bytes;
+    t.complete = blast.accepted && received.ended && received.bytes == blast.bytesWritten;
+    if (!blast.accepted || received.blocks == 0)
+        return t;
+    const double seconds = std::chrono::duration<double>(received.lastBlock - blast.firstWrite).count();
+    if (seconds <= 0)
+        return t;
+    t.megabytesPerSecond = static_cast<double>(received.bytes) / seconds / 1e6;
+    t.recordsPerSecond = static_cast<double>(received.blocks) / seconds;
+    t.bytesPerRecord = static_cast<double>(received.bytes) / static_cast<double>(received.blocks);
+    t.cpuSecondsPerGigabyte = std::chrono::duration<double>(cpu).count() / (static_cast<double>(received.bytes) / 1e9);
+    return t;
+}
+
+// One blast against either receiver; `receive` connects to the blaster's port and returns what it saw.
+template <typename Receive>
+Throughput runBlast(const Options& options, Receive receive)
+{
+    BlockBlaster blaster(kBlockSize, options.mib << 20, std::chrono::seconds(options.seconds));
+    if (!blaster.start())
+        return {};
+    const auto cpuBefore = processCpuTime();
+    // The receiver may take a while to drain what the kernel buffered after the blast ends.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.seconds + 30);
+    const ReceiveResult received = receive(blaster.port(), deadline);
+    const BlockBlaster::Result& blast = blaster.join();
+    return throughputOf(blast, received, processCpuTime() - cpuBefore);
+}
+
+Latency latencyOf(const PingPongResult& result, int wanted)
+{
+    Latency l;
+    std::vector<double> sorted = result.roundTripsUs;
+    l.samples = sorted.size();
+    l.complete = result.complete && l.samples == static_cast<std::size_t>(wanted);
+    if (sorted.empty())
+        return l;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) { return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))]; };
+    l.p50 = at(0.50);
+    l.p99 = at(0.99);
+    l.max = sorted.back();
+    double sum = 0;
+    for (double v : sorted)
+        sum += v;
+    l.mean = sum / static_cast<double>(sorted.size());
+    return l;
+}
+
+// Runnable threads on the machine besides this one, from /proc/stat: other work competing for
+// the CPUs while a figure is taken, printed with each round so a disturbed round stands out.
+int otherRunnableThreads()
+{
+    std::ifstream in("/proc/stat");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("procs_running ", 0) == 0)
+            return std::atoi(line.c_str() + 14) - 1;
+    }
+    return -1;
+}
+
+// Waits until no other thread has been runnable for two seconds, or until `limit` has passed.
+void waitForQuietMachine(std::chrono::seconds limit)
+{
+    const Clock::time_point giveUp = Clock::now() + limit;
+    int quietSamples = 0;
+    while (quietSamples < 8 && Clock::now() < giveUp) {
+        quietSamples = otherRunnableThreads() <= 0 ? quietSamples + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
+double ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+void printRow(const char* name, double engine, double raw, const char* format = "%12.1f")
+{
+    std::printf("  %-34s", name);
+    std::printf(format, engine);
+    std::printf(format, raw);
+    std::printf("%12.3f\n", ratio(engine, raw));
+}
+
+struct Round {
+    Throughput engineRecv;
+    Throughput rawRecv;
+    Latency engineEcho;
+    Latency rawEcho;
+};
+
+void printRound(const Round& r, const Options& options)
+{
+    std::printf("  %-34s%12s%12s%12s\n", "", "engine", "raw", "engine/raw");
+    std::printf(" Receive throughput (4096-byte blocks, recv buffer 4096, store max %d)\n", kMaxLogCount);
+    printRow("MB/s (1e6 bytes)", r.engineRecv.megabytesPerSecond, r.rawRecv.megabytesPerSecond);
+    printRow("records/s (raw: recv calls/s)", r.engineRecv.recordsPerSecond, r.rawRecv.recordsPerSecond, "%12.0f");
+    printRow("bytes per record", r.engineRecv.bytesPerRecord, r.rawRecv.bytesPerRecord, "%12.0f");
+    printRow("CPU seconds per GB (process)", r.engineRecv.cpuSecondsPerGigabyte, r.rawRecv.cpuSecondsPerGigabyte, "%12.2f");
+    printRow("MB received", static_cast<double>(r.engineRecv.bytes) / 1e6, static_cast<double>(r.rawRecv.bytes) / 1e6, "%12.0f");
+    std::printf(" Reply latency (%zu-byte echo, %d round trips after %d warm-up), microseconds\n", kPingSize, options.pings,
+        kWarmUpPings);
+    printRow("p50", r.engineEcho.p50, r.rawEcho.p50);
+    printRow("p99", r.engineEcho.p99, r.rawEcho.p99);
+    printRow("mean", r.engineEcho.mean, r.rawEcho.mean);
+    printRow("max", r.engineEcho.max, r.rawEcho.max);
+    // A run that lost bytes, missed the close or ran out of time is named, so its figures are
+    // not taken at face value.
+    const auto flag = [](bool wanted, bool complete, const char* what) {
+        if (wanted && !complete)
+            std::printf("  INCOMPLETE: %s\n", what);
+    };
+    flag(options.receive && options.engine, r.engineRecv.complete, "engine receive");
+    flag(options.receive && options.raw, r.rawRecv.complete, "raw receive");
+    flag(options.echo && options.engine, r.engineEcho.complete, "engine echo");
+    flag(options.echo && options.raw, r.rawEcho.complete, "raw echo");
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+template <typename Field>
+double medianOf(const std::vector<Round>& rounds, Field field)
+{
+    std::vector<double> values;
+    for (const Round& r : rounds)
+        values.push_back(field(r));
+    return median(values);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+            "usage: %s [--rounds 1..10] [--seconds 1..30] [--mib 1..65536] [--pings 100..100000]\n"
+            "          [--part receive|echo|all] [--side engine|raw|both] [--quiet-wait 0..3600]\n",
+            argv[0]);
+        return 2;
+    }
+    std::printf("machine: %u CPUs, %s\n", std::thread::hardware_concurrency(), cpuModel().c_str());
+    std::printf("settings: %d rounds, blast limit %d s or %llu MiB, %d pings\n\n", options.rounds, options.seconds,
+        static_cast<unsigned long long>(options.mib), options.pings);
+
+    // First, while the process is still small and single-threaded, so that no freed memory of
+    // the other runs hides the store's growth.
+    const StoreMemory memory = measureStoreMemory(kMaxLogCount, kBlockSize);
+    const double perRecordRss = static_cast<double>(memory.residentFull - memory.residentBefore) / static_cast<double>(memory.records);
+    const double perRecordHeap = static_cast<double>(memory.heapFull - memory.heapBefore) / static_cast<double>(memory.records);
+    std::printf("Log store memory, %zu records of %zu bytes\n", memory.records, kBlockSize);
+    std::printf("  RSS before %.1f MB, full %.1f MB, after %d more adds (trimming) %.1f MB\n",
+        static_cast<double>(memory.residentBefore) / 1e6, static_cast<double>(memory.residentFull) / 1e6, kMaxLogCount,
+        static_cast<double>(memory.residentSteady) / 1e6);
+    std::printf("  bytes per record: %.0f by RSS, %.0f by heap in use (payload %zu, overhead %.0f)\n\n", perRecordRss,
+        perRecordHeap, kBlockSize, perRecordRss - static_cast<double>(kBlockSize));
+
+    std::vector<Round> rounds;
+    for (int i = 0; i < options.rounds; ++i) {
+        Round r;
+        if (options.quietWaitSeconds > 0)
+            waitForQuietMachine(std::chrono::seconds(options.quietWaitSeconds));
+        const int busyBefore = otherRunnableThreads();
+        if (options.receive && options.engine) {
+            r.engineRecv = runBlast(options, [&](std::uint16_t port, Clock::time_point deadline) {
+                std::size_t stored = 0;
+                return engineReceive(port, kBlockSize, kMaxLogCount, deadline, stored);
+            });
+        }
+        if (options.receive && options.raw) {
+            r.rawRecv = runBlast(options, [](std::uint16_t port, Clock::time_point deadline) {
+                return rawReceive(port, kBlockSize, deadline);
+            });
+        }
+        // A ping-pong run of either side ends within a minute whatever the peer does.
+        if (options.echo && options.engine) {
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+            r.engineEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline), options.pings);
+        }
+        if (options.echo && options.raw) {
+            RawEchoServer echo(std::chrono::seconds(60));
+            if (echo.start()) {
+                const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+                r.rawEcho = latencyOf(pingPong(echo.port(), kPingSize, kWarmUpPings, options.pings, deadline), options.pings);
+            }
+        }
+        std::printf("Round %d (other runnable threads at its start: %d, after: %d)\n", i + 1, busyBefore,
+            otherRunnableThreads());
+        printRound(r, options);
+        std::printf("\n");
+        std::fflush(stdout);
+        rounds.push_back(r);
+    }
+
+    const double mbEngine = medianOf(rounds, [](const Round& r) { return r.engineRecv.megabytesPerSecond; });
+    const double mbRaw = medianOf(rounds, [](const Round& r) { return r.rawRecv.megabytesPerSecond; });
+    const double recEngine = medianOf(rounds, [](const Round& r) { return r.engineRecv.recordsPerSecond; });
+    const double recRaw = medianOf(rounds, [](const Round& r) { return r.rawRecv.recordsPerSecond; });
+    const double recvRatio = medianOf(rounds, [](const Round& r) { return ratio(r.engineRecv.megabytesPerSecond, r.rawRecv.megabytesPerSecond); });
+    const double p50Engine = medianOf(rounds, [](const Round& r) { return r.engineEcho.p50; });
+    const double p50Raw = medianOf(rounds, [](const Round& r) { return r.rawEcho.p50; });
+    const double p99Engine = medianOf(rounds, [](const Round& r) { return r.engineEcho.p99; });
+    const double p99Raw = medianOf(rounds, [](const Round& r) { return r.rawEcho.p99; });
+    const double p50Ratio = medianOf(rounds, [](const Round& r) { return ratio(r.engineEcho.p50, r.rawEcho.p50); });
+
+    std::printf("Summary (median of %d rounds)\n", options.rounds);
+    std::printf("  %-34s%12s%12s%12s%10s\n", "", "engine", "raw", "ratio", "target");
+    // A verdict needs both sides.
+    const auto verdict = [&](bool part, bool met) { return !(part && options.engine && options.raw) ? "-" : met ? "met" : "MISSED"; };
+    std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "receive MB/s", mbEngine, mbRaw, recvRatio, ">= 0.5",
+        verdict(options.receive, recvRatio >= 0.5));
+    std::printf("  %-34s%12.0f%12.0f%12.3f\n", "receive records/s", recEngine, recRaw, ratio(recEngine, recRaw));
+    std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "echo p50 us", p50Engine, p50Raw, p50Ratio, "<= 3",
+        verdict(options.echo, p50Ratio <= 3.0));
+    std::printf("  %-34s%12.1f%12.1f%12.3f\n", "echo p99 us", p99Engine, p99Raw, ratio(p99Engine, p99Raw));
+    std::printf("  %-34s%12.0f\n", "store bytes per 4096-byte record", perRecordRss);
+    return 0;
+}
