@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include "gui/GuiTestSupport.h"
+
 #include <QtTest/QtTest>
 #include <fstream>
 #include <functional>
@@ -29,55 +31,12 @@ using Button = MarkerListDialog::Button;
 
 namespace {
 
-// Runs `action` on the first modal window of type T to open, from inside the exec() that
-// opened it; the window is closed afterwards if the action left it open.
-template <class T>
-void whenModal(std::function<void(T&)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setObjectName(QStringLiteral("modalPoller"));
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, action] {
-        if (auto* window = qobject_cast<T*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(*window);
-            if (window->isVisible())
-                window->reject();
-            return;
-        }
-        if (++*tries > 1000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(5);
-}
+using wirelisk::test::noPollerLeft;
+using wirelisk::test::shoot;
+using wirelisk::test::whenModal;
 
-// True when every expected window opened; a poller still waiting would act on a later test's
-// window, so it goes.
-bool noPollerLeft()
-{
-    bool none = true;
-    for (QTimer* timer : qApp->findChildren<QTimer*>(QStringLiteral("modalPoller"), Qt::FindDirectChildrenOnly)) {
-        if (timer->isActive()) { // the finished ones are already on their way out
-            none = false;
-            timer->stop();
-            timer->deleteLater();
-        }
-    }
-    return none;
-}
 
-// Saves a picture of the window when WIRELISK_SHOT_DIR names a folder.
-void shoot(QWidget& window, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("WIRELISK_SHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    window.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
+
 
 Marker marker(std::int32_t start, std::int32_t length, std::uint32_t text, std::uint32_t back, const char* utf8Comment)
 {
