@@ -16,24 +16,25 @@ void EngineReporter::sendRecord()
     env_.sink.report(ReportKind::LogRecord, &record_);
 }
 
-void EngineReporter::message(std::int32_t messageId, std::int32_t errorCode)
+void EngineReporter::prepare(std::int32_t kind, std::int32_t messageId, std::int32_t errorCode)
 {
-    record_.kind = log::Message;
+    record_.kind = kind;
     record_.messageId = messageId;
     record_.errorCode = errorCode;
     record_.remoteAddr = 0;
     record_.remotePort = -1;
+}
+
+void EngineReporter::message(std::int32_t messageId, std::int32_t errorCode)
+{
+    prepare(log::Message, messageId, errorCode);
     record_.data.clear();
     sendRecord();
 }
 
 void EngineReporter::messageWithText(std::int32_t messageId, std::string_view text)
 {
-    record_.kind = log::Message;
-    record_.messageId = messageId;
-    record_.errorCode = 0;
-    record_.remoteAddr = 0;
-    record_.remotePort = -1;
+    prepare(log::Message, messageId, 0);
     record_.data.assign(text.begin(), text.end());
     record_.data.push_back(0);
     sendRecord();
@@ -41,31 +42,21 @@ void EngineReporter::messageWithText(std::int32_t messageId, std::string_view te
 
 void EngineReporter::sent(ByteSpan data)
 {
-    record_.kind = log::Send;
-    record_.messageId = 0;
-    record_.errorCode = 0;
-    record_.remoteAddr = 0;
-    record_.remotePort = -1;
+    prepare(log::Send, 0, 0);
     record_.data.assign(data.begin(), data.end());
     sendRecord();
 }
 
 void EngineReporter::received(ByteSpan data)
 {
-    record_.kind = log::Recv;
-    record_.messageId = 0;
-    record_.errorCode = 0;
-    record_.remoteAddr = 0;
-    record_.remotePort = -1;
+    prepare(log::Recv, 0, 0);
     record_.data.assign(data.begin(), data.end());
     sendRecord();
 }
 
 void EngineReporter::receivedFrom(ByteSpan data, platform::SocketAddress from)
 {
-    record_.kind = log::Recv;
-    record_.messageId = 0;
-    record_.errorCode = 0;
+    prepare(log::Recv, 0, 0);
     record_.remoteAddr = from.address;
     record_.remotePort = from.port;
     record_.data.assign(data.begin(), data.end());

@@ -29,6 +29,8 @@ public:
     std::int32_t port() const { return record_.port; }
 
 private:
+    // Rewrites the fields every report sets; the peer fields go back to "no peer".
+    void prepare(std::int32_t kind, std::int32_t messageId, std::int32_t errorCode);
     void sendRecord();
 
     EngineEnvironment& env_;
