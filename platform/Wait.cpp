@@ -16,7 +16,14 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error)
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    std::vector<pollfd> fds(items.size());
+    // Engines wait on a handful of items per call; keep those off the heap.
+    pollfd local[8];
+    std::vector<pollfd> heap;
+    pollfd* fds = local;
+    if (items.size() > std::size(local)) {
+        heap.resize(items.size());
+        fds = heap.data();
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const WaitItem& item = items[i];
         fds[i].fd = item.event ? item.event->pollDescriptor() : item.fd;
@@ -28,9 +35,9 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error)
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             remaining = left > 0 ? static_cast<int>(left) : 0;
         }
-        for (pollfd& fd : fds)
-            fd.revents = 0;
-        const int n = ::poll(fds.data(), fds.size(), remaining);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            fds[i].revents = 0;
+        const int n = ::poll(fds, items.size(), remaining);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,7 +1,7 @@
 #include "bintools/ui/UiText.h"
 
 #include "bintools/CharCodes.h"
-#include "commset/MessageCatalog.h"
+#include "commset/ui/MessageBox.h"
 #include "platform/Cp932.h"
 
 #include <QList>
@@ -39,7 +39,7 @@ QString toQtLineBreaks(QString text)
 
 QString catalogText(int id)
 {
-    return toQtLineBreaks(fromCp932(commset::messageText(id)));
+    return toQtLineBreaks(commset::catalogText(id));
 }
 
 } // namespace wirelisk::bintools
