@@ -1,0 +1,10 @@
+#include "bintools/ui/RandomSettingsDialog.h"
+
+namespace wirelisk::bintools {
+
+bool editRandomRegions(QWidget*, Bytes&)
+{
+    return false;
+}
+
+} // namespace wirelisk::bintools

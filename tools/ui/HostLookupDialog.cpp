@@ -1,0 +1,10 @@
+#include "tools/ui/HostLookupDialog.h"
+
+namespace wirelisk::tools {
+
+std::optional<QString> askHostAddress(QWidget*)
+{
+    return std::nullopt;
+}
+
+} // namespace wirelisk::tools
