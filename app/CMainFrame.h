@@ -1,0 +1,153 @@
+#pragma once
+// CMainFrame: the program's one main window. It owns the current communication set, the log
+// store, the port controller with its report channel, and the panes; builds the menus, tool bar,
+// tray menu and shortcuts from the command table; decides every command's state in one place
+// (commandState over frameFlags); and receives the engines' reports on the controller's behalf.
+// The file commands live in SetDocument and LogCommands, the look in UiThemes.
+// User-interface thread only. Engines report through GuiReportSink.
+#include "app/CommandTable.h"
+#include "app/FrameContext.h"
+#include "app/StartupRequest.h"
+#include "commset/CommSet.h"
+#include "commset/Preferences.h"
+#include "engine/PortController.h"
+#include "log/LogStore.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+class QAction;
+class QDockWidget;
+class QMenu;
+class QToolBar;
+
+namespace wirelisk::platform {
+class PreferenceStore;
+}
+namespace wirelisk::hexedit {
+class SendDataEditorWindow;
+class CHexEditDump;
+} // namespace wirelisk::hexedit
+namespace wirelisk::log {
+class CLogview;
+class LogDataPane;
+} // namespace wirelisk::log
+namespace wirelisk::engine {
+class ConnectionTableView;
+}
+namespace wirelisk::explorer {
+class SendDataExplorer;
+}
+
+namespace wirelisk::app {
+
+class EditorSendData;
+class GuiReportSink;
+class LogCommands;
+class PortStatusBar;
+class SetDocument;
+class TrayIcon;
+
+class CMainFrame : public QMainWindow, private engine::PortControllerObserver {
+    Q_OBJECT
+public:
+    // `preferences` and `store` belong to the caller and outlive the frame; the frame saves the
+    // preferences and its pane layout into `store` when it closes.
+    CMainFrame(commset::Preferences& preferences, platform::PreferenceStore& store, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // What the command line or the start-up file asks for.
+    void open(const StartupRequest& request);
+
+    QAction* action(int commandId) const;
+    // Runs a command when its state allows it; false when it is disabled.
+    bool runCommand(int commandId);
+    FrameFlags frameFlags() const;
+    // Brings every action's enabled and checked state up to date.
+    void updateCommandStates();
+
+    void refreshTitleAndFlags();
+    // Rebuilds the log view under the current settings on the next turn of the event loop.
+    void requestLogRebuild();
+    void loadSet(const std::string& path, bool startAll);
+
+    commset::CommSet& commSet() { return set_; }
+    commset::Preferences& preferences() { return preferences_; }
+    log::LogStore& logStore() { return store_; }
+    engine::PortController& controller() { return *controller_; }
+    log::CLogview& logView() { return *logView_; }
+    log::LogDataPane& logDataPane() { return *logDataPane_; }
+    engine::ConnectionTableView& connectionTable() { return *connectionTable_; }
+    hexedit::SendDataEditorWindow& sendEditor() { return *sendEditorWindow_; }
+    PortStatusBar& portStatusBar() { return *statusBar_; }
+    QDockWidget* pane(int commandId) const;
+    QToolBar* toolBar() const { return toolBar_; }
+    bool documentKnown() const { return documentKnown_; }
+    int settingsPage() const { return settingsPage_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void logRecordArrived(const log::LogRecord& record) override;
+    void portStatusChanged(int port) override;
+    void connectionsChanged() override;
+
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createPanes();
+    void buildDefaultLayout();
+    void restoreLayout();
+    void saveLayout();
+    void connectHandlers();
+    void scheduleCommandUpdate();
+    void showPortStatus(int port);
+    void toggleTopmost();
+    void setTheme(int themeCommand);
+    void showWindowFromTray();
+    void openCommSettings();
+    void openOtherSettings(int page);
+    void applyHexPaneSettings(int pane);
+    void showAbout();
+    void openSupportPage();
+    void shutDownEngines();
+
+    commset::Preferences& preferences_;
+    platform::PreferenceStore& preferenceStore_;
+    commset::CommSet set_;
+    log::LogStore store_;
+    bool documentKnown_ = false;
+    bool topmost_ = false;
+    bool closing_ = false;
+    int settingsPage_ = 0;
+
+    FrameContext context_;
+    std::unique_ptr<SetDocument> document_;
+    std::unique_ptr<LogCommands> logCommands_;
+
+    GuiReportSink* sink_ = nullptr;
+    EditorSendData* sendData_ = nullptr;
+    std::unique_ptr<engine::PortController> controller_;
+
+    log::CLogview* logView_ = nullptr;
+    log::LogDataPane* logDataPane_ = nullptr;
+    engine::ConnectionTableView* connectionTable_ = nullptr;
+    hexedit::SendDataEditorWindow* sendEditorWindow_ = nullptr;
+    explorer::SendDataExplorer* explorer_ = nullptr;
+    PortStatusBar* statusBar_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    TrayIcon* tray_ = nullptr;
+
+    std::map<int, QAction*> actions_;
+    std::map<int, QDockWidget*> panes_;
+    QTimer commandUpdate_;
+    QTimer connectionUpdate_;
+    bool rebuildPending_ = false;
+};
+
+} // namespace wirelisk::app

@@ -1,0 +1,34 @@
+#pragma once
+// The log file commands of the frame: reading a binary log (menu, dropped file, command line),
+// saving it, exporting it as CSV or text after the "保存形式" question, and clearing it.
+// User-interface thread only.
+#include "app/FrameContext.h"
+
+#include <QString>
+#include <string>
+
+namespace wirelisk::app {
+
+class LogCommands {
+public:
+    explicit LogCommands(FrameContext& context) : c_(context) {}
+
+    void readAsked();                      // the open dialog, then read
+    void read(const std::string& path);    // 13007 on failure, the records read so far stay
+    void save();
+    void exportAsked();
+    void clearAsked();                     // 13015, then clear
+
+    static QString logFilter();
+    static QString csvFilter();
+    static QString textFilter();
+
+private:
+    // The save dialog at `path` with `filter`; the chosen path, or empty when cancelled.
+    std::string askSavePath(const std::string& path, const QString& filter, const QString& suffix);
+    bool refuseEmpty();
+
+    FrameContext& c_;
+};
+
+} // namespace wirelisk::app

@@ -1,0 +1,114 @@
+#include "app/SetDocument.h"
+
+#include "commset/CommSetFile.h"
+#include "commset/ui/MessageBox.h"
+#include "hexedit/ui/CHexEditSend.h"
+#include "hexedit/ui/CHexEditViewer.h"
+
+#include <QFileDialog>
+
+namespace wirelisk::app {
+
+using commset::catalogText;
+using commset::MessageKind;
+using commset::showMessage;
+
+QString SetDocument::fileFilter()
+{
+    return QStringLiteral("Wirelisk Document(*.wkx);;All Files(*)");
+}
+
+void SetDocument::newSet()
+{
+    if (!showMessage(c_.window, catalogText(13020), MessageKind::Question))
+        return;
+    *c_.settingsPage = 0;
+    c_.set->resetDefaults(true);
+    c_.sendEditor->model().clearData();
+    c_.sendEditor->markers().clear();
+    c_.logDump->markers().clear();
+    c_.sendEditor->viewport()->update();
+    c_.logDump->viewport()->update();
+    c_.store->clear();
+    *c_.documentKnown = false;
+    c_.refreshTitleAndFlags();
+}
+
+void SetDocument::open()
+{
+    QFileDialog dialog(c_.window);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(fileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("wkx"));
+    dialog.selectFile(QString::fromStdString(c_.set->documentPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const std::string path = dialog.selectedFiles().front().toStdString();
+    c_.set->documentPath = path;
+    loadSet(path, false);
+}
+
+bool SetDocument::loadSet(const std::string& path, bool startAll)
+{
+    *c_.documentKnown = true;
+    c_.set->documentPath = path;
+    if (commset::loadCommSet(*c_.set, path) != commset::CommSetLoaded) {
+        showMessage(c_.window, catalogText(13021), MessageKind::Error);
+        c_.set->resetDefaults(true);
+        *c_.documentKnown = false;
+        c_.refreshTitleAndFlags();
+        return false;
+    }
+    *c_.settingsPage = 0;
+    giveToViews();
+    c_.requestLogRebuild();
+    c_.refreshTitleAndFlags();
+    c_.sendEditor->viewport()->update();
+    c_.logDump->viewport()->update();
+    if (startAll || c_.set->autoStartOnLoad) {
+        for (int port = 0; port < 2; ++port)
+            if (c_.set->ports[static_cast<std::size_t>(port)].usePort)
+                c_.startPort(port);
+    }
+    return true;
+}
+
+void SetDocument::save()
+{
+    takeFromViews();
+    if (!commset::saveCommSet(*c_.set, c_.set->documentPath)) {
+        showMessage(c_.window, catalogText(13022), MessageKind::Error);
+        *c_.documentKnown = false;
+    }
+}
+
+void SetDocument::saveAs()
+{
+    QFileDialog dialog(c_.window);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(fileFilter());
+    dialog.setDefaultSuffix(QStringLiteral("wkx"));
+    dialog.selectFile(QString::fromStdString(c_.set->documentPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    *c_.documentKnown = true;
+    c_.set->documentPath = dialog.selectedFiles().front().toStdString();
+    save();
+}
+
+void SetDocument::takeFromViews()
+{
+    c_.set->sendData = c_.sendEditor->model().data();
+    c_.set->sendDataMarkers = c_.sendEditor->markers().serialize();
+    c_.set->logDataMarkers = c_.logDump->markers().serialize();
+}
+
+void SetDocument::giveToViews()
+{
+    c_.sendEditor->model().loadData(c_.set->sendData);
+    c_.sendEditor->markers().load(c_.set->sendDataMarkers);
+    c_.logDump->markers().load(c_.set->logDataMarkers);
+}
+
+} // namespace wirelisk::app

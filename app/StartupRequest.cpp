@@ -1,0 +1,53 @@
+#include "app/StartupRequest.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace wirelisk::app {
+
+namespace {
+
+bool endsWith(const std::string& text, const char* suffix)
+{
+    const std::string s(suffix);
+    return text.size() >= s.size() && text.compare(text.size() - s.size(), s.size(), s) == 0;
+}
+
+} // namespace
+
+StartupRequest startupRequest(const std::vector<std::string>& arguments, const std::string& currentDirectory)
+{
+    namespace fs = std::filesystem;
+    StartupRequest request;
+    std::error_code error;
+    if (arguments.empty()) {
+        if (fs::is_regular_file(fs::path(currentDirectory) / "auto.wkx", error)) {
+            request.kind = StartupRequest::Kind::LoadSet;
+            request.path = "auto.wkx";
+            request.startAll = true;
+        }
+        return request;
+    }
+    std::string path = arguments.front();
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    if (path.empty())
+        return request;
+    fs::path full = fs::path(path);
+    if (full.is_relative())
+        full = fs::path(currentDirectory) / full;
+    const fs::path canonical = fs::canonical(full, error);
+    if (error)
+        return request;
+    const std::string resolved = canonical.string();
+    if (endsWith(resolved, ".wkx"))
+        request.kind = StartupRequest::Kind::LoadSet;
+    else if (endsWith(resolved, ".wkl"))
+        request.kind = StartupRequest::Kind::ReadLog;
+    else
+        return request;
+    request.path = resolved;
+    return request;
+}
+
+} // namespace wirelisk::app
