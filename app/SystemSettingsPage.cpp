@@ -1,0 +1,63 @@
+#include "app/SystemSettingsPage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace wirelisk::app {
+
+SystemSettingsPage::SystemSettingsPage(QWidget* parent)
+    : QWidget(parent)
+{
+    toolbarSize_ = new QComboBox(this);
+    toolbarSize_->setObjectName(QStringLiteral("toolbarSizeCombo"));
+    toolbarSize_->addItems({QStringLiteral("大きいサイズ"), QStringLiteral("小さいサイズ")});
+    trayMode_ = new QComboBox(this);
+    trayMode_->setObjectName(QStringLiteral("trayModeCombo"));
+    trayMode_->addItems({QStringLiteral("表示しない"), QStringLiteral("表示する(ﾀｽｸﾊﾞｰ表示)"),
+                         QStringLiteral("表示する(ｱｲｺﾝ時ﾀｽｸﾊﾞｰ非表示)")});
+    menuEffect_ = new QComboBox(this);
+    menuEffect_->setObjectName(QStringLiteral("menuEffectCombo"));
+    for (std::size_t value = 0; value < commset::kMenuEffectNames.size(); ++value) {
+        const std::string_view name = commset::kMenuEffectNames[value];
+        menuEffect_->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), static_cast<int>(value));
+    }
+    menuEffect_->setMaxVisibleItems(static_cast<int>(commset::kMenuEffectNames.size()));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("ﾂｰﾙﾊﾞｰのｻｲｽﾞ"), this), 0, 0);
+    grid->addWidget(toolbarSize_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("※次回起動時から有効"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("ﾀｽｸﾄﾚｲ"), this), 1, 0);
+    grid->addWidget(trayMode_, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("ﾒﾆｭｰ効果"), this), 2, 0);
+    grid->addWidget(menuEffect_, 2, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addStretch();
+}
+
+void SystemSettingsPage::load(const commset::Preferences& preferences)
+{
+    toolbarSize_->setCurrentIndex(preferences.toolbarSize >= 0 && preferences.toolbarSize < toolbarSize_->count()
+                                      ? preferences.toolbarSize
+                                      : -1);
+    trayMode_->setCurrentIndex(preferences.trayMode >= 0 && preferences.trayMode < trayMode_->count() ? preferences.trayMode : -1);
+    // The entry carrying the stored value; the first one when no entry does.
+    const int entry = menuEffect_->findData(preferences.menuEffect);
+    menuEffect_->setCurrentIndex(entry >= 0 ? entry : 0);
+}
+
+void SystemSettingsPage::store(commset::Preferences& preferences) const
+{
+    if (toolbarSize_->currentIndex() >= 0)
+        preferences.toolbarSize = toolbarSize_->currentIndex();
+    if (trayMode_->currentIndex() >= 0)
+        preferences.trayMode = trayMode_->currentIndex();
+    preferences.menuEffect = menuEffect_->currentData().toInt();
+}
+
+} // namespace wirelisk::app
