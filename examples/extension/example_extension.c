@@ -14,6 +14,10 @@
  *
  * Connections run on their own threads, so everything a connection needs lives in the state
  * words (the mode) or in thread-local storage (the echo buffer).
+ *
+ * Built here as wkx_example.so next to the wirelisk executable. Built on its own:
+ *     cc -std=c11 -shared -fPIC -fvisibility=hidden -I<wirelisk>/include -o my_extension.so example_extension.c
+ * then put the .so next to the executable or into ~/.local/share/Trelvik/Wirelisk/extensions.
  */
 #include "wirelisk/extension.h"
 
