@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -239,7 +240,9 @@ TEST(ExtensionSearchDirectories, BeginWithTheProgramsDirectory)
     ASSERT_TRUE(found);
     ASSERT_FALSE(directories.empty());
     EXPECT_EQ(directories.front(), fs::read_symlink("/proc/self/exe").parent_path().string());
-    EXPECT_NE(directories.back().find("Trelvik/Wirelisk/extensions"), std::string::npos);
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        EXPECT_NE(directories.back().find("Trelvik/Wirelisk/extensions"), std::string::npos);
 }
 
 TEST(ExtensionMemoryCopy, StopsAtTheFirstUnreadablePage)
