@@ -1,0 +1,253 @@
+#include "log/ui/CLogview.h"
+
+#include "commset/Preferences.h"
+#include "commset/ui/MessageBox.h"
+#include "log/ui/LogDataPane.h"
+#include "log/ui/LogListModel.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+namespace wirelisk::log {
+namespace {
+
+QString firstDroppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            return QDir::toNativeSeparators(url.toLocalFile());
+    return {};
+}
+
+} // namespace
+
+CLogview::CLogview(LogStore& store, const commset::CommSet& set, QWidget* parent)
+    : QTableView(parent)
+    , store_(store)
+{
+    model_ = new LogListModel(store, set, this);
+    setModel(model_);
+
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(true);
+    setWordWrap(false);
+    setSortingEnabled(false);
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The item view's own drag-scrolling would fight the drop of log files.
+    QAbstractItemView::setAutoScroll(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+
+    // The selection stays as visible without the focus as with it.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(colours);
+
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    for (int column = 0; column < LogListModel::kColumnCount; ++column)
+        header->resizeSection(column, kColumnWidths[column]);
+
+    setLogFontSize(0);
+
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CLogview::onSelectionChanged);
+    connect(model_, &LogListModel::rowsFlushed, this, &CLogview::onRowsFlushed);
+    store_.setObserver(this);
+}
+
+CLogview::~CLogview()
+{
+    store_.setObserver(nullptr);
+}
+
+void CLogview::setLogFontSize(int logFontSizeIndex)
+{
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setWeight(QFont::Normal);
+    font.setPixelSize(commset::logFontHeight(logFontSizeIndex));
+    setFont(font);
+    const QFontMetrics metrics(font);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(metrics.height() + 3);
+}
+
+void CLogview::setAutoScroll(bool on)
+{
+    store_.setAutoScroll(on);
+}
+
+bool CLogview::autoScroll() const
+{
+    return store_.autoScroll();
+}
+
+void CLogview::setDropAllowed(std::function<bool()> allowed)
+{
+    dropAllowed_ = std::move(allowed);
+}
+
+void CLogview::setLogDataPane(LogDataPane* pane)
+{
+    pane_ = pane;
+    paneNumber_ = -1;
+    onSelectionChanged();
+}
+
+void CLogview::refreshAll()
+{
+    model_->flush();
+    model_->refreshAll();
+    viewport()->update();
+}
+
+QMenu& CLogview::contextMenu()
+{
+    if (!menu_) {
+        menu_ = new QMenu(this);
+        QAction* properties = menu_->addAction(QStringLiteral("ﾌﾟﾛﾊﾟﾃｨ..."));
+        connect(properties, &QAction::triggered, this, &CLogview::propertiesRequested);
+    }
+    return *menu_;
+}
+
+void CLogview::rowAppended(int, std::int32_t)
+{
+    model_->noteAppended();
+}
+
+void CLogview::firstRowRemoved()
+{
+    model_->noteFirstRemoved();
+}
+
+void CLogview::allRowsRemoved()
+{
+    model_->resetRows();
+    store_.setSelectedNumber(-1);
+    clearPane();
+}
+
+void CLogview::detailPaneCleared()
+{
+    store_.setSelectedNumber(-1);
+    clearPane();
+}
+
+void CLogview::clearPane()
+{
+    paneNumber_ = -1;
+    if (pane_)
+        pane_->clear();
+}
+
+void CLogview::onSelectionChanged()
+{
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return; // a trimmed selection has already cleared the pane
+    const LogRecord* record = model_->recordAt(rows.first().row());
+    if (!record)
+        return;
+    store_.setSelectedNumber(record->number);
+    if (record->number == paneNumber_)
+        return;
+    paneNumber_ = record->number;
+    if (pane_)
+        pane_->showRecord(*record);
+}
+
+void CLogview::onRowsFlushed(int lastRow)
+{
+    if (!store_.autoScroll())
+        return;
+    const QModelIndex newest = model_->index(lastRow, 0);
+    selectionModel()->setCurrentIndex(newest, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(newest, QAbstractItemView::EnsureVisible);
+}
+
+void CLogview::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    // The item view would move a removed selection to the next row and so show another record;
+    // a trimmed selection simply goes, and the pane has already been cleared.
+    const int current = currentIndex().row();
+    if (current >= start && current <= end)
+        selectionModel()->clear();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void CLogview::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QPoint at = event->reason() == QContextMenuEvent::Keyboard
+        ? mapToGlobal(QPoint(kKeyboardMenuOffset, kKeyboardMenuOffset))
+        : event->globalPos();
+    contextMenu().popup(at);
+    event->accept();
+}
+
+bool CLogview::dropAllowed() const
+{
+    return !dropAllowed_ || dropAllowed_();
+}
+
+void CLogview::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (dropAllowed() && !firstDroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CLogview::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (dropAllowed() && !firstDroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CLogview::dropEvent(QDropEvent* event)
+{
+    const QString path = firstDroppedFile(event->mimeData());
+    if (!dropAllowed() || path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The question waits until the drag has finished; a modal box inside the drop would hold the
+    // drag source.
+    QMetaObject::invokeMethod(this, [this, path] { askToReadDroppedFile(path); }, Qt::QueuedConnection);
+}
+
+void CLogview::askToReadDroppedFile(const QString& path)
+{
+    QString question = commset::catalogText(13008);
+    const qsizetype at = question.indexOf(QStringLiteral("%s"));
+    if (at >= 0)
+        question.replace(at, 2, path);
+    if (commset::showMessage(this, question, commset::MessageKind::Question))
+        emit logFileDropped(path);
+}
+
+} // namespace wirelisk::log
