@@ -241,8 +241,9 @@ TEST(ExtensionSearchDirectories, BeginWithTheProgramsDirectory)
     ASSERT_FALSE(directories.empty());
     EXPECT_EQ(directories.front(), fs::read_symlink("/proc/self/exe").parent_path().string());
     const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
+    if (home && home[0] == '/') {
         EXPECT_NE(directories.back().find("Trelvik/Wirelisk/extensions"), std::string::npos);
+    }
 }
 
 TEST(ExtensionMemoryCopy, StopsAtTheFirstUnreadablePage)
