@@ -1,0 +1,59 @@
+#pragma once
+// ComPage: the "COM" part of a connection page: line, baud rate, frame format, flow control,
+// how received data is cut into blocks, driver queues and the retry cycle. The flow-control
+// fields are edited in their own dialog on a copy the page keeps. Loads from and stores into one
+// port's settings; owned by its connection page; user-interface thread only.
+#include "commset/CommSet.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace wirelisk::hexedit {
+class CHexEdit;
+}
+
+namespace wirelisk::app {
+
+class DigitEdit;
+
+class ComPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ComPage(QWidget* parent = nullptr);
+    void load(const commset::PortSettings& port);
+    void store(commset::PortSettings& port) const;
+
+    // The baud rates offered beside the edit, after the prompt entry.
+    static const QStringList& baudRates();
+
+private:
+    void updateControls();
+    void editFlow();
+
+    QComboBox* portIndex_ = nullptr;
+    DigitEdit* baudRate_ = nullptr;
+    QComboBox* baudChoice_ = nullptr;
+    QComboBox* dataBits_ = nullptr;
+    QComboBox* parity_ = nullptr;
+    QComboBox* stopBits_ = nullptr;
+    QComboBox* flowControl_ = nullptr;
+    QPushButton* flowSettings_ = nullptr;
+    QComboBox* delimitMode_ = nullptr;
+    QLabel* fixedSizeLabel_ = nullptr;
+    DigitEdit* fixedSize_ = nullptr;
+    QLabel* delimiterLabel_ = nullptr;
+    hexedit::CHexEdit* delimiterBytes_ = nullptr;
+    DigitEdit* outQueue_ = nullptr;
+    DigitEdit* inQueue_ = nullptr;
+    QCheckBox* retryOn_ = nullptr;
+    DigitEdit* retryMs_ = nullptr;
+
+    // The flow-control fields (fOutxCtsFlow .. XoffChar) as last set in their dialog.
+    commset::PortSettings flow_;
+};
+
+} // namespace wirelisk::app

@@ -1,0 +1,184 @@
+#include "app/CommSettingsDialog.h"
+
+#include "app/ActionPage.h"
+#include "app/ConnectionPage.h"
+#include "app/ExtensionPage.h"
+#include "app/LogDisplayPage.h"
+#include "app/SetInfoPage.h"
+#include "commset/ui/MessageBox.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace wirelisk::app {
+
+namespace {
+
+// Tree labels: parent node, then the node of each page, as catalog ids.
+struct PageLabel {
+    int parentId;
+    int nodeId;
+};
+constexpr PageLabel kLabels[CommSettingsDialog::kPages] = {
+    {11002, 11003}, {11004, 11005}, {11004, 11006}, {11007, 11008},
+    {11007, 11009}, {11007, 11010}, {11007, 11011}, {11012, 11013},
+};
+
+bool isPortPage(int page)
+{
+    return page >= 1 && page <= 6;
+}
+
+// A page sheet; a locked one is grey with a red bar across, for the pages that are not applied.
+QIcon pageIcon(bool locked)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QColor(80, 80, 80));
+    painter.setBrush(locked ? QColor(200, 200, 200) : QColor(255, 255, 255));
+    painter.drawRect(2, 1, 11, 13);
+    painter.setPen(locked ? QColor(150, 150, 150) : QColor(70, 110, 200));
+    for (int y = 4; y <= 11; y += 3)
+        painter.drawLine(4, y, 11, y);
+    if (locked) {
+        painter.setPen(QPen(QColor(200, 30, 30), 2));
+        painter.drawLine(1, 14, 14, 1);
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly, int page, QWidget* parent)
+    : QDialog(parent)
+    , current_(current)
+    , readOnly_(readOnly)
+    , selectedPage_(std::clamp(page, 0, kPages - 1))
+{
+    setWindowTitle(QStringLiteral("通信設定"));
+
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("pageTree"));
+    tree_->setHeaderHidden(true);
+    tree_->setColumnCount(1);
+    tree_->setFixedWidth(170);
+    tree_->setRootIsDecorated(true);
+
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+
+    auto* info = new SetInfoPage(pages_);
+    stores_[0] = [info](commset::CommSet& set) { info->store(set); };
+    info->load(current_);
+    pages_->addWidget(info);
+    for (int port = 0; port < 2; ++port) {
+        auto* connection = new ConnectionPage(port, pages_);
+        connection->load(current_);
+        stores_[static_cast<std::size_t>(1 + port)] = [connection](commset::CommSet& set) { connection->store(set); };
+        pages_->addWidget(connection);
+    }
+    for (int port = 0; port < 2; ++port) {
+        auto* action = new ActionPage(port, pages_);
+        action->load(current_);
+        stores_[static_cast<std::size_t>(3 + port)] = [action](commset::CommSet& set) { action->store(set); };
+        pages_->addWidget(action);
+    }
+    for (int port = 0; port < 2; ++port) {
+        auto* extension = new ExtensionPage(port, pages_);
+        extension->load(current_);
+        stores_[static_cast<std::size_t>(5 + port)] = [extension](commset::CommSet& set) { extension->store(set); };
+        pages_->addWidget(extension);
+    }
+    auto* log = new LogDisplayPage(pages_);
+    log->load(current_);
+    stores_[7] = [log](commset::CommSet& set) { log->store(set); };
+    pages_->addWidget(log);
+    for (int i = 0; i < kPages; ++i)
+        pages_->widget(i)->setObjectName(QStringLiteral("page%1").arg(i));
+
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon open = pageIcon(false);
+    const QIcon locked = pageIcon(true);
+    QTreeWidgetItem* parentItem = nullptr;
+    int parentId = 0;
+    for (int i = 0; i < kPages; ++i) {
+        if (kLabels[i].parentId != parentId) {
+            parentId = kLabels[i].parentId;
+            parentItem = new QTreeWidgetItem(tree_, {commset::catalogText(parentId)});
+            parentItem->setIcon(0, folder);
+            parentItem->setFlags(Qt::ItemIsEnabled); // a heading, not a page
+        }
+        auto* item = new QTreeWidgetItem(parentItem, {commset::catalogText(kLabels[i].nodeId)});
+        item->setData(0, Qt::UserRole, i);
+        const bool lockedPage = readOnly_ && isPortPage(i);
+        item->setIcon(0, lockedPage ? locked : open);
+        if (lockedPage)
+            item->setToolTip(0, commset::catalogText(11001));
+        items_[static_cast<std::size_t>(i)] = item;
+    }
+    tree_->expandAll();
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && item->data(0, Qt::UserRole).isValid())
+            pages_->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
+    });
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* applyButton = new QPushButton(QStringLiteral("適用"), this);
+    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    ok->setDefault(true);
+    applyButton->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        apply();
+        accept();
+    });
+    connect(applyButton, &QPushButton::clicked, this, &CommSettingsDialog::apply);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* body = new QHBoxLayout;
+    body->addWidget(tree_);
+    body->addWidget(pages_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(applyButton);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+
+    showPage(selectedPage_);
+}
+
+void CommSettingsDialog::showPage(int page)
+{
+    tree_->setCurrentItem(items_[static_cast<std::size_t>(page)]);
+    pages_->setCurrentIndex(page);
+}
+
+void CommSettingsDialog::apply()
+{
+    commset::CommSet copy = current_;
+    stores_[0](copy);
+    if (!readOnly_)
+        for (int i = 1; i <= 6; ++i)
+            stores_[static_cast<std::size_t>(i)](copy);
+    stores_[7](copy);
+    const bool redraw = commset::displayDiffers(current_, copy);
+    current_ = std::move(copy);
+    selectedPage_ = pages_->currentIndex();
+    if (redraw)
+        emit logRebuildRequested();
+}
+
+} // namespace wirelisk::app
