@@ -392,7 +392,7 @@ private slots:
             QCOMPARE(enter.isAccepted(), c.allowed);
             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(f.view->viewport(), &drop);
-            QTest::qWait(20);
+            QCoreApplication::processEvents(); // the question comes after the drop has returned
             QCOMPARE(asked_.size(), c.asked);
             QCOMPARE(dropped.size(), c.emitted);
             if (c.asked)
