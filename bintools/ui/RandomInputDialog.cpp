@@ -27,21 +27,23 @@ class TypedLengthValidator : public QValidator {
 public:
     TypedLengthValidator(QLineEdit* edit, int limit)
         : QValidator(edit)
-        , edit_(edit)
         , limit_(limit)
     {
+        // The edit already holds the proposed text while it validates, so the length to compare
+        // with is the one it had after the last change.
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { length_ = text.size(); });
     }
 
     State validate(QString& input, int&) const override
     {
-        if (input.size() > limit_ && input.size() > edit_->text().size())
+        if (input.size() > limit_ && input.size() > length_)
             return Invalid;
         return Acceptable;
     }
 
 private:
-    QLineEdit* edit_;
     int limit_;
+    qsizetype length_ = 0;
 };
 
 QString ascii(const std::string& text)
@@ -73,6 +75,7 @@ RandomInputDialog::RandomInputDialog(const RandomRegion& region, QWidget* parent
     }
     minEdit_->setText(ascii(texts.min));
     maxEdit_->setText(ascii(texts.max));
+    showStarts();
 }
 
 void RandomInputDialog::build()
@@ -128,6 +131,15 @@ void RandomInputDialog::proposeFullRange()
     const RandomRangeTexts range = fullRangeTexts(static_cast<RandomType>(type));
     minEdit_->setText(ascii(range.min));
     maxEdit_->setText(ascii(range.max));
+    showStarts();
+}
+
+void RandomInputDialog::showStarts()
+{
+    // The full range of a floating-point type runs to hundreds of digits; its sign and leading
+    // digits are what tells the values apart.
+    for (QLineEdit* edit : {minEdit_, maxEdit_})
+        edit->setCursorPosition(0);
 }
 
 bool RandomInputDialog::eventFilter(QObject* watched, QEvent* event)

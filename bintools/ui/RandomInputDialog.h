@@ -37,6 +37,7 @@ protected:
 private:
     void build();
     void proposeFullRange();
+    void showStarts();
 
     QLineEdit* startEdit_ = nullptr;
     QLineEdit* endEdit_ = nullptr;

@@ -32,6 +32,7 @@ public:
     QTableWidget* table() const { return table_; }
     QPushButton* button(Button which) const;
     int selectedRow() const; // -1 when no row is selected
+    void selectRow(int row);  // a row outside the list clears the selection
 
     void addRegion();
     void editSelected();
@@ -43,7 +44,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void selectRow(int row);
     void refill(int selectRow);
     void moveSelected(int step);
     void updateButtons();
