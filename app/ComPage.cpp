@@ -98,6 +98,7 @@ ComPage::ComPage(QWidget* parent)
         settings.showHeader = 0;
         settings.groupMode = 0;
         settings.fontSize = 0;
+        settings.paneBackColor = 0x00FFFFFF; // an entry field, not a viewer
         delimiterBytes_->applySettings(settings);
     }
     // Room for one whole line of 16 bytes and two more lines, so only a longer list scrolls.

@@ -580,6 +580,31 @@ private slots:
         QCOMPARE(messages_.last(), commset::catalogText(30006));
     }
 
+    void tabFollowsTheRows()
+    {
+        CommSet set;
+        CommSettingsDialog dialog(set, false, Conn1);
+        auto chain = [&](int index, const QString& prefix) {
+            QStringList names;
+            QWidget* container = page(dialog, index);
+            QWidget* widget = container;
+            for (int k = 0; k < 300; ++k) {
+                widget = widget->nextInFocusChain();
+                if (widget == container)
+                    break;
+                if (container->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && widget->objectName().startsWith(prefix))
+                    names << widget->objectName();
+            }
+            return names.join(QLatin1Char(' '));
+        };
+        QCOMPARE(chain(Conn1, QStringLiteral("com")),
+                 QStringLiteral("commType comPortIndex comBaudRate comBaudChoice comDataBitsIndex comParity comStopBits comFlowControl "
+                                "comFlowSettings comOutQueueSize comInQueueSize comDelimitMode comFixedSize comDelimiterBytes "
+                                "comRetryOn comRetryCycleMs"));
+        QCOMPARE(chain(Action1, QStringLiteral("reply")),
+                 QStringLiteral("replyOn replyTarget replyKind0 replyKind1 replyKind2 replyFillByte"));
+    }
+
     void screenshots()
     {
         // For a person to look at: every page, and each type part of the connection page.
@@ -587,6 +612,7 @@ private slots:
         set.ports[1].usePort = 0;
         set.ports[0].randomRegionOn = 1;
         set.ports[0].replyOn = 1;
+        set.ports[0].comDelimiterBytes = {0x0D, 0x0A, 0x03, 0x00, 0x01, 0x02, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0B, 0x0C, 0x0E, 0x0F, 0x10};
         CommSettingsDialog dialog(set, true, Info);
         dialog.resize(760, 560);
         dialog.show();
