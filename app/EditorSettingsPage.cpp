@@ -80,7 +80,7 @@ EditorSettingsPage::EditorSettingsPage(QWidget* parent)
     preview_->model().loadData(sample);
     preview_->model().setEditable(false);
     preview_->setFocusPolicy(Qt::NoFocus);
-    preview_->setMinimumSize(520, 200);
+    preview_->setMinimumSize(560, 240);
 
     connect(viewCombo_, &QComboBox::currentIndexChanged, this, [this](int view) {
         if (view >= 0)

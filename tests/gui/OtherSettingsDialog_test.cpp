@@ -199,6 +199,7 @@ private slots:
         QCOMPARE(view->currentIndex(), 0);
         font->setCurrentIndex(3);
         QCOMPARE(preview->settings().fontSize, 3);
+        shoot(dialog, QStringLiteral("other_settings_editor_font18"));
         view->setCurrentIndex(2);
         QCOMPARE(font->currentIndex(), 1); // COM制御1 still has its own size
         code->setCurrentIndex(4);
