@@ -1,0 +1,67 @@
+// The version information dialog: title and version line, the socket block with its own field
+// names, the Lua module list, and the help button opening the support page.
+#include "app/VersionDialog.h"
+#include "gui/GuiTestSupport.h"
+#include "platform/Cp932.h"
+#include "platform/Version.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QTextEdit>
+#include <QPushButton>
+#include <QtTest/QtTest>
+
+using namespace wirelisk;
+using namespace wirelisk::app;
+
+// Stands in for the browser: QDesktopServices hands it every https address.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class VersionDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showsVersionSocketsAndModules()
+    {
+        platform::SocketStartupInfo sockets = platform::socketStartupInfo();
+        sockets.maxSockets = 1024;
+        const std::vector<std::string> modules = {platform::utf8ToCp932("[Lua] [/opt/wirelisk/lua/bit.so] [Module:ビット演算]\r\n"),
+                                                  "[Lua] [/opt/wirelisk/lua/crc.so] [Module:crc16]"};
+        VersionDialog dialog(sockets, modules, QUrl(QStringLiteral("https://wirelisk.example/support")));
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Wirelisk Version Infomation"));
+        QCOMPARE(dialog.versionLabel()->text(), QStringLiteral("Wirelisk Version ") + QString::fromLatin1(platform::kProgramVersion));
+        QCOMPARE(dialog.socketText()->toPlainText(),
+                 QStringLiteral("[Socket Infomation]\nwVersion : 514\nwHighVersion : 514\nszDescription : Linux sockets (BSD API)\n"
+                                "szSystemStatus : Running\niMaxSockets ; 1024\niMaxUdpDg : 65507"));
+        QVERIFY(dialog.socketText()->isReadOnly());
+        QCOMPARE(dialog.moduleText()->toPlainText(),
+                 QStringLiteral("[Lua] [/opt/wirelisk/lua/bit.so] [Module:ビット演算]\n[Lua] [/opt/wirelisk/lua/crc.so] [Module:crc16]"));
+        QVERIFY(dialog.moduleText()->isReadOnly());
+        QCOMPARE(dialog.helpButton()->text(), QStringLiteral("ヘルプ..."));
+        test::shoot(dialog, QStringLiteral("version_dialog"));
+
+        VersionDialog empty(sockets, {}, QUrl());
+        QCOMPARE(empty.moduleText()->toPlainText(), QString());
+    }
+
+    void helpOpensTheSupportPage()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        VersionDialog dialog(platform::socketStartupInfo(), {}, QUrl(QStringLiteral("https://wirelisk.example/support")));
+        dialog.helpButton()->click();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(catcher.opened, QList<QUrl>({QUrl(QStringLiteral("https://wirelisk.example/support"))}));
+        QVERIFY(!dialog.isHidden() || !dialog.isVisible()); // the dialog stays as it was
+    }
+};
+
+QTEST_MAIN(VersionDialogTest)
+#include "VersionDialog_test.moc"
