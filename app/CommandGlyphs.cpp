@@ -4,6 +4,7 @@
 
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 
 namespace wirelisk::app {
@@ -431,12 +432,17 @@ void connectionTable(IconCanvas& c)
 
 void explorerTree(IconCanvas& c)
 {
-    folderShape(c, 0, -1.5, 0.6);
-    c.strokeLine(QPointF(3, 7), QPointF(3, 13), ink, c.pixel() * 1.2);
-    c.strokeLine(QPointF(3, 9.5), QPointF(7, 9.5), ink, c.pixel() * 1.2);
-    c.strokeLine(QPointF(3, 13), QPointF(7, 13), ink, c.pixel() * 1.2);
-    c.sheet(QRectF(8, 7.5, 5.5, 4), 1.5);
-    c.sheet(QRectF(8, 11.5, 5.5, 4), 1.5);
+    // A folder tree: the root above, a sub-folder and a file hanging from it.
+    folderShape(c, -0.5, -1.5, 0.6);
+    const double w = std::max(c.pixel(), 0.9);
+    c.strokeLine(QPointF(3, 7), QPointF(3, 12.5), ink, w);
+    c.strokeLine(QPointF(3, 8.8), QPointF(6, 8.8), ink, w);
+    c.strokeLine(QPointF(3, 12.5), QPointF(8, 12.5), ink, w);
+    folderShape(c, 5.5, 4.2, 0.62);
+    QPainterPath file;
+    file.addRect(QRectF(8.5, 10, 6, 5));
+    c.fillPath(file, paper, ink);
+    c.strokeLine(QPointF(10, 12.5), QPointF(13, 12.5), rule, c.pixel());
 }
 
 void comControl(IconCanvas& c, int port)
