@@ -37,7 +37,7 @@ std::string homeFolder()
 
 std::string rootFromEnvironment(const char* variable, const char* underHome)
 {
-    // The base directory specification ignores relative values.
+    // A relative value does not count: the XDG base directories are absolute by definition.
     if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
         return value;
     return joinPath(homeFolder(), underHome);
