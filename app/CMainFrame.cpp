@@ -1,0 +1,673 @@
+#include "app/CMainFrame.h"
+
+#include "app/AppIcons.h"
+#include "app/CommSettingsDialog.h"
+#include "app/EditorSendData.h"
+#include "app/FileAssociationDialog.h"
+#include "app/GuiReportSink.h"
+#include "app/LogCommands.h"
+#include "app/OtherSettingsDialog.h"
+#include "app/PortStatusBar.h"
+#include "app/SetDocument.h"
+#include "app/TrayIcon.h"
+#include "app/UiThemes.h"
+#include "app/VersionDialog.h"
+#include "engine/ui/ConnectionTableView.h"
+#include "explorer/ui/SendDataExplorer.h"
+#include "hexedit/ui/CHexEditViewer.h"
+#include "hexedit/ui/SendDataEditorWindow.h"
+#include "log/LogFile.h"
+#include "log/ui/CLogview.h"
+#include "log/ui/LogDataPane.h"
+#include "platform/Cp932.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SocketStartupInfo.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include <unistd.h>
+
+namespace wirelisk::app {
+
+namespace {
+
+// The project's page, opened by the support command and the version dialog's help button.
+const char* const kSupportPageUrl = "https://github.com/trelvik/wirelisk";
+
+// The program name of the window title.
+constexpr const char* kProgramName = "Wirelisk";
+
+constexpr const char* kLayoutStateValue = "MainWindowState";
+constexpr const char* kLayoutGeometryValue = "MainWindowGeometry";
+
+QString paneTitle(int commandId)
+{
+    switch (commandId) {
+    case cmd::kPaneSendEditor:
+        return QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀ");
+    case cmd::kPaneLogData:
+        return QStringLiteral("詳細ﾛｸﾞﾃﾞｰﾀ");
+    case cmd::kPaneConnections:
+        return QStringLiteral("接続状況");
+    case cmd::kPaneExplorer:
+        return QStringLiteral("送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ");
+    case cmd::kPaneCom1:
+        return QStringLiteral("COM制御1");
+    case cmd::kPaneCom2:
+        return QStringLiteral("COM制御2");
+    case cmd::kPaneScript1:
+        return QStringLiteral("ｽｸﾘﾌﾟﾄ1");
+    case cmd::kPaneScript2:
+        return QStringLiteral("ｽｸﾘﾌﾟﾄ2");
+    default:
+        return {};
+    }
+}
+
+QString qs(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceStore& store, QWidget* parent)
+    : QMainWindow(parent), preferences_(preferences), preferenceStore_(store)
+{
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowIcon(programIcon());
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+    applyUiTheme(preferences_.uiTheme);
+    applyMenuEffect(preferences_.menuEffect);
+    preferences_.autoScroll = 0;
+
+    store_.setMaxLogCount(preferences_.maxLogCount);
+    store_.setDisplaySettings(&set_.logDisplay);
+    store_.setAutoSaveHook([this](const log::LogRecord& record) {
+        if (preferences_.autoSaveOn)
+            log::autoSaveRecord(preferences_.autoSaveDir, preferences_.autoSavePrefix, record);
+    });
+
+    logView_ = new log::CLogview(store_, set_, this);
+    logView_->setLogFontSize(preferences_.logFontSize);
+    setCentralWidget(logView_);
+
+    createPanes();
+    sink_ = new GuiReportSink(this);
+    sendData_ = new EditorSendData(sendEditorWindow_->editor(), this);
+    controller_ = std::make_unique<engine::PortController>(set_, *sendData_, *sink_, static_cast<std::uint32_t>(::getpid()));
+    sink_->setController(controller_.get());
+    controller_->setObserver(this);
+
+    context_.window = this;
+    context_.set = &set_;
+    context_.store = &store_;
+    context_.sendEditor = &sendEditorWindow_->editor();
+    context_.logDump = &logDataPane_->dump();
+    context_.documentKnown = &documentKnown_;
+    context_.settingsPage = &settingsPage_;
+    context_.refreshTitleAndFlags = [this] { refreshTitleAndFlags(); };
+    context_.requestLogRebuild = [this] { requestLogRebuild(); };
+    context_.startPort = [this](int port) { controller_->startPort(port); };
+    context_.anyPortRunning = [this] { return controller_->anyRunning(); };
+    document_ = std::make_unique<SetDocument>(context_);
+    logCommands_ = std::make_unique<LogCommands>(context_);
+
+    createActions();
+    createMenus();
+    createToolBar();
+    statusBar_ = new PortStatusBar(this);
+    setStatusBar(statusBar_);
+
+    auto* trayMenu = new QMenu(this);
+    for (int id : trayMenuLayout()) {
+        if (id == 0)
+            trayMenu->addSeparator();
+        else
+            trayMenu->addAction(action(id));
+    }
+    tray_ = new TrayIcon(trayMenu, this);
+    connect(tray_, &TrayIcon::windowRequested, this, &CMainFrame::showWindowFromTray);
+
+    restoreLayout();
+    connectHandlers();
+
+    commandUpdate_.setSingleShot(true);
+    commandUpdate_.setInterval(0);
+    connect(&commandUpdate_, &QTimer::timeout, this, &CMainFrame::updateCommandStates);
+    connectionUpdate_.setSingleShot(true);
+    connectionUpdate_.setInterval(50);
+    connect(&connectionUpdate_, &QTimer::timeout, this, [this] { connectionTable_->refresh(*controller_); });
+
+    for (int port = 0; port < 2; ++port)
+        statusBar_->setPortStatus(port, QStringLiteral("None"), 0);
+    refreshTitleAndFlags();
+    resize(1100, 720);
+}
+
+CMainFrame::~CMainFrame()
+{
+    shutDownEngines();
+    closing_ = true;
+    // The panes and the log view refer to members that go before QWidget's destructor would
+    // delete them, and their last signals must not reach this half-destroyed frame.
+    for (QObject* child : children())
+        disconnect(child, nullptr, this, nullptr);
+    commandUpdate_.stop();
+    connectionUpdate_.stop();
+    qDeleteAll(findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly));
+    delete logView_;
+    store_.setObserver(nullptr);
+}
+
+void CMainFrame::createPanes()
+{
+    sendEditorWindow_ = new hexedit::SendDataEditorWindow(this);
+    sendEditorWindow_->editor().applySettings(preferences_.hexPanes[commset::kPaneSendEditor]);
+    logDataPane_ = new log::LogDataPane(this);
+    logDataPane_->applySettings(preferences_.hexPanes[commset::kPaneLogData]);
+    logView_->setLogDataPane(logDataPane_);
+    connectionTable_ = new engine::ConnectionTableView(this);
+    explorer_ = new explorer::SendDataExplorer(this);
+
+    const std::map<int, QWidget*> contents {
+        {cmd::kPaneSendEditor, sendEditorWindow_},
+        {cmd::kPaneLogData, logDataPane_},
+        {cmd::kPaneConnections, connectionTable_},
+        {cmd::kPaneExplorer, explorer_},
+    };
+    for (int id : paneCommands()) {
+        auto* dock = new QDockWidget(paneTitle(id), this);
+        dock->setObjectName(QStringLiteral("pane%1").arg(id));
+        const auto content = contents.find(id);
+        if (content != contents.end()) {
+            dock->setWidget(content->second);
+        } else {
+            // The COM control and script panes get their content with the serial and script
+            // windows; until then they keep their place in the layout, empty.
+            auto* empty = new QLabel(dock);
+            empty->setObjectName(QStringLiteral("emptyPane"));
+            dock->setWidget(empty);
+        }
+        panes_[id] = dock;
+    }
+    buildDefaultLayout();
+}
+
+void CMainFrame::buildDefaultLayout()
+{
+    QDockWidget* editor = panes_[cmd::kPaneSendEditor];
+    addDockWidget(Qt::LeftDockWidgetArea, editor);
+    addDockWidget(Qt::LeftDockWidgetArea, panes_[cmd::kPaneScript1]);
+    addDockWidget(Qt::LeftDockWidgetArea, panes_[cmd::kPaneScript2]);
+    tabifyDockWidget(editor, panes_[cmd::kPaneScript1]);
+    tabifyDockWidget(editor, panes_[cmd::kPaneScript2]);
+    editor->raise();
+
+    QDockWidget* connections = panes_[cmd::kPaneConnections];
+    addDockWidget(Qt::RightDockWidgetArea, connections);
+    addDockWidget(Qt::RightDockWidgetArea, panes_[cmd::kPaneCom1]);
+    addDockWidget(Qt::RightDockWidgetArea, panes_[cmd::kPaneCom2]);
+    tabifyDockWidget(connections, panes_[cmd::kPaneCom1]);
+    tabifyDockWidget(connections, panes_[cmd::kPaneCom2]);
+    panes_[cmd::kPaneCom1]->hide();
+    panes_[cmd::kPaneCom2]->hide();
+    addDockWidget(Qt::RightDockWidgetArea, panes_[cmd::kPaneExplorer]);
+    addDockWidget(Qt::RightDockWidgetArea, panes_[cmd::kPaneLogData]);
+    connections->raise();
+
+    resizeDocks({editor}, {300}, Qt::Horizontal);
+    resizeDocks({connections}, {250}, Qt::Horizontal);
+}
+
+void CMainFrame::restoreLayout()
+{
+    const std::string section(commset::kLayoutSection);
+    Bytes state;
+    Bytes geometry;
+    if (preferenceStore_.getBinary(section, kLayoutGeometryValue, geometry))
+        restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()), static_cast<qsizetype>(geometry.size())));
+    if (preferenceStore_.getBinary(section, kLayoutStateValue, state))
+        restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), static_cast<qsizetype>(state.size())));
+}
+
+void CMainFrame::saveLayout()
+{
+    const std::string section(commset::kLayoutSection);
+    const QByteArray state = saveState();
+    const QByteArray geometry = saveGeometry();
+    preferenceStore_.setBinary(section, kLayoutStateValue, Bytes(state.begin(), state.end()));
+    preferenceStore_.setBinary(section, kLayoutGeometryValue, Bytes(geometry.begin(), geometry.end()));
+}
+
+void CMainFrame::createActions()
+{
+    for (const CommandInfo& info : commandTable()) {
+        // The menu shows the key text after the tab; Qt draws the shortcut there itself.
+        const QString text = qs(info.menuText).section(QLatin1Char('\t'), 0, 0);
+        auto* act = new QAction(text, this);
+        act->setStatusTip(qs(statusHelp(info)));
+        act->setToolTip(qs(app::toolTip(info)));
+        act->setData(info.id);
+        if (!info.shortcut.empty()) {
+            act->setShortcut(QKeySequence(qs(info.shortcut)));
+            act->setShortcutContext(Qt::ApplicationShortcut);
+        }
+        if (info.check != CheckKind::None)
+            act->setCheckable(true);
+        const int size = preferences_.toolbarSize == 0 ? 24 : 16;
+        const QIcon icon = commandIcon(info.id, size);
+        if (!icon.isNull())
+            act->setIcon(icon);
+        const int id = info.id;
+        // Qt flips a checkable action before it reports the trigger; the command decides the
+        // state itself, so the flip is undone by the next state update.
+        connect(act, &QAction::triggered, this, [this, id] { runCommand(id); });
+        actions_[id] = act;
+        addAction(act);
+    }
+}
+
+void CMainFrame::createMenus()
+{
+    auto add = [this](QMenu* menu, std::initializer_list<int> ids) {
+        for (int id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(action(id));
+        }
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    add(file, {cmd::kNew, cmd::kOpen, cmd::kSave, cmd::kSaveAs, 0, cmd::kReadLog, cmd::kSaveLog, cmd::kExportLog, 0,
+                  cmd::kAssociation, 0, cmd::kExit});
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    add(view, {cmd::kToolBar, cmd::kStatusBar, 0});
+    for (int id : paneCommands())
+        view->addAction(action(id));
+    view->addSeparator();
+    add(view, {cmd::kTopmost, cmd::kAutoScroll, cmd::kClearLog, 0});
+    QMenu* themes = view->addMenu(QStringLiteral("ﾃｰﾏ(&M)"));
+    auto* themeGroup = new QActionGroup(this);
+    for (const auto& theme : commset::kUiThemes) {
+        QAction* act = action(theme.commandId);
+        themeGroup->addAction(act);
+        themes->addAction(act);
+    }
+    themeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    QMenu* comm = menuBar()->addMenu(QStringLiteral("通信(&C)"));
+    add(comm, {cmd::kStartPort1, cmd::kSendPort1, cmd::kStopPort1, 0, cmd::kStartPort2, cmd::kSendPort2,
+                  cmd::kStopPort2, 0, cmd::kCommSettings});
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
+    add(tools, {cmd::kCapture, cmd::kCommandTool, cmd::kSocketErrors, cmd::kComTool, 0, cmd::kOtherSettings});
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    add(help, {cmd::kSupportPage, 0, cmd::kAbout});
+    // "ｳｨﾝﾄﾞｳ表示" belongs to the tray menu only.
+}
+
+void CMainFrame::createToolBar()
+{
+    toolBar_ = addToolBar(QStringLiteral("ﾂｰﾙ ﾊﾞｰ"));
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    const int size = preferences_.toolbarSize == 0 ? 24 : 16;
+    toolBar_->setIconSize(QSize(size, size));
+    for (int id : toolBarLayout()) {
+        if (id == 0)
+            toolBar_->addSeparator();
+        else
+            toolBar_->addAction(action(id));
+    }
+}
+
+void CMainFrame::connectHandlers()
+{
+    connect(logView_, &log::CLogview::propertiesRequested, this, [this] { openOtherSettings(1); });
+    logView_->setDropAllowed([this] { return !controller_->anyRunning(); });
+    connect(logView_, &log::CLogview::logFileDropped, this, [this](const QString& path) {
+        logCommands_->read(path.toStdString());
+    });
+    connect(&logDataPane_->dump(), &hexedit::CHexEditViewer::sendToSendEditor, this, [this](const Bytes& bytes) {
+        sendEditorWindow_->editor().model().replaceData(bytes);
+    });
+    connect(explorer_, &explorer::SendDataExplorer::fileChosen, this, [this](const QString& path) {
+        sendEditorWindow_->loadFileByPath(path);
+    });
+    for (const auto& [id, dock] : panes_)
+        connect(dock, &QDockWidget::visibilityChanged, this, [this] { scheduleCommandUpdate(); });
+    connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { scheduleCommandUpdate(); });
+}
+
+QAction* CMainFrame::action(int commandId) const
+{
+    const auto it = actions_.find(commandId);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QDockWidget* CMainFrame::pane(int commandId) const
+{
+    const auto it = panes_.find(commandId);
+    return it == panes_.end() ? nullptr : it->second;
+}
+
+FrameFlags CMainFrame::frameFlags() const
+{
+    FrameFlags f;
+    for (int port = 0; port < 2; ++port) {
+        f.idle[port] = controller_->idle(port);
+        f.running[port] = controller_->running(port);
+        f.connected[port] = controller_->connected(port);
+    }
+    f.documentKnown = documentKnown_;
+    f.logHasRecords = !store_.empty();
+    f.topmost = topmost_;
+    f.autoScroll = preferences_.autoScroll != 0;
+    f.toolBarVisible = toolBar_ && !toolBar_->isHidden();
+    f.statusBarVisible = statusBar_ && !statusBar_->isHidden();
+    f.uiTheme = preferences_.uiTheme;
+    const auto& panes = paneCommands();
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        const QDockWidget* dock = pane(panes[i]);
+        f.paneVisible[i] = dock && !dock->isHidden();
+    }
+    return f;
+}
+
+void CMainFrame::updateCommandStates()
+{
+    const FrameFlags flags = frameFlags();
+    for (const auto& [id, act] : actions_) {
+        const CommandState state = commandState(id, flags);
+        act->setEnabled(state.enabled);
+        if (act->isCheckable())
+            act->setChecked(state.checked);
+    }
+}
+
+void CMainFrame::scheduleCommandUpdate()
+{
+    if (!commandUpdate_.isActive())
+        commandUpdate_.start();
+}
+
+bool CMainFrame::runCommand(int id)
+{
+    if (closing_ || !commandState(id, frameFlags()).enabled) {
+        updateCommandStates();
+        return false;
+    }
+    switch (id) {
+    case cmd::kNew:
+        document_->newSet();
+        break;
+    case cmd::kOpen:
+        document_->open();
+        break;
+    case cmd::kSave:
+        document_->save();
+        break;
+    case cmd::kSaveAs:
+        document_->saveAs();
+        break;
+    case cmd::kReadLog:
+        logCommands_->readAsked();
+        break;
+    case cmd::kSaveLog:
+        logCommands_->save();
+        break;
+    case cmd::kExportLog:
+        logCommands_->exportAsked();
+        break;
+    case cmd::kClearLog:
+        logCommands_->clearAsked();
+        break;
+    case cmd::kExit:
+        close();
+        break;
+    case cmd::kCommSettings:
+        openCommSettings();
+        break;
+    case cmd::kOtherSettings:
+        openOtherSettings(-1);
+        break;
+    case cmd::kTopmost:
+        toggleTopmost();
+        break;
+    case cmd::kAutoScroll:
+        preferences_.autoScroll = preferences_.autoScroll ? 0 : 1;
+        logView_->setAutoScroll(preferences_.autoScroll != 0);
+        break;
+    case cmd::kAssociation: {
+        FileAssociationDialog dialog(this);
+        dialog.exec();
+        break;
+    }
+    case cmd::kStartPort1:
+    case cmd::kStartPort2:
+        controller_->startPort(id == cmd::kStartPort1 ? 0 : 1);
+        break;
+    case cmd::kSendPort1:
+    case cmd::kSendPort2:
+        controller_->sendPort(id == cmd::kSendPort1 ? 0 : 1);
+        break;
+    case cmd::kStopPort1:
+    case cmd::kStopPort2:
+        controller_->stopPort(id == cmd::kStopPort1 ? 0 : 1);
+        break;
+    case cmd::kToolBar:
+        toolBar_->setVisible(toolBar_->isHidden());
+        break;
+    case cmd::kStatusBar:
+        statusBar_->setVisible(statusBar_->isHidden());
+        break;
+    case cmd::kThemeVs2005:
+    case cmd::kThemeOffice2003:
+    case cmd::kThemeOfficeXp:
+    case cmd::kThemeOffice2000:
+        setTheme(id);
+        break;
+    case cmd::kAbout:
+        showAbout();
+        break;
+    case cmd::kSupportPage:
+        openSupportPage();
+        break;
+    case cmd::kShowWindow:
+        showWindowFromTray();
+        break;
+    default:
+        if (QDockWidget* dock = pane(id))
+            dock->setVisible(dock->isHidden());
+        break;
+    }
+    updateCommandStates();
+    return true;
+}
+
+void CMainFrame::refreshTitleAndFlags()
+{
+    setWindowTitle(QString::fromStdString(platform::cp932ToUtf8(set_.setName)) + QStringLiteral(" - ")
+        + QString::fromLatin1(kProgramName));
+    tray_->update(preferences_.trayMode, windowTitle());
+    controller_->refreshIdleFlags();
+    updateCommandStates();
+}
+
+void CMainFrame::requestLogRebuild()
+{
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildPending_ = false;
+        store_.setMaxLogCount(preferences_.maxLogCount);
+        store_.rebuild();
+        logView_->refreshAll();
+        updateCommandStates();
+    });
+}
+
+void CMainFrame::loadSet(const std::string& path, bool startAll)
+{
+    document_->loadSet(path, startAll);
+    updateCommandStates();
+}
+
+void CMainFrame::open(const StartupRequest& request)
+{
+    switch (request.kind) {
+    case StartupRequest::Kind::LoadSet:
+        loadSet(request.path, request.startAll);
+        break;
+    case StartupRequest::Kind::ReadLog:
+        set_.logFilePath = request.path;
+        logCommands_->read(request.path);
+        break;
+    case StartupRequest::Kind::Nothing:
+        break;
+    }
+}
+
+void CMainFrame::logRecordArrived(const log::LogRecord& record)
+{
+    const bool wasEmpty = store_.empty();
+    store_.addRecord(record);
+    if (wasEmpty)
+        scheduleCommandUpdate();
+}
+
+void CMainFrame::portStatusChanged(int port)
+{
+    showPortStatus(port);
+    scheduleCommandUpdate();
+}
+
+void CMainFrame::connectionsChanged()
+{
+    if (!connectionUpdate_.isActive())
+        connectionUpdate_.start();
+}
+
+void CMainFrame::showPortStatus(int port)
+{
+    statusBar_->setPortStatus(port, QString::fromStdString(platform::cp932ToUtf8(controller_->statusText(port))),
+        controller_->statusIcon(port));
+}
+
+void CMainFrame::toggleTopmost()
+{
+    topmost_ = !topmost_;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topmost_);
+    // Changing a window flag hides the window; show it again where it was, without activating it.
+    if (visible) {
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+}
+
+void CMainFrame::setTheme(int themeCommand)
+{
+    if (themeFromPreference(preferences_.uiTheme) == themeCommand)
+        return;
+    applyUiTheme(themeCommand);
+    preferences_.uiTheme = themeCommand;
+}
+
+void CMainFrame::showWindowFromTray()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::openCommSettings()
+{
+    CommSettingsDialog dialog(set_, controller_->anyRunning(), settingsPage_, this);
+    connect(&dialog, &CommSettingsDialog::logRebuildRequested, this, &CMainFrame::requestLogRebuild);
+    if (dialog.exec() == QDialog::Accepted) {
+        settingsPage_ = dialog.selectedPage();
+        refreshTitleAndFlags();
+    }
+}
+
+void CMainFrame::openOtherSettings(int page)
+{
+    OtherSettingsDialog dialog(preferences_, page, this);
+    connect(&dialog, &OtherSettingsDialog::logRebuildRequested, this, &CMainFrame::requestLogRebuild);
+    connect(&dialog, &OtherSettingsDialog::logFontChanged, this, [this](int size) { logView_->setLogFontSize(size); });
+    connect(&dialog, &OtherSettingsDialog::hexPaneSettingsChanged, this, &CMainFrame::applyHexPaneSettings);
+    connect(&dialog, &OtherSettingsDialog::preferencesApplied, this, [this] {
+        applyMenuEffect(preferences_.menuEffect);
+        refreshTitleAndFlags();
+        savePreferences(preferenceStore_, preferences_);
+    });
+    dialog.exec();
+}
+
+void CMainFrame::applyHexPaneSettings(int pane)
+{
+    const auto& settings = preferences_.hexPanes[static_cast<std::size_t>(pane)];
+    if (pane == static_cast<int>(commset::kPaneSendEditor))
+        sendEditorWindow_->editor().applySettings(settings);
+    else if (pane == static_cast<int>(commset::kPaneLogData))
+        logDataPane_->applySettings(settings);
+    // The COM views come with the serial control panes.
+}
+
+void CMainFrame::showAbout()
+{
+    VersionDialog dialog(platform::socketStartupInfo(), {}, QUrl(QString::fromLatin1(kSupportPageUrl)), this);
+    dialog.exec();
+}
+
+void CMainFrame::openSupportPage()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(kSupportPageUrl)));
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)
+        && preferences_.trayMode == 2 && tray_->shown())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void CMainFrame::focusInEvent(QFocusEvent* event)
+{
+    QMainWindow::focusInEvent(event);
+    logView_->setFocus();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    closing_ = true;
+    tray_->remove();
+    saveLayout();
+    savePreferences(preferenceStore_, preferences_);
+    shutDownEngines();
+    event->accept();
+}
+
+void CMainFrame::shutDownEngines()
+{
+    if (!controller_)
+        return;
+    // Reports are dropped from here on, so no engine waits on this thread while it stops them.
+    sink_->close();
+    sendData_->close();
+    for (int port = 0; port < 2; ++port)
+        controller_->stopPort(port);
+    controller_->waitForEngineThreads(std::chrono::seconds(3));
+}
+
+} // namespace wirelisk::app

@@ -1,0 +1,35 @@
+// The program: preferences, the main frame, then what the command line or the start-up file asks for.
+#include "app/CMainFrame.h"
+#include "app/StartupRequest.h"
+#include "bintools/RandomRegionRand.h"
+#include "commset/Preferences.h"
+#include "platform/FileIo.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Version.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    using namespace wirelisk;
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Trelvik"));
+    QApplication::setApplicationName(QStringLiteral("Wirelisk"));
+    // The random regions draw from the user-interface thread's generator, seeded from the clock.
+    bintools::seedThreadRandFromClock();
+
+    platform::PreferenceStore store(platform::defaultPreferencesPath());
+    store.load();
+    commset::Preferences preferences = commset::loadPreferences(store, platform::kProgramVersion);
+
+    app::CMainFrame frame(preferences, store);
+    frame.show();
+    if (frame.isMinimized())
+        frame.showNormal();
+
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    frame.open(app::startupRequest(arguments, platform::currentDirectory()));
+    return QApplication::exec();
+}
