@@ -177,6 +177,8 @@ void CMainFrame::createPanes()
     logView_->setLogDataPane(logDataPane_);
     connectionTable_ = new engine::ConnectionTableView(this);
     explorer_ = new explorer::SendDataExplorer(this);
+    // The tree is built shortly after the window shows, opened at the current directory.
+    explorer_->refresh();
 
     const std::map<int, QWidget*> contents {
         {cmd::kPaneSendEditor, sendEditorWindow_},
@@ -226,6 +228,7 @@ void CMainFrame::buildDefaultLayout()
 
     resizeDocks({editor}, {300}, Qt::Horizontal);
     resizeDocks({connections}, {250}, Qt::Horizontal);
+    resizeDocks({connections, panes_[cmd::kPaneExplorer], panes_[cmd::kPaneLogData]}, {180, 260, 260}, Qt::Vertical);
 }
 
 void CMainFrame::restoreLayout()
@@ -339,6 +342,12 @@ void CMainFrame::connectHandlers()
     });
     connect(explorer_, &explorer::SendDataExplorer::fileChosen, this, [this](const QString& path) {
         sendEditorWindow_->loadFileByPath(path);
+    });
+    connect(explorer_, &explorer::SendDataExplorer::captionChanged, this, [this](const QString& caption) {
+        panes_[cmd::kPaneExplorer]->setWindowTitle(caption);
+    });
+    connect(sendEditorWindow_, &hexedit::SendDataEditorWindow::titleChanged, this, [this](const QString& title) {
+        panes_[cmd::kPaneSendEditor]->setWindowTitle(title);
     });
     for (const auto& [id, dock] : panes_)
         connect(dock, &QDockWidget::visibilityChanged, this, [this] { scheduleCommandUpdate(); });

@@ -1,0 +1,110 @@
+// Renders the main window with live traffic to PNG files for a person to look at: every theme,
+// a message record and a received block in the data pane. wirelisk_frame_screens OUT_DIR
+// Two ports talk over 127.0.0.1: Port1 an echo server, Port2 a client sending every 200 ms.
+#include "app/CMainFrame.h"
+#include "app/CommandTable.h"
+#include "hexedit/ui/SendDataEditorWindow.h"
+#include "log/ui/CLogview.h"
+#include "log/ui/LogDataPane.h"
+#include "platform/Cp932.h"
+#include "platform/PreferenceStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace wirelisk;
+
+namespace {
+
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+void pause(int ms)
+{
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+}
+
+void selectFirst(app::CMainFrame& frame, int kind)
+{
+    const auto& shown = frame.logStore().shown();
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        const log::LogRecord* record = frame.logStore().recordByNumber(shown[row]);
+        if (record && record->kind == kind) {
+            frame.logView().selectRow(static_cast<int>(row));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+    QDir().mkpath(out);
+    platform::PreferenceStore store;
+    commset::Preferences preferences = commset::defaultPreferences("1.0.0.0");
+    app::CMainFrame frame(preferences, store);
+    frame.resize(1280, 800);
+    frame.show();
+
+    const int tcpPort = freeLoopbackPort();
+    auto& set = frame.commSet();
+    set.setName = platform::utf8ToCp932("ﾃﾞﾓ 通信セット");
+    set.ports[0].usePort = 1;
+    set.ports[0].commType = commset::TcpServer;
+    set.ports[0].tcpServerLocalPort = tcpPort;
+    set.ports[0].replyOn = 1;
+    set.ports[0].replyKind = commset::ReplyEcho;
+    set.ports[1].usePort = 1;
+    set.ports[1].commType = commset::TcpClient;
+    set.ports[1].tcpClientRemotePort = tcpPort;
+    set.ports[1].autoSendOn = 1;
+    set.ports[1].autoSendPeriodMs = 200;
+    set.ports[1].tcpClientReconnectOn = 1;
+    set.ports[1].tcpClientReconnectIntervalMs = 100;
+    const std::string hello = platform::utf8ToCp932("Hello Wirelisk こんにちは\r\n");
+    frame.sendEditor().editor().model().loadData(Bytes(hello.begin(), hello.end()));
+    frame.refreshTitleAndFlags();
+    frame.runCommand(app::cmd::kAutoScroll);
+    frame.runCommand(app::cmd::kStartPort1);
+    frame.runCommand(app::cmd::kStartPort2);
+    pause(2500);
+
+    selectFirst(frame, log::Message);
+    pause(100);
+    frame.grab().save(out + QStringLiteral("/frame_message.png"));
+    frame.logDataPane().grab().save(out + QStringLiteral("/data_pane_message.png"));
+    selectFirst(frame, log::Recv);
+    pause(100);
+    frame.logDataPane().grab().save(out + QStringLiteral("/data_pane_recv.png"));
+    for (int theme : {app::cmd::kThemeVs2005, app::cmd::kThemeOffice2003, app::cmd::kThemeOfficeXp, app::cmd::kThemeOffice2000}) {
+        frame.runCommand(theme);
+        pause(300);
+        frame.grab().save(QStringLiteral("%1/frame_theme_%2.png").arg(out).arg(theme));
+    }
+    frame.runCommand(app::cmd::kStopPort1);
+    frame.runCommand(app::cmd::kStopPort2);
+    pause(300);
+    return 0;
+}
