@@ -5,9 +5,11 @@
 #include "commset/Preferences.h"
 #include "platform/FileIo.h"
 #include "platform/PreferenceStore.h"
+#include "platform/TerminationSignal.h"
 #include "platform/Version.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
 int main(int argc, char* argv[])
 {
@@ -31,5 +33,12 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
     frame.open(app::startupRequest(arguments, platform::currentDirectory()));
+
+    // Ctrl-C in the terminal or a logout closes the window as its close box would, so the
+    // preferences and the pane layout are saved.
+    const int terminate = platform::watchTerminationSignals();
+    QSocketNotifier notifier(terminate, QSocketNotifier::Read);
+    notifier.setEnabled(terminate >= 0);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &frame, [&frame] { frame.close(); });
     return QApplication::exec();
 }
