@@ -44,10 +44,10 @@ bool CHexEditSend::loadFile(const QString& path)
         return false;
     }
     const qint64 size = file.size();
-    Bytes data;
+    Bytes contents;
     bool ok = true;
     try {
-        data.resize(static_cast<std::size_t>(size));
+        contents.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -57,7 +57,7 @@ bool CHexEditSend::loadFile(const QString& path)
         progress.setMinimumDuration(300);
         qint64 done = 0;
         while (ok && done < size) {
-            const qint64 n = file.read(reinterpret_cast<char*>(data.data()) + done, std::min(kReadPiece, size - done));
+            const qint64 n = file.read(reinterpret_cast<char*>(contents.data()) + done, std::min(kReadPiece, size - done));
             if (n <= 0)
                 ok = false;
             else
@@ -68,13 +68,13 @@ bool CHexEditSend::loadFile(const QString& path)
                 return false; // the user gave up: nothing changes
         }
     } else if (ok) {
-        ok = file.read(reinterpret_cast<char*>(data.data()), size) == size;
+        ok = file.read(reinterpret_cast<char*>(contents.data()), size) == size;
     }
     if (!ok) {
         commset::showMessage(this, commset::catalogText(13021), commset::MessageKind::Error);
         return false;
     }
-    model().replaceData(data);
+    model().replaceData(contents);
     return true;
 }
 

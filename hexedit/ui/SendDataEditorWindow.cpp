@@ -58,7 +58,7 @@ QString plainText(EditorCommand command)
 {
     QString text = editorCommandText(command);
     text = text.section(QLatin1Char('\t'), 0, 0);
-    const int amp = text.indexOf(QStringLiteral("(&"));
+    const qsizetype amp = text.indexOf(QStringLiteral("(&"));
     if (amp >= 0)
         text.remove(amp, 4);
     return text;
