@@ -68,7 +68,7 @@ struct CommandInfo {
 const std::vector<CommandInfo>& commandTable();
 const CommandInfo* findCommand(int id);
 std::string_view statusHelp(const CommandInfo& info); // the part before "\n"
-std::string_view toolTip(const CommandInfo& info);    // the part after "\n", or the menu text's words
+std::string_view toolTip(const CommandInfo& info);    // the part after "\n", or all of it without one
 
 // The tool bar, in order; 0 marks a separator.
 const std::vector<int>& toolBarLayout();
