@@ -307,6 +307,15 @@ private slots:
         QCOMPARE(preferences_.uiTheme, cmd::kThemeOfficeXp);
         QVERIFY(frame->action(cmd::kThemeOfficeXp)->isChecked());
         QVERIFY(!frame->action(cmd::kThemeVs2005)->isChecked());
+
+        // Four looks: the frame's own chrome takes a different colour under each.
+        std::set<QRgb> chrome;
+        for (int theme : {cmd::kThemeVs2005, cmd::kThemeOffice2003, cmd::kThemeOfficeXp, cmd::kThemeOffice2000}) {
+            frame->runCommand(theme);
+            QCoreApplication::processEvents();
+            chrome.insert(frame->menuBar()->palette().color(QPalette::Window).rgb());
+        }
+        QCOMPARE(chrome.size(), std::size_t {4});
     }
 
     void theMenusCarryEveryCommandButTheTrayOnlyOne()
