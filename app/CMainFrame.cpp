@@ -35,6 +35,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 namespace wirelisk::app {
 
 namespace {
@@ -676,7 +678,13 @@ void CMainFrame::shutDownEngines()
     sendData_->close();
     for (int port = 0; port < 2; ++port)
         controller_->stopPort(port);
-    controller_->waitForEngineThreads(std::chrono::seconds(3));
+    // A report already on its way waits for this thread; letting the event loop turn releases it
+    // (the sink drops it), so every engine can see its stop signal and end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (controller_->liveEngineThreads() > 0 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        controller_->waitForEngineThreads(std::chrono::milliseconds(5));
+    }
 }
 
 } // namespace wirelisk::app

@@ -258,6 +258,25 @@ private slots:
         QVERIFY(frame->logStore().empty());
     }
 
+    // Closing while reports are on their way ends every engine before the frame goes, so none is
+    // left blocked on a main thread that no longer listens.
+    void closingWhileTrafficFlowsEndsEveryEngine()
+    {
+        auto frame = makeFrame();
+        frame->commSet() = talkingSet(freeLoopbackPort());
+        frame->commSet().ports[0].replyOn = 1;
+        frame->commSet().ports[0].replyKind = commset::ReplyEcho;
+        frame->commSet().ports[1].autoSendOn = 1;
+        frame->commSet().ports[1].autoSendPeriodMs = 1;
+        frame->refreshTitleAndFlags();
+        frame->sendEditor().editor().model().loadData(Bytes(64, 0x55));
+        frame->runCommand(cmd::kStartPort1);
+        frame->runCommand(cmd::kStartPort2);
+        QTRY_VERIFY_WITH_TIMEOUT(frame->logStore().count() > 200, 5000);
+        QVERIFY(frame->close());
+        QCOMPARE(frame->controller().liveEngineThreads(), 0);
+    }
+
     void aLogOnTheCommandLineIsRead()
     {
         test::TempDir dir;
