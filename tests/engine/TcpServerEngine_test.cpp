@@ -309,7 +309,15 @@ TEST(TcpServerEngine, RestartOnTheSamePortAfterClosingClients)
         EXPECT_TRUE(client.waitEndOfStream());
     s.clients.clear();
     h.start(0);
-    ASSERT_TRUE(h.waitForStatusTextCount(0, "接続受付中 [0000]", 2, 10016)) << "the new listener could not bind its port";
-    PeerSocket again = peerConnect(s.serverPort);
+    // Late reports of the old clients can show the idle indicator again, so the new listener is
+    // known to be up only once a connection gets through (or its bind failure is logged).
+    PeerSocket again;
+    for (int attempt = 0; attempt < 500 && !again.valid() && h.count(0, 10016) == 0; ++attempt) {
+        again = peerConnect(s.serverPort);
+        if (!again.valid())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(again.valid()) << "the new listener could not bind its port";
+    EXPECT_EQ(h.count(0, 10016), 0);
     EXPECT_TRUE(h.waitForCount(0, 10026, 3));
 }
