@@ -119,7 +119,6 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     context_.refreshTitleAndFlags = [this] { refreshTitleAndFlags(); };
     context_.requestLogRebuild = [this] { requestLogRebuild(); };
     context_.startPort = [this](int port) { controller_->startPort(port); };
-    context_.anyPortRunning = [this] { return controller_->anyRunning(); };
     document_ = std::make_unique<SetDocument>(context_);
     logCommands_ = std::make_unique<LogCommands>(context_);
 
@@ -149,8 +148,6 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     connectionUpdate_.setInterval(50);
     connect(&connectionUpdate_, &QTimer::timeout, this, [this] { connectionTable_->refresh(*controller_); });
 
-    for (int port = 0; port < 2; ++port)
-        statusBar_->setPortStatus(port, QStringLiteral("None"), 0);
     refreshTitleAndFlags();
     resize(1100, 720);
 }

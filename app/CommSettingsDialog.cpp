@@ -5,13 +5,13 @@
 #include "app/ExtensionPage.h"
 #include "app/LogDisplayPage.h"
 #include "app/SetInfoPage.h"
+#include "app/SettingsButtons.h"
 #include "commset/ui/MessageBox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
@@ -132,27 +132,11 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
             pages_->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
     });
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* applyButton = new QPushButton(QStringLiteral("適用"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    ok->setDefault(true);
-    applyButton->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        apply();
-        accept();
-    });
-    connect(applyButton, &QPushButton::clicked, this, &CommSettingsDialog::apply);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* body = new QHBoxLayout;
     body->addWidget(tree_);
     body->addWidget(pages_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(applyButton);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = settingsButtonRow(this, [this] { apply(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);

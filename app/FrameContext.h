@@ -28,7 +28,6 @@ struct FrameContext {
     std::function<void()> refreshTitleAndFlags;
     std::function<void()> requestLogRebuild; // rebuilt on the next turn of the event loop
     std::function<void(int port)> startPort;
-    std::function<bool()> anyPortRunning;
 };
 
 } // namespace wirelisk::app

@@ -2,12 +2,12 @@
 
 #include "app/EditorSettingsPage.h"
 #include "app/LogSettingsPage.h"
+#include "app/SettingsButtons.h"
 #include "app/SystemSettingsPage.h"
 #include "commset/ui/MessageBox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -60,18 +60,6 @@ OtherSettingsDialog::OtherSettingsDialog(commset::Preferences& current, int page
     logPage_->load(current_);
     editorPage_->load(current_);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* applyButton = new QPushButton(QStringLiteral("適用"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    ok->setDefault(true);
-    applyButton->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        apply();
-        accept();
-    });
-    connect(applyButton, &QPushButton::clicked, this, &OtherSettingsDialog::apply);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item == nullptr)
             return;
@@ -83,11 +71,7 @@ OtherSettingsDialog::OtherSettingsDialog(commset::Preferences& current, int page
     auto* body = new QHBoxLayout;
     body->addWidget(tree_);
     body->addWidget(stack_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(applyButton);
-    buttons->addWidget(cancel);
+    QHBoxLayout* buttons = settingsButtonRow(this, [this] { apply(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);

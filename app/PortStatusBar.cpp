@@ -59,7 +59,6 @@ PortStatusBar::PortStatusBar(QWidget* parent)
 void PortStatusBar::setPortStatus(int port, const QString& text, int icon)
 {
     const auto i = static_cast<std::size_t>(port);
-    icons_[i] = icon;
     portIconLabels_[i]->setPixmap(portStatusIcon(icon).pixmap(16, 16));
     portTextLabels_[i]->setText(text);
 }

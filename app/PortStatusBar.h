@@ -19,7 +19,6 @@ public:
     // `text` is shown as given; `icon` is 0..5.
     void setPortStatus(int port, const QString& text, int icon);
     QString portText(int port) const;
-    int portIcon(int port) const { return icons_[static_cast<std::size_t>(port)]; }
     QString idleText() const;
 
 private:
@@ -28,7 +27,6 @@ private:
     QLabel* idle_;
     std::array<QLabel*, 2> portIconLabels_ {};
     std::array<QLabel*, 2> portTextLabels_ {};
-    std::array<int, 2> icons_ {{0, 0}};
     std::array<QLabel*, 4> keys_ {};
     QTimer keyTimer_;
 };

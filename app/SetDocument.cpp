@@ -44,9 +44,7 @@ void SetDocument::open()
     dialog.selectFile(QString::fromStdString(c_.set->documentPath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const std::string path = dialog.selectedFiles().front().toStdString();
-    c_.set->documentPath = path;
-    loadSet(path, false);
+    loadSet(dialog.selectedFiles().front().toStdString(), false);
 }
 
 bool SetDocument::loadSet(const std::string& path, bool startAll)

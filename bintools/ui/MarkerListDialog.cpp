@@ -3,6 +3,7 @@
 #include "bintools/MarkerFile.h"
 #include "bintools/ui/MarkerSettingsDialog.h"
 #include "bintools/ui/MessageBoxes.h"
+#include "bintools/ui/TableSelection.h"
 #include "bintools/ui/UiText.h"
 #include "commset/ui/Colors.h"
 
@@ -104,19 +105,12 @@ QPushButton* MarkerListDialog::button(Button which) const
 
 int MarkerListDialog::selectedRow() const
 {
-    const QList<QTableWidgetItem*> items = table_->selectedItems();
-    return items.isEmpty() ? -1 : items.front()->row();
+    return selectedTableRow(*table_);
 }
 
 void MarkerListDialog::selectRow(int row)
 {
-    if (row < 0 || row >= table_->rowCount()) {
-        table_->clearSelection();
-        table_->setCurrentItem(nullptr);
-        return;
-    }
-    table_->selectRow(row);
-    table_->scrollToItem(table_->item(row, 0));
+    selectTableRow(*table_, row);
 }
 
 void MarkerListDialog::editSelected()

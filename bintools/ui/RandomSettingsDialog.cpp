@@ -3,6 +3,7 @@
 #include "bintools/RandomRegionInput.h"
 #include "bintools/ui/MessageBoxes.h"
 #include "bintools/ui/RandomInputDialog.h"
+#include "bintools/ui/TableSelection.h"
 #include "bintools/ui/UiText.h"
 
 #include <QHBoxLayout>
@@ -106,19 +107,12 @@ QPushButton* RandomSettingsDialog::button(Button which) const
 
 int RandomSettingsDialog::selectedRow() const
 {
-    const QList<QTableWidgetItem*> items = table_->selectedItems();
-    return items.isEmpty() ? -1 : items.front()->row();
+    return selectedTableRow(*table_);
 }
 
 void RandomSettingsDialog::selectRow(int row)
 {
-    if (row < 0 || row >= table_->rowCount()) {
-        table_->clearSelection();
-        table_->setCurrentItem(nullptr);
-        return;
-    }
-    table_->selectRow(row);
-    table_->scrollToItem(table_->item(row, 0));
+    selectTableRow(*table_, row);
 }
 
 void RandomSettingsDialog::refill(int rowToSelect)

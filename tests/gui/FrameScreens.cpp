@@ -2,6 +2,7 @@
 // a message record and a received block in the data pane. wirelisk_frame_screens OUT_DIR
 // Two ports talk over 127.0.0.1: Port1 an echo server, Port2 a client sending every 200 ms.
 #include "app/CMainFrame.h"
+#include "engine/EngineHarness.h"
 #include "app/CommandTable.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
 #include "log/ui/CLogview.h"
@@ -14,27 +15,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace wirelisk;
 
 namespace {
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 void pause(int ms)
 {
@@ -68,7 +51,7 @@ int main(int argc, char** argv)
     frame.resize(1280, 800);
     frame.show();
 
-    const int tcpPort = freeLoopbackPort();
+    const int tcpPort = test::freeTcpPort();
     auto& set = frame.commSet();
     set.setName = platform::utf8ToCp932("ﾃﾞﾓ 通信セット");
     set.ports[0].usePort = 1;

@@ -2,6 +2,7 @@
 // bar or a shortcut alike), what the command line and an "auto.wkx" open, the title, the panes
 // and their saved layout, and real ports on 127.0.0.1 talking through the frame.
 #include "app/CMainFrame.h"
+#include "engine/EngineHarness.h"
 #include "app/StartupRequest.h"
 #include "app/PortStatusBar.h"
 #include "commset/CommSetFile.h"
@@ -19,29 +20,10 @@
 #include <functional>
 #include <set>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace wirelisk;
 using namespace wirelisk::app;
 
 namespace {
-
-// A loopback port nobody listens on right now.
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Port1 a TCP server, Port2 a client of it, both on 127.0.0.1.
 commset::CommSet talkingSet(int tcpPort)
@@ -156,7 +138,7 @@ private slots:
         set.ports[0].usePort = 0;
         set.ports[1].usePort = 1;
         set.ports[1].commType = commset::TcpServer;
-        set.ports[1].tcpServerLocalPort = freeLoopbackPort();
+        set.ports[1].tcpServerLocalPort = test::freeTcpPort();
         QVERIFY(commset::saveCommSet(set, dir.file("auto.wkx")));
         const StartupRequest request = startupRequest({}, dir.path());
         QCOMPARE(int(request.kind), int(StartupRequest::Kind::LoadSet));
@@ -191,7 +173,7 @@ private slots:
     void commandsFollowThePortStates()
     {
         auto frame = makeFrame();
-        frame->commSet() = talkingSet(freeLoopbackPort());
+        frame->commSet() = talkingSet(test::freeTcpPort());
         frame->commSet().ports[1].usePort = 0;
         frame->refreshTitleAndFlags();
 
@@ -233,7 +215,7 @@ private slots:
     void sentDataIsLoggedOnBothSides()
     {
         auto frame = makeFrame();
-        frame->commSet() = talkingSet(freeLoopbackPort());
+        frame->commSet() = talkingSet(test::freeTcpPort());
         frame->refreshTitleAndFlags();
         QVERIFY(!enabled(*frame, cmd::kClearLog));
         frame->sendEditor().editor().model().loadData(Bytes {'p', 'i', 'n', 'g'});
@@ -263,7 +245,7 @@ private slots:
     void closingWhileTrafficFlowsEndsEveryEngine()
     {
         auto frame = makeFrame();
-        frame->commSet() = talkingSet(freeLoopbackPort());
+        frame->commSet() = talkingSet(test::freeTcpPort());
         frame->commSet().ports[0].replyOn = 1;
         frame->commSet().ports[0].replyKind = commset::ReplyEcho;
         frame->commSet().ports[1].autoSendOn = 1;
