@@ -1,24 +1,18 @@
 #include "app/GuiReportSink.h"
 
-#include <QThread>
+#include <thread>
 
 namespace wirelisk::app {
 
-void GuiReportSink::report(engine::ReportKind kind, const void* payload)
+GuiReportSink::GuiReportSink(QObject* parent) : QObject(parent)
 {
-    if (closed_)
-        return;
-    if (QThread::currentThread() == thread()) {
-        controller_->onEngineReport(kind, payload);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        this,
-        [this, kind, payload] {
-            if (!closed_)
-                controller_->onEngineReport(kind, payload);
+    pipeline_.setReceiver(
+        [this](engine::Report& report) {
+            if (controller_)
+                controller_->onEngineReport(report);
         },
-        Qt::BlockingQueuedConnection);
+        [this] { QMetaObject::invokeMethod(this, [this] { pipeline_.drain(); }, Qt::QueuedConnection); },
+        std::this_thread::get_id());
 }
 
 } // namespace wirelisk::app

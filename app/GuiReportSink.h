@@ -1,30 +1,31 @@
 #pragma once
-// GuiReportSink: the engines' report channel in the GUI. An engine thread's report is run on the
-// main thread through a blocking queued call, so it returns only after the port controller has
-// handled it (payloads may point into engine memory). A report made on the main thread itself is
-// handled directly. Once closed (the frame is going away) reports are dropped at once, so no
-// engine thread blocks on a main thread that no longer runs its event loop.
-// Thread-safe; the controller must be set before any engine starts.
+// GuiReportSink: the engines' report channel in the GUI. Reports travel through the report
+// pipeline and are handed to the port controller on the main thread in batches: the first report
+// of a batch posts one queued call to this object, which drains what has arrived by then. A
+// synchronous report waits until the main thread has handled it. Once closed (the frame is going
+// away) reports are dropped at once, so no engine thread waits on a main thread that no longer
+// runs its event loop.
+// Thread-safe; the controller must be set before any engine starts, on the main thread.
 #include "engine/PortController.h"
-#include "engine/ReportSink.h"
+#include "engine/ReportPipeline.h"
 
 #include <QObject>
-#include <atomic>
 
 namespace wirelisk::app {
 
 class GuiReportSink : public QObject, public engine::ReportSink {
     Q_OBJECT
 public:
-    explicit GuiReportSink(QObject* parent = nullptr) : QObject(parent) {}
+    explicit GuiReportSink(QObject* parent = nullptr);
     void setController(engine::PortController* controller) { controller_ = controller; }
-    void close() { closed_ = true; }
+    void close() { pipeline_.close(); }
 
-    void report(engine::ReportKind kind, const void* payload) override;
+    void post(engine::Report report) override { pipeline_.post(std::move(report)); }
+    void call(engine::Report report) override { pipeline_.call(std::move(report)); }
 
 private:
     engine::PortController* controller_ = nullptr;
-    std::atomic<bool> closed_ {false};
+    engine::ReportPipeline pipeline_;
 };
 
 } // namespace wirelisk::app

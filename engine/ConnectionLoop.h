@@ -1,15 +1,29 @@
 #pragma once
-// The loop that serves one open connection until it ends: the TCP connection loop (run by the TCP
-// client engine and by every accepted client of a TCP server) and its datagram form for UDP.
-// Both run in the calling engine thread, take ownership of the socket and close it.
+// ConnectionLoop: serves one open connection until it ends, in the calling engine thread, over a
+// transport (how bytes move, Transport.h) and a driver (what each event means, ConnectionDriver.h).
+// One loop serves every kind of connection: a TCP client's, each accepted TCP server client, a
+// UDP socket, and whatever transport comes next.
 //
-// The loop waits for, in this order of precedence, the port's stop event, timer 0 (periodic
-// send), timer 1 (reception watchdog), the socket and the connection's send event.
-// Extension and script control take over the connection in their own loops; until those are part
-// of the program such a connection is refused with a message (see runTcpConnection).
+// The loop owns what must be the same for all of them:
+// - the Connection, its send event and the two timer events, named after the run's events;
+// - the order: ConnectionOpened, driver opened(), transport prepare(), driver established(),
+//   the waits, driver closing(), ConnectionClosed, tickers stopped, transport closed;
+// - the wait list and its precedence: the stop event, timer 0, timer 1, then the transport's
+//   items (with the connection's send event among them), then the driver's own;
+// - the stop (reported with the transport family's message, marked as the user's stop), a
+//   failed wait and an unexpected wait result;
+// - the receive buffer of `recvBufferSize` bytes, the timers' tickers, and sending the queue.
+// Drivers reach the rest through the public members below. Owned by one engine thread.
+#include "engine/Connection.h"
+#include "engine/ConnectionDriver.h"
 #include "engine/EngineEnvironment.h"
+#include "engine/EngineReporter.h"
+#include "engine/Transport.h"
 #include "platform/Socket.h"
+#include "platform/Ticker.h"
 
+#include <array>
+#include <memory>
 #include <string>
 
 namespace wirelisk::engine {
@@ -26,12 +40,69 @@ struct RunEvents {
 };
 RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port);
 
-// `address` is the local address of a client's socket or the peer of a server's client.
-LoopEnd runTcpConnection(EngineEnvironment& env, const RunEvents& run, ConnectionKind kind,
-    platform::SocketAddress address, platform::Socket socket, std::int32_t port, std::int32_t subPort);
+// Who the connection is, as the connection table shows it: the local address of a TCP client,
+// the peer of a server's client, a datagram socket's destination.
+struct ConnectionIdentity {
+    ConnectionKind kind = ConnectionKind::TcpClient;
+    platform::SocketAddress address;
+    std::int32_t port = 0;
+    std::int32_t subPort = 0;
+};
 
-// `destination` is where every queued element goes; in broadcast mode SO_BROADCAST is set first.
-LoopEnd runUdpConnection(EngineEnvironment& env, const RunEvents& run, platform::SocketAddress destination,
-    platform::Socket socket, std::int32_t port, bool broadcast);
+// Picks the driver the port's settings ask for and runs the loop; the transport is closed when
+// this returns.
+LoopEnd runConnection(EngineEnvironment& env, const RunEvents& run, Transport& transport, const ConnectionIdentity& who);
+
+class ConnectionLoop final : private ReceivedBlocks {
+public:
+    ConnectionLoop(EngineEnvironment& env, const RunEvents& run, Transport& transport, ConnectionDriver& driver,
+        const ConnectionIdentity& who);
+    ConnectionLoop(const ConnectionLoop&) = delete;
+    ConnectionLoop& operator=(const ConnectionLoop&) = delete;
+
+    LoopEnd run();
+
+    EngineEnvironment& env() { return env_; }
+    const commset::PortSettings& settings() const { return settings_; }
+    EngineReporter& reporter() { return reporter_; }
+    Connection& connection() { return *connection_; }
+    Transport& transport() { return transport_; }
+    const LoopMessages& messages() const { return messages_; }
+    std::int32_t port() const { return who_.port; }
+
+    // Timer 0 and timer 1: a ticker sets the timer's event every period; starting a running
+    // timer restarts it, so its period counts from now.
+    void startTimer(int timer, int periodMs);
+    void stopTimer(int timer);
+    bool timerRunning(int timer) const;
+
+    // Logs the element as sent, then hands it to the transport; false when that failed.
+    bool sendElement(ByteSpan element);
+    // Sends the whole queue, element by element; an empty element is reported and skipped.
+    // `endAfterOne`: the connection ends after the first element that went out.
+    bool sendQueue(bool endAfterOne);
+    // Ends the loop as the user's stop does (the driver's own disconnect request).
+    bool endAsStopped();
+
+private:
+    bool openEvents();
+    bool received(const ReceivedBlock& block) override;
+
+    EngineEnvironment& env_;
+    const RunEvents& run_;
+    Transport& transport_;
+    ConnectionDriver& driver_;
+    const ConnectionIdentity who_;
+    const commset::PortSettings& settings_;
+    const LoopMessages& messages_;
+    EngineReporter reporter_;
+
+    platform::EventPtr stop_;
+    std::array<platform::EventPtr, 2> timerEvents_;
+    std::array<std::unique_ptr<platform::Ticker>, 2> tickers_;
+    std::unique_ptr<Connection> connection_;
+    Bytes buffer_;
+    bool stopped_ = false;
+};
 
 } // namespace wirelisk::engine

@@ -4,79 +4,89 @@
 
 namespace wirelisk::engine {
 
-EngineReporter::EngineReporter(EngineEnvironment& env, std::int32_t port, std::int32_t subPort) : env_(env)
+EngineReporter::EngineReporter(EngineEnvironment& env, std::int32_t port, std::int32_t subPort)
+    : env_(env)
+    , port_(port)
+    , subPort_(subPort)
 {
-    record_.port = port;
-    record_.subPort = subPort;
 }
 
-void EngineReporter::sendRecord()
+log::LogRecord EngineReporter::record(std::int32_t kind, std::int32_t messageId, std::int32_t errorCode) const
 {
-    record_.time = platform::localTimeNow();
-    env_.sink.report(ReportKind::LogRecord, &record_);
+    log::LogRecord r;
+    r.port = port_;
+    r.subPort = subPort_;
+    r.kind = kind;
+    r.messageId = messageId;
+    r.errorCode = errorCode;
+    return r;
 }
 
-void EngineReporter::prepare(std::int32_t kind, std::int32_t messageId, std::int32_t errorCode)
+void EngineReporter::post(log::LogRecord r)
 {
-    record_.kind = kind;
-    record_.messageId = messageId;
-    record_.errorCode = errorCode;
-    record_.remoteAddr = 0;
-    record_.remotePort = -1;
+    r.time = platform::localTimeNow();
+    env_.sink.post(LogReport {std::move(r)});
 }
 
 void EngineReporter::message(std::int32_t messageId, std::int32_t errorCode)
 {
-    prepare(log::Message, messageId, errorCode);
-    record_.data.clear();
-    sendRecord();
+    post(record(log::Message, messageId, errorCode));
 }
 
 void EngineReporter::messageWithText(std::int32_t messageId, std::string_view text)
 {
-    prepare(log::Message, messageId, 0);
-    record_.data.assign(text.begin(), text.end());
-    record_.data.push_back(0);
-    sendRecord();
+    log::LogRecord r = record(log::Message, messageId, 0);
+    r.data.reserve(text.size() + 1);
+    r.data.assign(text.begin(), text.end());
+    r.data.push_back(0);
+    post(std::move(r));
 }
 
 void EngineReporter::sent(ByteSpan data)
 {
-    prepare(log::Send, 0, 0);
-    record_.data.assign(data.begin(), data.end());
-    sendRecord();
+    log::LogRecord r = record(log::Send, 0, 0);
+    r.data.assign(data.begin(), data.end());
+    post(std::move(r));
 }
 
 void EngineReporter::received(ByteSpan data)
 {
-    prepare(log::Recv, 0, 0);
-    record_.data.assign(data.begin(), data.end());
-    sendRecord();
+    log::LogRecord r = record(log::Recv, 0, 0);
+    r.data.assign(data.begin(), data.end());
+    post(std::move(r));
 }
 
 void EngineReporter::receivedFrom(ByteSpan data, platform::SocketAddress from)
 {
-    prepare(log::Recv, 0, 0);
-    record_.remoteAddr = from.address;
-    record_.remotePort = from.port;
-    record_.data.assign(data.begin(), data.end());
-    sendRecord();
+    log::LogRecord r = record(log::Recv, 0, 0);
+    r.remoteAddr = from.address;
+    r.remotePort = from.port;
+    r.data.assign(data.begin(), data.end());
+    post(std::move(r));
+}
+
+void EngineReporter::routeSend(ByteSpan data, std::int32_t target)
+{
+    log::LogRecord r = record(log::Send, 0, 0);
+    r.target = target;
+    r.data.assign(data.begin(), data.end());
+    r.time = platform::localTimeNow();
+    env_.sink.post(RouteSendReport {std::move(r)});
 }
 
 void EngineReporter::status(PortStatus status)
 {
-    const StatusReport report {record_.port, status};
-    env_.sink.report(ReportKind::StatusChange, &report);
+    env_.sink.post(StatusReport {port_, status});
 }
 
 void EngineReporter::opened(Connection& connection)
 {
-    env_.sink.report(ReportKind::ConnectionOpened, &connection);
+    env_.sink.call(ConnectionOpenedReport {&connection});
 }
 
 void EngineReporter::closed(Connection& connection)
 {
-    env_.sink.report(ReportKind::ConnectionClosed, &connection);
+    env_.sink.call(ConnectionClosedReport {&connection});
 }
 
 } // namespace wirelisk::engine

@@ -1,7 +1,9 @@
 #pragma once
-// EngineReporter: the one log record an engine thread keeps for its whole run, and the reports it
-// sends through the environment's sink. Each report stamps the local time just before it goes;
-// the data of a message record is emptied unless given. Owned by one engine thread.
+// EngineReporter: the reports of one engine thread (or one connection of it) for its port and
+// sub-port, sent through the environment's sink. Log records and status changes are queued; the
+// connection opened and closed reports are synchronous, because the controller holds on to the
+// Connection between them. Each record is stamped with the local time just before it goes.
+// Owned by one engine thread.
 #include "engine/EngineEnvironment.h"
 #include "log/LogRecord.h"
 #include "platform/Socket.h"
@@ -22,19 +24,23 @@ public:
     void sent(ByteSpan data);
     void received(ByteSpan data);
     void receivedFrom(ByteSpan data, platform::SocketAddress from);
+    // Data to queue on connections chosen by `target` (see RouteSendReport).
+    void routeSend(ByteSpan data, std::int32_t target);
     void status(PortStatus status);
     void opened(Connection& connection);
     void closed(Connection& connection);
 
-    std::int32_t port() const { return record_.port; }
+    std::int32_t port() const { return port_; }
+    std::int32_t subPort() const { return subPort_; }
 
 private:
-    // Rewrites the fields every report sets; the peer fields go back to "no peer".
-    void prepare(std::int32_t kind, std::int32_t messageId, std::int32_t errorCode);
-    void sendRecord();
+    // A record of this reporter's port and sub-port with no peer; the time is taken at posting.
+    log::LogRecord record(std::int32_t kind, std::int32_t messageId, std::int32_t errorCode) const;
+    void post(log::LogRecord record);
 
     EngineEnvironment& env_;
-    log::LogRecord record_;
+    const std::int32_t port_;
+    const std::int32_t subPort_;
 };
 
 } // namespace wirelisk::engine

@@ -10,21 +10,26 @@ namespace wirelisk::engine {
 HeadlessSession::HeadlessSession(const commset::CommSet& set, int maxLogCount)
     : set_(set)
     , sendData_(set.sendData)
-    , sink_(dispatcher_)
 {
     // The dispatcher plays the user-interface thread, whose random generator starts from the time.
     dispatcher_.invoke([] { bintools::seedThreadRandFromClock(); });
     store_.setMaxLogCount(maxLogCount);
     store_.setDisplaySettings(&set_.logDisplay);
-    controller_ = std::make_unique<PortController>(set_, sendData_, sink_, static_cast<std::uint32_t>(::getpid()));
-    sink_.setController(controller_.get());
+    controller_ = std::make_unique<PortController>(set_, sendData_, pipeline_, static_cast<std::uint32_t>(::getpid()));
     controller_->setObserver(this);
+    pipeline_.setReceiver([this](Report& report) { controller_->onEngineReport(report); },
+        [this] { dispatcher_.post([this] { pipeline_.drain(); }); }, dispatcher_.threadId());
 }
 
 HeadlessSession::~HeadlessSession()
 {
     stopAllAndWait(std::chrono::seconds(10));
-    dispatcher_.invoke([&] { controller_.reset(); });
+    dispatcher_.invoke([&] {
+        while (pipeline_.drain() != 0) {
+        }
+        pipeline_.close();
+        controller_.reset();
+    });
 }
 
 void HeadlessSession::enableAutoSave(const std::string& directory, const std::string& prefix)
@@ -70,7 +75,12 @@ bool HeadlessSession::stopAllAndWait(std::chrono::milliseconds timeout)
             controller_->stopPort(port);
     });
     // The engines' last reports need the dispatcher, which runs on while this thread waits.
-    return controller_->waitForEngineThreads(timeout);
+    const bool ended = controller_->waitForEngineThreads(timeout);
+    dispatcher_.invoke([&] {
+        while (pipeline_.drain() != 0) {
+        }
+    });
+    return ended;
 }
 
 void HeadlessSession::inspect(const std::function<void(PortController&, log::LogStore&)>& task)

@@ -1,14 +1,15 @@
 #pragma once
 // HeadlessSession: a complete program instance without windows: the current set, the send data,
 // a dispatcher thread playing the user-interface thread, the port controller and the log store.
-// Every engine report goes through the dispatcher to the controller; every record lands in the
-// log store (numbered, trimmed, auto-saved) and is then handed to `onRecord`. The headless runner
-// and the benchmarks are built on it.
+// Engine reports travel through the report pipeline and are handed to the controller on the
+// dispatcher thread in batches; every record lands in the log store (numbered, trimmed,
+// auto-saved) and is then handed to `onRecord`. The headless runner and the benchmarks are built
+// on it.
 // Thread use: the public functions may be called from any thread; they run their work on the
 // dispatcher thread. onRecord runs on the dispatcher thread.
 #include "commset/CommSet.h"
-#include "engine/DispatchingReportSink.h"
 #include "engine/PortController.h"
+#include "engine/ReportPipeline.h"
 #include "log/LogStore.h"
 #include "platform/Dispatcher.h"
 
@@ -55,9 +56,11 @@ private:
     log::LogStore store_;
     RecordCallback onRecord_;
     StatusCallback onStatus_;
-    platform::Dispatcher dispatcher_;
-    DispatchingReportSink sink_;
+    ReportPipeline pipeline_;
     std::unique_ptr<PortController> controller_;
+    // Last, so it goes first: a drain it still holds runs while the pipeline and the controller
+    // exist.
+    platform::Dispatcher dispatcher_;
 };
 
 } // namespace wirelisk::engine

@@ -186,36 +186,42 @@ void PortController::onStatus(const StatusReport& report)
         observer_->portStatusChanged(port);
 }
 
-void PortController::onEngineReport(ReportKind kind, const void* payload)
+void PortController::onEngineReport(Report& report)
 {
-    switch (kind) {
-    case ReportKind::StatusChange:
-        onStatus(*static_cast<const StatusReport*>(payload));
-        break;
-    case ReportKind::LogRecord: {
-        const auto& record = *static_cast<const log::LogRecord*>(payload);
-        if (observer_)
-            observer_->logRecordArrived(record);
-        if (record.kind == log::Recv)
-            replyOnReceive(record);
-        break;
-    }
-    case ReportKind::ConnectionOpened:
-        connections_.push_back(const_cast<Connection*>(static_cast<const Connection*>(payload)));
-        if (observer_)
-            observer_->connectionsChanged();
-        break;
-    case ReportKind::ConnectionClosed: {
-        const auto* closed = static_cast<const Connection*>(payload);
-        std::erase(connections_, closed);
-        if (observer_)
-            observer_->connectionsChanged();
-        break;
-    }
-    case ReportKind::RouteSend:
-        routeSend(*static_cast<const log::LogRecord*>(payload));
-        break;
-    }
+    std::visit([this](auto& r) { handle(r); }, report);
+}
+
+void PortController::handle(StatusReport& report)
+{
+    onStatus(report);
+}
+
+void PortController::handle(LogReport& report)
+{
+    const log::LogRecord& record = report.record;
+    if (observer_)
+        observer_->logRecordArrived(record);
+    if (record.kind == log::Recv)
+        replyOnReceive(record);
+}
+
+void PortController::handle(ConnectionOpenedReport& report)
+{
+    connections_.push_back(report.connection);
+    if (observer_)
+        observer_->connectionsChanged();
+}
+
+void PortController::handle(ConnectionClosedReport& report)
+{
+    std::erase(connections_, report.connection);
+    if (observer_)
+        observer_->connectionsChanged();
+}
+
+void PortController::handle(RouteSendReport& report)
+{
+    routeSend(report.request);
 }
 
 void PortController::routeSend(const log::LogRecord& request)

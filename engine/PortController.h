@@ -6,11 +6,12 @@
 //
 // Threads: every member function runs on the one user-interface thread (the GUI's main thread,
 // the headless runner's dispatcher thread). Engines reach it only through the ReportSink, whose
-// implementation calls onEngineReport on that thread. The controller never waits for an engine.
+// receiving side calls onEngineReport on that thread. The controller never waits for an engine.
 // Before it is destroyed, stop the ports and let the reports flow until liveEngineThreads() is 0.
 #include "commset/CommSet.h"
 #include "engine/Connection.h"
 #include "engine/EngineEnvironment.h"
+#include "engine/Report.h"
 #include "log/LogRecord.h"
 
 #include <array>
@@ -40,7 +41,7 @@ public:
     void startPort(int port);
     void stopPort(int port);
     void sendPort(int port);
-    void onEngineReport(ReportKind kind, const void* payload);
+    void onEngineReport(Report& report);
 
     bool idle(int port) const { return flags(port).idle; }
     bool running(int port) const { return flags(port).running; }
@@ -77,6 +78,11 @@ private:
     Flags& flags(int port) { return flags_[static_cast<std::size_t>(port)]; }
     const Flags& flags(int port) const { return flags_[static_cast<std::size_t>(port)]; }
     void spawnEngine(int port);
+    void handle(StatusReport& report);
+    void handle(LogReport& report);
+    void handle(ConnectionOpenedReport& report);
+    void handle(ConnectionClosedReport& report);
+    void handle(RouteSendReport& report);
     void onStatus(const StatusReport& report);
     bool retryConfigured(int port) const;
     void setIndicator(int port, const char* utf8Text, int icon);

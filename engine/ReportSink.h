@@ -1,18 +1,18 @@
 #pragma once
 // ReportSink: the one channel through which engine threads report to the user-interface side.
-// report() returns only after the receiver has handled the payload, so a payload may point into
-// the engine's own memory; the receiver copies what it keeps before returning. The GUI implements
-// it with a blocking call into its main thread, the headless runner with its dispatcher thread;
-// both end in PortController::onEngineReport on that thread.
-// Called from engine threads; an implementation must serialise the calls.
-#include "engine/EngineTypes.h"
+// post() queues a report and returns; the receiver handles reports in the order they were made,
+// across all engines. call() is for reports whose memory or answer the engine needs at once: it
+// returns only after the receiver has handled everything queued before it and then the report
+// itself. Called from engine threads (and, for tests, from the receiving thread itself).
+#include "engine/Report.h"
 
 namespace wirelisk::engine {
 
 class ReportSink {
 public:
     virtual ~ReportSink() = default;
-    virtual void report(ReportKind kind, const void* payload) = 0;
+    virtual void post(Report report) = 0;
+    virtual void call(Report report) = 0;
 };
 
 } // namespace wirelisk::engine

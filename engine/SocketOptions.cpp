@@ -4,8 +4,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace wirelisk::engine {
 namespace {
@@ -14,18 +12,17 @@ using commset::SocketOptionBlock;
 
 struct OptionStep {
     SocketOptionBlock::Option entry;
-    int level;
-    int name;
+    platform::SocketOption option;
     std::int32_t okMessage;
     std::int32_t errorMessage;
 };
 
 constexpr OptionStep kSteps[] = {
-    {SocketOptionBlock::ReuseAddr, SOL_SOCKET, SO_REUSEADDR, 30001, 30000},
-    {SocketOptionBlock::KeepAlive, SOL_SOCKET, SO_KEEPALIVE, 30003, 30002},
-    {SocketOptionBlock::IpTtl, IPPROTO_IP, IP_TTL, 30005, 30004},
-    {SocketOptionBlock::MulticastTtl, IPPROTO_IP, IP_MULTICAST_TTL, 30007, 30006},
-    {SocketOptionBlock::MulticastLoop, IPPROTO_IP, IP_MULTICAST_LOOP, 30009, 30008},
+    {SocketOptionBlock::ReuseAddr, platform::SocketOption::ReuseAddress, 30001, 30000},
+    {SocketOptionBlock::KeepAlive, platform::SocketOption::KeepAlive, 30003, 30002},
+    {SocketOptionBlock::IpTtl, platform::SocketOption::TimeToLive, 30005, 30004},
+    {SocketOptionBlock::MulticastTtl, platform::SocketOption::MulticastTimeToLive, 30007, 30006},
+    {SocketOptionBlock::MulticastLoop, platform::SocketOption::MulticastLoop, 30009, 30008},
 };
 
 // A decimal number as the dialog reads it: text that is not a number counts as 0.
@@ -49,7 +46,7 @@ bool applySocketOptions(platform::Socket& socket, const SocketOptionBlock& optio
         if (entry.enabled == 0)
             continue;
         const int value = SocketOptionBlock::appliedValue(step.entry, entry);
-        const int error = socket.setOption(step.level, step.name, &value, sizeof value);
+        const int error = socket.setOption(step.option, value);
         if (error != 0) {
             reporter.message(step.errorMessage, error);
             return false;

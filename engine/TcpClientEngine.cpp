@@ -1,8 +1,8 @@
-#include "engine/ConnectionLoop.h"
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
 #include "engine/SocketOptions.h"
-#include "platform/FaultInjection.h"
+#include "engine/SocketTransports.h"
+#include "platform/SocketEvent.h"
 #include "platform/Wait.h"
 #include "platform/WinsockError.h"
 
@@ -64,15 +64,17 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         reporter.message(10006, connectResult);
         return false;
     }
-    if (const int fault = platform::takeFault(platform::FaultPoint::EventCreate)) {
-        reporter.message(10007, fault);
+    platform::SocketEvent connectEvent;
+    if (const int error = connectEvent.create()) {
+        reporter.message(10007, error);
+        return false;
+    }
+    if (const int error = connectEvent.select(socket, platform::FdConnect)) {
+        reporter.message(10008, error);
         return false;
     }
 
-    platform::WaitItem items[2] = {
-        platform::WaitItem::forEvent(&stop),
-        platform::WaitItem::forDescriptor(socket.descriptor(), platform::pollEventsFor(platform::FdConnect)),
-    };
+    platform::WaitItem items[2] = {platform::WaitItem::forEvent(&stop), connectEvent.waitItem()};
     int waitError = 0;
     const int timeout = s.tcpClientConnectTimeoutOn ? s.tcpClientConnectTimeoutMs : platform::kWaitForever;
     const int which = platform::waitForAny(items, timeout, &waitError);
@@ -93,7 +95,7 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         return false;
     }
     platform::NetworkEvents events;
-    if (const int error = platform::enumNetworkEvents(socket, platform::FdConnect, events)) {
+    if (const int error = connectEvent.enumerate(events, items[1].returnedEvents)) {
         reporter.message(10012, error);
         return false;
     }

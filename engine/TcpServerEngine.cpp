@@ -1,14 +1,13 @@
-#include "engine/ConnectionLoop.h"
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
 #include "engine/SocketOptions.h"
-#include "platform/FaultInjection.h"
+#include "engine/SocketTransports.h"
+#include "platform/SocketEvent.h"
 #include "platform/Wait.h"
 #include "platform/WinsockError.h"
 
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
 
 namespace wirelisk::engine {
 namespace {
@@ -58,14 +57,18 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     // port; Linux does so only when the old and the new socket both allow address reuse, and even
     // then refuses a port that another socket listens on. Accepted sockets inherit the flag, so
     // it is set here whatever the port's own SO_REUSEADDR option said.
-    const int reuse = 1;
-    listener.setOption(SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    listener.setOption(platform::SocketOption::ReuseAddress, 1);
     if (const int error = listener.bind({0, static_cast<std::uint16_t>(s.tcpServerLocalPort)})) {
         reporter.message(10016, error);
         return false;
     }
-    if (const int fault = platform::takeFault(platform::FaultPoint::EventCreate)) {
-        reporter.message(10007, fault);
+    platform::SocketEvent acceptEvent;
+    if (const int error = acceptEvent.create()) {
+        reporter.message(10007, error);
+        return false;
+    }
+    if (const int error = acceptEvent.select(listener, platform::FdAccept)) {
+        reporter.message(10008, error);
         return false;
     }
     if (const int error = listener.listen(s.tcpServerBacklog)) {
@@ -75,10 +78,7 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     reporter.status(PortStatus::Listening);
 
     std::int32_t nextSubPort = 0;
-    platform::WaitItem items[2] = {
-        platform::WaitItem::forEvent(&stop),
-        platform::WaitItem::forDescriptor(listener.descriptor(), platform::pollEventsFor(platform::FdAccept)),
-    };
+    platform::WaitItem items[2] = {platform::WaitItem::forEvent(&stop), acceptEvent.waitItem()};
     for (;;) {
         int waitError = 0;
         const int which = platform::waitForAny(items, platform::kWaitForever, &waitError);
@@ -95,7 +95,7 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
             return false;
         }
         platform::NetworkEvents events;
-        if (const int error = platform::enumNetworkEvents(listener, platform::FdAccept, events)) {
+        if (const int error = acceptEvent.enumerate(events, items[1].returnedEvents)) {
             reporter.message(10012, error);
             return false;
         }

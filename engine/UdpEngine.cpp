@@ -1,10 +1,8 @@
-#include "engine/ConnectionLoop.h"
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
 #include "engine/SocketOptions.h"
+#include "engine/SocketTransports.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace wirelisk::engine {
 namespace {
@@ -35,17 +33,13 @@ bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& rep
             return false;
         }
         if (s.udpCastMode == commset::Multicast) {
-            ip_mreq membership {};
-            membership.imr_multiaddr.s_addr = s.udpDestAddr;
-            membership.imr_interface.s_addr = local;
-            if (const int error = socket.setOption(IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership)) {
+            if (const int error = socket.joinMulticastGroup(s.udpDestAddr, local)) {
                 reporter.message(10033, error);
                 return false;
             }
         }
         if (s.udpRecvBufferSize != 0) {
-            const int size = s.udpRecvBufferSize;
-            if (const int error = socket.setOption(SOL_SOCKET, SO_RCVBUF, &size, sizeof size)) {
+            if (const int error = socket.setOption(platform::SocketOption::ReceiveBufferSize, s.udpRecvBufferSize)) {
                 reporter.message(10035, error);
                 return false;
             }

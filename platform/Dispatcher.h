@@ -1,10 +1,9 @@
 #pragma once
 // Dispatcher: a thread that runs tasks one after another, standing in for a user-interface thread
-// where there is none (the headless runner, tests). invoke() waits until its task has run, which
-// is what makes an engine report synchronous; called on the dispatcher thread itself it runs the
-// task at once. The destructor runs what is queued, then ends the thread.
+// where there is none (the headless runner, tests). invoke() waits until its task has run; called
+// on the dispatcher thread itself it runs the task at once. The thread sleeps while there is
+// nothing to do. The destructor runs what is queued, then ends the thread.
 // Thread-safe.
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,6 +22,7 @@ public:
     void post(std::function<void()> task);
     void invoke(const std::function<void()>& task);
     bool onDispatcherThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    std::thread::id threadId() const { return thread_.get_id(); }
 
 private:
     void run();
@@ -31,7 +31,6 @@ private:
     std::condition_variable wake_;
     std::deque<std::function<void()>> tasks_;
     bool ending_ = false;
-    std::atomic<int> queued_ {0};
     std::thread thread_;
 };
 

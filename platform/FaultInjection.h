@@ -5,7 +5,7 @@
 // Thread-safe.
 namespace wirelisk::platform {
 
-enum class FaultPoint { SocketCreate, NonBlocking, EventCreate, Listen, Accept, Send, Receive, Count };
+enum class FaultPoint { SocketCreate, NonBlocking, EventCreate, EventSelect, Listen, Accept, Send, Receive, Count };
 
 void armFault(FaultPoint point, int winsockError);
 // Returns the armed error and disarms the point, or 0 when it is not armed.

@@ -112,9 +112,45 @@ int Socket::liveCount()
     return liveSockets.load();
 }
 
-int Socket::setOption(int level, int name, const void* value, unsigned length)
+int Socket::setOption(SocketOption option, int value)
 {
-    return ::setsockopt(fd_, level, name, value, length) == 0 ? 0 : lastError();
+    int level = SOL_SOCKET;
+    int name = 0;
+    switch (option) {
+    case SocketOption::ReuseAddress:
+        name = SO_REUSEADDR;
+        break;
+    case SocketOption::KeepAlive:
+        name = SO_KEEPALIVE;
+        break;
+    case SocketOption::Broadcast:
+        name = SO_BROADCAST;
+        break;
+    case SocketOption::ReceiveBufferSize:
+        name = SO_RCVBUF;
+        break;
+    case SocketOption::TimeToLive:
+        level = IPPROTO_IP;
+        name = IP_TTL;
+        break;
+    case SocketOption::MulticastTimeToLive:
+        level = IPPROTO_IP;
+        name = IP_MULTICAST_TTL;
+        break;
+    case SocketOption::MulticastLoop:
+        level = IPPROTO_IP;
+        name = IP_MULTICAST_LOOP;
+        break;
+    }
+    return ::setsockopt(fd_, level, name, &value, sizeof value) == 0 ? 0 : lastError();
+}
+
+int Socket::joinMulticastGroup(std::uint32_t group, std::uint32_t interfaceAddress)
+{
+    ip_mreq membership {};
+    membership.imr_multiaddr.s_addr = group;
+    membership.imr_interface.s_addr = interfaceAddress;
+    return ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0 ? 0 : lastError();
 }
 
 int Socket::setNonBlocking()
@@ -217,18 +253,18 @@ int Socket::receiveFrom(std::uint8_t* buffer, std::size_t size, std::size_t& rec
     received = 0;
     if (const int fault = takeFault(FaultPoint::Receive))
         return fault;
-    if (const int queued = takeQueuedError(fd_))
-        return queued;
     sockaddr_in sa {};
     socklen_t length = sizeof sa;
     const ssize_t n = ::recvfrom(fd_, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
     if (n < 0) {
-        // The error may have been queued between the two calls.
-        if (errno == ECONNREFUSED) {
-            takeQueuedError(fd_);
+        // A queued ICMP error fails the next receive before any datagram (the kernel checks the
+        // socket's error first). Its entry on the error queue is taken with it, or the socket
+        // would stay readable for ever.
+        const int error = errno;
+        const int queued = takeQueuedError(fd_);
+        if (error == ECONNREFUSED)
             return kWsaEConnReset;
-        }
-        return lastError();
+        return queued != 0 && error == EAGAIN ? queued : winsockError(error);
     }
     from = fromSockaddr(sa);
     // Winsock fails a datagram that does not fit; Linux cuts it and tells its real length.

@@ -21,6 +21,17 @@ struct SocketAddress {
 // Winsock's network event bits.
 enum NetworkEvent : int { FdRead = 0x01, FdWrite = 0x02, FdOob = 0x04, FdAccept = 0x08, FdConnect = 0x10, FdClose = 0x20 };
 
+// The socket options the engines set, each with a 4-byte integer value as Winsock takes them.
+enum class SocketOption {
+    ReuseAddress,        // SOL_SOCKET SO_REUSEADDR
+    KeepAlive,           // SOL_SOCKET SO_KEEPALIVE
+    TimeToLive,          // IPPROTO_IP IP_TTL
+    MulticastTimeToLive, // IPPROTO_IP IP_MULTICAST_TTL
+    MulticastLoop,       // IPPROTO_IP IP_MULTICAST_LOOP
+    Broadcast,           // SOL_SOCKET SO_BROADCAST
+    ReceiveBufferSize,   // SOL_SOCKET SO_RCVBUF
+};
+
 struct NetworkEvents {
     int events = 0;
     int readError = 0;
@@ -46,7 +57,10 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     int descriptor() const { return fd_; }
 
-    int setOption(int level, int name, const void* value, unsigned length);
+    int setOption(SocketOption option, int value);
+    // IP_ADD_MEMBERSHIP: joins `group` on the interface with the address `interfaceAddress` (0: any);
+    // both in network order.
+    int joinMulticastGroup(std::uint32_t group, std::uint32_t interfaceAddress);
     int setNonBlocking();
     int bind(SocketAddress local);
     // 0 when connected at once, 10035 when the connect is pending, else the error.

@@ -235,6 +235,7 @@ TEST(AutomaticActions, QueuedElementsAreSentInOrder)
     });
     EXPECT_EQ(toText(peer.readExactly(10)), "firstthird");
     ASSERT_TRUE(h.waitForMessage(0, 10029)) << "the empty element is reported, not sent";
+    ASSERT_TRUE(h.waitForRecords(0, log::Send, 2));
     EXPECT_EQ(h.recordsOf(0, log::Send).size(), 2u);
     EXPECT_TRUE(h.isRunning(0));
 }

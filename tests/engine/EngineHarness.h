@@ -1,12 +1,12 @@
 #pragma once
 // A port controller driven as the headless runner drives it: a dispatcher thread plays the
-// user-interface thread, and an observer writes down every record, status and connection change
+// user-interface thread and drains the report pipeline, and an observer writes down every record, status and connection change
 // so tests can wait for them. The destructor stops both ports, lets the reports drain, and checks
 // that every engine thread, socket and ticker has gone.
 #include "commset/CommSet.h"
 #include "commset/MessageCatalog.h"
-#include "engine/DispatchingReportSink.h"
 #include "engine/PortController.h"
+#include "engine/ReportPipeline.h"
 #include "log/LogRecord.h"
 #include "platform/Cp932.h"
 #include "platform/Dispatcher.h"
@@ -35,12 +35,12 @@ class EngineHarness : public engine::PortControllerObserver {
 public:
     explicit EngineHarness(const commset::CommSet& initial = commset::CommSet())
         : set(initial)
-        , sink(ui)
         , socketsBefore(platform::Socket::liveCount())
     {
         controller = std::make_unique<engine::PortController>(set, sendData, sink, static_cast<std::uint32_t>(::getpid()));
-        sink.setController(controller.get());
         controller->setObserver(this);
+        sink.setReceiver([this](engine::Report& report) { controller->onEngineReport(report); },
+            [this] { ui.post([this] { sink.drain(); }); }, ui.threadId());
     }
 
     ~EngineHarness() override
@@ -50,10 +50,16 @@ public:
             controller->stopPort(1);
         });
         EXPECT_TRUE(controller->waitForEngineThreads(10s)) << "engine threads still running";
-        onUi([] {});
+        onUi([&] {
+            while (sink.drain() != 0) {
+            }
+        });
         EXPECT_EQ(platform::Socket::liveCount(), socketsBefore) << "sockets left open";
         EXPECT_EQ(platform::Ticker::liveCount(), 0) << "tickers left running";
-        onUi([&] { controller.reset(); });
+        onUi([&] {
+            sink.close();
+            controller.reset();
+        });
     }
 
     void onUi(const std::function<void()>& task) { ui.invoke(task); }
@@ -147,6 +153,16 @@ public:
             out.insert(out.end(), r.data.begin(), r.data.end());
         return out;
     }
+    // Waits until a port has `n` records of one kind. Records reach the log on their own way, so
+    // bytes a peer has seen may be there before the record of their sending.
+    bool waitForRecords(int port, log::LogKind kind, std::size_t n, std::chrono::milliseconds timeout = 5s)
+    {
+        return waitUntil([&] {
+            return static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(),
+                       [&](const log::LogRecord& r) { return r.port == port && r.kind == kind; }))
+                >= n;
+        }, timeout);
+    }
     // Waits until a port's records of one kind carry `n` bytes in all.
     bool waitForBytes(int port, log::LogKind kind, std::size_t n, std::chrono::milliseconds timeout = 5s)
     {
@@ -207,9 +223,10 @@ public:
 
     commset::CommSet set;
     engine::SharedSendData sendData;
-    platform::Dispatcher ui;
-    engine::DispatchingReportSink sink;
+    engine::ReportPipeline sink;
     std::unique_ptr<engine::PortController> controller;
+    // Last, so it goes first: a drain it still holds runs while the pipeline and controller exist.
+    platform::Dispatcher ui;
 
 private:
     int countLocked(int port, int messageId)

@@ -280,7 +280,7 @@ TEST(TcpClientEngine, PeriodicSendDeliversTheSendDataRepeatedly)
     // At least three sends of a 200 ms period within five seconds.
     const Bytes got = peer.readExactly(12, 5s);
     EXPECT_EQ(toText(got), "tickticktick");
-    EXPECT_GE(h.recordsOf(0, log::Send).size(), 3u);
+    EXPECT_TRUE(h.waitForRecords(0, log::Send, 3));
     for (const auto& r : h.recordsOf(0, log::Send))
         EXPECT_EQ(r.data, toBytes("tick"));
 }

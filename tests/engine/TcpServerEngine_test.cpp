@@ -119,6 +119,7 @@ TEST(TcpServerEngine, SendReachesEveryClient)
     h.send(0);
     for (auto& client : s.clients)
         EXPECT_EQ(toText(client.readExactly(6)), "to all");
+    ASSERT_TRUE(h.waitForRecords(0, log::Send, 3));
     std::vector<int> subPorts;
     for (const auto& r : h.recordsOf(0, log::Send)) {
         EXPECT_EQ(r.data, toBytes("to all"));

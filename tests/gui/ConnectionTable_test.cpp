@@ -1,10 +1,10 @@
 // The "接続状況" pane over a real TCP server port: the port controller runs on the GUI thread,
-// engines report into it by blocking calls, and the table is rebuilt on every opened or closed
-// connection, as the frame does it.
+// engines report into it through the GUI's report channel, and the table is rebuilt on every
+// opened or closed connection, as the frame does it.
+#include "app/GuiReportSink.h"
 #include "commset/CommSet.h"
 #include "engine/ConnectionTable.h"
 #include "engine/PortController.h"
-#include "engine/ReportSink.h"
 #include "engine/SendDataSource.h"
 #include "engine/ui/ConnectionTableView.h"
 #include "platform/Cp932.h"
@@ -13,7 +13,6 @@
 
 #include <QHeaderView>
 #include <QRegularExpression>
-#include <QThread>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -24,23 +23,6 @@ using namespace wirelisk;
 using namespace wirelisk::engine;
 
 namespace {
-
-// Reports reach the controller on the GUI thread; the engine waits until it has been handled.
-class GuiThreadReportSink : public ReportSink {
-public:
-    void setController(PortController* controller) { controller_ = controller; }
-    void report(ReportKind kind, const void* payload) override
-    {
-        if (QThread::currentThread() == qApp->thread()) {
-            controller_->onEngineReport(kind, payload);
-            return;
-        }
-        QMetaObject::invokeMethod(qApp, [&] { controller_->onEngineReport(kind, payload); }, Qt::BlockingQueuedConnection);
-    }
-
-private:
-    PortController* controller_ = nullptr;
-};
 
 class TableFeeder : public PortControllerObserver {
 public:
@@ -95,7 +77,7 @@ private slots:
         set.ports[0].commType = commset::TcpServer;
         set.ports[0].tcpServerLocalPort = serverPort;
         SharedSendData sendData;
-        GuiThreadReportSink sink;
+        app::GuiReportSink sink;
         PortController controller(set, sendData, sink, static_cast<std::uint32_t>(::getpid()));
         sink.setController(&controller);
         ConnectionTableView table;

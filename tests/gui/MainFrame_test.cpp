@@ -72,6 +72,9 @@ class MainFrameTest : public QObject {
         frame.runCommand(cmd::kStopPort1);
         frame.runCommand(cmd::kStopPort2);
         QTRY_VERIFY_WITH_TIMEOUT(frame.controller().liveEngineThreads() == 0, 5000);
+        // An engine's last reports may still be on their way to the frame when its thread is gone.
+        QTRY_VERIFY(frame.portStatusBar().portText(0) == QStringLiteral("None")
+            && frame.portStatusBar().portText(1) == QStringLiteral("None"));
     }
 
 private slots:

@@ -1,0 +1,46 @@
+#pragma once
+// Report: what an engine thread tells the user-interface side, one type per kind. Every payload
+// is a value the receiver may keep, except the Connection of an opened or closed report, which the
+// engine owns and which is only valid while that (synchronous) report is handled.
+#include "engine/EngineTypes.h"
+#include "log/LogRecord.h"
+
+#include <variant>
+
+namespace wirelisk::engine {
+
+class Connection;
+
+// A port's status changed (the indicator, the flags, the automatic retry).
+struct StatusReport {
+    std::int32_t port = 0;
+    PortStatus status = PortStatus::EngineStarted;
+};
+
+// A record for the log; for received data also the trigger of the receive-time reply.
+struct LogReport {
+    log::LogRecord record;
+};
+
+// The connection now serves its path: the controller lists it and may queue data on it.
+struct ConnectionOpenedReport {
+    Connection* connection = nullptr;
+};
+
+// The connection is about to be destroyed: the controller forgets it.
+struct ConnectionClosedReport {
+    Connection* connection = nullptr;
+};
+
+// Data to queue on other connections, chosen by the record's `target` (0: the connection of the
+// record's port and sub-port, 1: every Port1 connection, 2: every Port2 connection).
+struct RouteSendReport {
+    log::LogRecord request;
+};
+
+using Report = std::variant<StatusReport, LogReport, ConnectionOpenedReport, ConnectionClosedReport, RouteSendReport>;
+
+// Bytes a queued report holds beyond its fixed part, for the pipeline's bound.
+std::size_t reportDataSize(const Report& report);
+
+} // namespace wirelisk::engine

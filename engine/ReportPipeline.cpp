@@ -1,0 +1,158 @@
+#include "engine/ReportPipeline.h"
+
+#include <algorithm>
+
+namespace wirelisk::engine {
+
+std::size_t reportDataSize(const Report& report)
+{
+    if (const auto* log = std::get_if<LogReport>(&report))
+        return log->record.data.size();
+    if (const auto* route = std::get_if<RouteSendReport>(&report))
+        return route->request.data.size();
+    return 0;
+}
+
+void ReportPipeline::Completion::finish()
+{
+    std::lock_guard lock(mutex);
+    done = true;
+    // Under the lock: the waiter cannot leave (and free this) before the notification is out.
+    doneChanged.notify_one();
+}
+
+void ReportPipeline::setReceiver(Handler handler, Wake wake, std::thread::id receivingThread)
+{
+    handler_ = std::move(handler);
+    wake_ = std::move(wake);
+    receiver_ = receivingThread;
+}
+
+bool ReportPipeline::hasRoomLocked(std::size_t bytes) const
+{
+    if (closed_ || reports_ == 0)
+        return true;
+    return reports_ < limits_.maxReports && bytes_ + bytes <= limits_.maxDataBytes;
+}
+
+bool ReportPipeline::pushLocked(Item item)
+{
+    reports_ += 1;
+    bytes_ += item.bytes;
+    peakReports_ = std::max(peakReports_, reports_);
+    peakBytes_ = std::max(peakBytes_, bytes_);
+    queue_.push_back(std::move(item));
+    if (wakePending_)
+        return false;
+    wakePending_ = true;
+    return true;
+}
+
+void ReportPipeline::post(Report report)
+{
+    const std::size_t bytes = reportDataSize(report);
+    bool wake = false;
+    {
+        std::unique_lock lock(mutex_);
+        // The receiving thread never waits for room: only it makes room.
+        if (!onReceiver())
+            room_.wait(lock, [&] { return hasRoomLocked(bytes); });
+        if (closed_)
+            return;
+        wake = pushLocked(Item {std::move(report), bytes, nullptr});
+    }
+    if (wake)
+        wake_();
+}
+
+void ReportPipeline::call(Report report)
+{
+    if (onReceiver()) {
+        while (drain() != 0) {
+        }
+        if (!closed_)
+            handler_(report);
+        return;
+    }
+    Completion completion;
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_)
+            return;
+        // A call does not wait for room: its caller waits for it anyway, so at most one call per
+        // engine thread is ever queued beyond the bound.
+        wake = pushLocked(Item {std::move(report), 0, &completion});
+    }
+    if (wake)
+        wake_();
+    std::unique_lock lock(completion.mutex);
+    completion.doneChanged.wait(lock, [&] { return completion.done; });
+}
+
+std::size_t ReportPipeline::drain()
+{
+    std::deque<Item> batch;
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+            wakePending_ = false;
+            return 0;
+        }
+        batch.swap(queue_);
+    }
+    std::size_t bytes = 0;
+    for (Item& item : batch) {
+        if (!closed_)
+            handler_(item.report);
+        bytes += item.bytes;
+        if (item.completion)
+            item.completion->finish();
+    }
+    bool more = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
+            reports_ -= batch.size();
+            bytes_ -= bytes;
+        }
+        more = !queue_.empty();
+        if (!more)
+            wakePending_ = false;
+    }
+    room_.notify_all();
+    // One batch per turn, so a receiver with its own events (a window) stays responsive.
+    if (more)
+        wake_();
+    return batch.size();
+}
+
+void ReportPipeline::close()
+{
+    std::deque<Item> dropped;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        dropped.swap(queue_);
+        reports_ = 0;
+        bytes_ = 0;
+    }
+    room_.notify_all();
+    for (Item& item : dropped)
+        if (item.completion)
+            item.completion->finish();
+}
+
+std::size_t ReportPipeline::peakReports()
+{
+    std::lock_guard lock(mutex_);
+    return peakReports_;
+}
+
+std::size_t ReportPipeline::peakDataBytes()
+{
+    std::lock_guard lock(mutex_);
+    return peakBytes_;
+}
+
+} // namespace wirelisk::engine

@@ -1,0 +1,83 @@
+#pragma once
+// Transport: how one connection's bytes move, for the connection loop (ConnectionLoop.h). A
+// transport says what the loop waits on besides its events, reads when that is ready, and writes
+// one queued element. The loop and the driver never touch the socket or device themselves.
+//
+// Plugging in a transport:
+// - messages(): the loop's own message numbers for this family (10011/10029/10028... for
+//   sockets; a serial device brings its 200xx numbers) and how a failed wait's errno is reported.
+// - prepare(): called once after ConnectionOpened and the driver's opened(), before the first
+//   wait: select the readiness to wait for (a socket event: 10007/10008), set what must come
+//   first (SO_BROADCAST for a broadcasting datagram socket). false ends the loop; the failure has
+//   been reported.
+// - waits(): the transport's part of the wait list, after the stop event and the two timers, in
+//   order of precedence; one entry is the connection's send event (the loop fills it in), the
+//   others are the transport's readiness items, each with an id handed back to serveIo().
+// - serveIo(): one readiness item fired. Read what is there into the loop's receive buffer and
+//   hand each block to `received` (the loop, which hands it to the driver); report and end on errors
+//   and closes of this family.
+// - send(): one whole element, already logged as sent. false: the failure has been reported and
+//   the connection ends.
+// - close(): at the loop's end, after ConnectionClosed.
+// Owned by the engine thread that runs the loop.
+#include "engine/EngineReporter.h"
+#include "platform/Bytes.h"
+#include "platform/Socket.h"
+#include "platform/Wait.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace wirelisk::engine {
+
+// The loop's messages in one family, and how the error of a failed wait is numbered.
+struct LoopMessages {
+    std::int32_t stopped = 0;           // the stop event ended the loop
+    std::int32_t sendDataZero = 0;      // an empty element in the send queue (not an end)
+    std::int32_t receiveTimeout = 0;    // the reception watchdog fired
+    std::int32_t eventCreateFailed = 0; // the loop's named events could not be opened
+    std::int32_t waitFailed = 0;        // the wait itself failed
+    std::int32_t unexpectedWait = 0;    // the wait returned what nobody waits for
+    int (*errorCode)(int errnoValue) = nullptr;
+};
+
+struct TransportWait {
+    enum class Kind { SendEvent, Io };
+    Kind kind = Kind::Io;
+    platform::WaitItem item; // Io only
+    int ioId = 0;            // Io only: handed back to serveIo
+};
+
+// A received block with its sender when the transport knows it (datagrams).
+struct ReceivedBlock {
+    ByteSpan data;
+    const platform::SocketAddress* from = nullptr;
+};
+
+// Where a transport hands what it read: false ends the loop at once.
+class ReceivedBlocks {
+public:
+    virtual bool received(const ReceivedBlock& block) = 0;
+
+protected:
+    ~ReceivedBlocks() = default;
+};
+
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    enum class IoResult { Continue, End };
+
+    virtual const LoopMessages& messages() const = 0;
+    virtual bool prepare(EngineReporter& reporter) = 0;
+    virtual std::vector<TransportWait> waits() = 0;
+    virtual IoResult serveIo(int ioId, short readiness, std::span<std::uint8_t> buffer, EngineReporter& reporter,
+        ReceivedBlocks& received)
+        = 0;
+    virtual bool send(ByteSpan element, EngineReporter& reporter) = 0;
+    virtual void close() = 0;
+};
+
+} // namespace wirelisk::engine
