@@ -543,10 +543,10 @@ void CMainFrame::open(const StartupRequest& request)
     }
 }
 
-void CMainFrame::logRecordArrived(const log::LogRecord& record)
+void CMainFrame::logRecordArrived(log::LogRecord&& record)
 {
     const bool wasEmpty = store_.empty();
-    store_.addRecord(record);
+    store_.addRecord(std::move(record));
     if (wasEmpty)
         scheduleCommandUpdate();
 }

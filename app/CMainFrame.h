@@ -93,7 +93,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    void logRecordArrived(const log::LogRecord& record) override;
+    void logRecordArrived(log::LogRecord&& record) override;
     void portStatusChanged(int port) override;
     void connectionsChanged() override;
 

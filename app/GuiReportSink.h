@@ -22,6 +22,7 @@ public:
 
     void post(engine::Report report) override { pipeline_.post(std::move(report)); }
     void call(engine::Report report) override { pipeline_.call(std::move(report)); }
+    void flush() override { pipeline_.flush(); }
 
 private:
     engine::PortController* controller_ = nullptr;

@@ -174,7 +174,7 @@ LoopEnd ConnectionLoop::run()
         if (!driver_.beforeWait(*this))
             break;
         int waitError = 0;
-        const int which = platform::waitForAny(items, platform::kWaitForever, &waitError);
+        const int which = platform::waitForAny(items, platform::kWaitForever, &waitError, reporter_.beforeBlocking());
         if (which == platform::kWaitFailed) {
             reporter_.message(messages_.waitFailed, messages_.errorCode(waitError));
             break;

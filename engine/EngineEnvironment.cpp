@@ -45,6 +45,23 @@ Bytes EngineEnvironment::sendDataWithRandom(int port)
     return data;
 }
 
+std::optional<Bytes> EngineEnvironment::replyData(int port, ByteSpan received)
+{
+    const commset::PortSettings& s = settings(port);
+    if (s.scriptOn || s.extensionOn || !s.replyOn)
+        return std::nullopt;
+    switch (s.replyKind) {
+    case commset::ReplySendData:
+        return sendDataWithRandom(port);
+    case commset::ReplyEcho:
+        return Bytes(received.begin(), received.end());
+    case commset::ReplyFill:
+        return Bytes(received.size(), s.replyFillByte);
+    default:
+        return std::nullopt;
+    }
+}
+
 std::string connectionSendEventName(const std::string& sendName, std::int32_t subPort)
 {
     return suffixed(sendName, "AT", subPort);

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace wirelisk::engine {
@@ -53,6 +54,10 @@ public:
 
     // The send data with the port's random regions filled in when they are on.
     Bytes sendDataWithRandom(int port);
+    // What the port's receive-time reply sends for a received block: nothing when the port does
+    // not reply (reply off, or an extension or script drives it); else the send data, the block
+    // itself or as many fill bytes, per `replyKind`.
+    std::optional<Bytes> replyData(int port, ByteSpan received);
 };
 
 std::string connectionSendEventName(const std::string& sendName, std::int32_t subPort); // "%s_AT%04d"

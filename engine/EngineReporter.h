@@ -30,6 +30,9 @@ public:
     void opened(Connection& connection);
     void closed(Connection& connection);
 
+    // For the waits of the reporting thread: hands over its reports before it sleeps.
+    platform::BeforeBlocking beforeBlocking() const { return flushBeforeBlocking(env_.sink); }
+
     std::int32_t port() const { return port_; }
     std::int32_t subPort() const { return subPort_; }
 

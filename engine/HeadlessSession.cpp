@@ -88,9 +88,9 @@ void HeadlessSession::inspect(const std::function<void(PortController&, log::Log
     dispatcher_.invoke([&] { task(*controller_, store_); });
 }
 
-void HeadlessSession::logRecordArrived(const log::LogRecord& record)
+void HeadlessSession::logRecordArrived(log::LogRecord&& record)
 {
-    store_.addRecord(record);
+    store_.addRecord(std::move(record));
     if (onRecord_ && !store_.empty())
         onRecord_(store_.records().back(), store_);
 }

@@ -47,7 +47,7 @@ public:
     commset::CommSet& set() { return set_; }
 
 private:
-    void logRecordArrived(const log::LogRecord& record) override;
+    void logRecordArrived(log::LogRecord&& record) override;
     void portStatusChanged(int port) override;
     void connectionsChanged() override {}
 

@@ -38,7 +38,18 @@ bool PlainDriver::received(ConnectionLoop& loop, const ReceivedBlock& block)
         loop.reporter().receivedFrom(block.data, *block.from);
     else
         loop.reporter().received(block.data);
-    return loop.settings().disconnectAfterRecv == 0;
+    if (loop.settings().disconnectAfterRecv)
+        return false;
+    // A reply to this connection is queued here rather than by the controller: it is sent once
+    // this reception has been handled, as it would be either way, without a round trip through
+    // the user-interface thread. Other targets need the connection list and go there.
+    if (loop.settings().replyTarget == commset::ReplyReceivingConnection) {
+        if (std::optional<Bytes> reply = loop.env().replyData(loop.port(), block.data)) {
+            loop.connection().push(std::move(*reply), kSendKindAutomatic);
+            loop.connection().signal();
+        }
+    }
+    return true;
 }
 
 } // namespace wirelisk::engine

@@ -2,8 +2,8 @@
 // PlainDriver: the automatic actions of a connection with neither an extension library nor a
 // script: the periodic send on timer 0 and the reception watchdog on timer 1, both started when
 // the connection opens; every send signal sends the whole queue; each received block restarts
-// the watchdog and is logged; and the disconnect-after-send and -receive rules, read when they
-// apply. Owned by the engine thread that runs the loop.
+// the watchdog and is logged, then answered when the port replies to the receiving connection;
+// and the disconnect-after-send and -receive rules, read when they apply. Owned by the engine thread that runs the loop.
 #include "engine/ConnectionDriver.h"
 
 namespace wirelisk::engine {

@@ -57,7 +57,10 @@ void PortController::spawnEngine(int port)
         // damaged file: nothing is started, and the stop command clears the running mark.
         return;
     }
-    env_.threads.spawn([this, engine, port] { engine(env_, port); });
+    env_.threads.spawn([this, engine, port] {
+        engine(env_, port);
+        env_.sink.flush();
+    });
 }
 
 void PortController::startPort(int port)
@@ -198,11 +201,10 @@ void PortController::handle(StatusReport& report)
 
 void PortController::handle(LogReport& report)
 {
-    const log::LogRecord& record = report.record;
+    if (report.record.kind == log::Recv)
+        replyOnReceive(report.record);
     if (observer_)
-        observer_->logRecordArrived(record);
-    if (record.kind == log::Recv)
-        replyOnReceive(record);
+        observer_->logRecordArrived(std::move(report.record));
 }
 
 void PortController::handle(ConnectionOpenedReport& report)
@@ -242,27 +244,17 @@ void PortController::replyOnReceive(const log::LogRecord& received)
     if (received.port < 0 || received.port >= kPortCount)
         return;
     const commset::PortSettings& s = set_.ports[static_cast<std::size_t>(received.port)];
-    if (s.scriptOn || s.extensionOn || !s.replyOn)
+    // A reply to the receiving connection is queued by that connection's own engine.
+    if (s.replyTarget == commset::ReplyReceivingConnection)
         return;
-    Bytes reply;
-    switch (s.replyKind) {
-    case commset::ReplySendData:
-        reply = env_.sendDataWithRandom(received.port);
-        break;
-    case commset::ReplyEcho:
-        reply = received.data;
-        break;
-    case commset::ReplyFill:
-        reply.assign(received.data.size(), s.replyFillByte);
-        break;
-    default:
+    std::optional<Bytes> reply = env_.replyData(received.port, received.data);
+    if (!reply)
         return;
-    }
     log::LogRecord route;
     route.port = received.port;
     route.subPort = received.subPort;
     route.target = s.replyTarget;
-    route.data = std::move(reply);
+    route.data = std::move(*reply);
     routeSend(route);
 }
 

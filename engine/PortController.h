@@ -24,8 +24,8 @@ namespace wirelisk::engine {
 class PortControllerObserver {
 public:
     virtual ~PortControllerObserver() = default;
-    // A record to keep: called before the reply to a received block is queued.
-    virtual void logRecordArrived(const log::LogRecord& record) = 0;
+    // A record to keep (it may be moved from), in the order the engines made them.
+    virtual void logRecordArrived(log::LogRecord&& record) = 0;
     virtual void portStatusChanged(int port) = 0;
     virtual void connectionsChanged() = 0;
 };
@@ -60,6 +60,8 @@ public:
     // Queues data on connections as a route-send request asks (target 0: the connection of the
     // record's port and sub-port; 1: every Port1 connection; 2: every Port2 connection).
     void routeSend(const log::LogRecord& request);
+    // The receive-time reply to every connection of a port. A reply to the receiving connection
+    // itself is queued by its engine (PlainDriver), which knows its own connection.
     void replyOnReceive(const log::LogRecord& received);
 
     int liveEngineThreads() { return env_.threads.live(); }

@@ -35,16 +35,24 @@ bool ReportPipeline::hasRoomLocked(std::size_t bytes) const
     return reports_ < limits_.maxReports && bytes_ + bytes <= limits_.maxDataBytes;
 }
 
-bool ReportPipeline::pushLocked(Item item)
+void ReportPipeline::pushLocked(Item item)
 {
     reports_ += 1;
     bytes_ += item.bytes;
+    unannouncedReports_ += 1;
+    unannouncedBytes_ += item.bytes;
     peakReports_ = std::max(peakReports_, reports_);
     peakBytes_ = std::max(peakBytes_, bytes_);
     queue_.push_back(std::move(item));
-    if (wakePending_)
+}
+
+bool ReportPipeline::takeWakeLocked()
+{
+    if (wakePending_ || queue_.empty())
         return false;
     wakePending_ = true;
+    unannouncedReports_ = 0;
+    unannouncedBytes_ = 0;
     return true;
 }
 
@@ -54,12 +62,39 @@ void ReportPipeline::post(Report report)
     bool wake = false;
     {
         std::unique_lock lock(mutex_);
-        // The receiving thread never waits for room: only it makes room.
-        if (!onReceiver())
-            room_.wait(lock, [&] { return hasRoomLocked(bytes); });
-        if (closed_)
-            return;
-        wake = pushLocked(Item {std::move(report), bytes, nullptr});
+        if (onReceiver()) {
+            // The receiving thread never waits for room (only it makes room) and never flushes.
+            if (closed_)
+                return;
+            pushLocked(Item {std::move(report), bytes, nullptr});
+            wake = takeWakeLocked();
+        } else {
+            if (!hasRoomLocked(bytes)) {
+                // Whoever makes room must know there is something to take.
+                if (takeWakeLocked()) {
+                    lock.unlock();
+                    wake_();
+                    lock.lock();
+                }
+                room_.wait(lock, [&] { return hasRoomLocked(bytes); });
+            }
+            if (closed_)
+                return;
+            pushLocked(Item {std::move(report), bytes, nullptr});
+            if (unannouncedReports_ >= kWakeBatch || unannouncedBytes_ >= kWakeBytes)
+                wake = takeWakeLocked();
+        }
+    }
+    if (wake)
+        wake_();
+}
+
+void ReportPipeline::flush()
+{
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        wake = takeWakeLocked();
     }
     if (wake)
         wake_();
@@ -82,7 +117,8 @@ void ReportPipeline::call(Report report)
             return;
         // A call does not wait for room: its caller waits for it anyway, so at most one call per
         // engine thread is ever queued beyond the bound.
-        wake = pushLocked(Item {std::move(report), 0, &completion});
+        pushLocked(Item {std::move(report), 0, &completion});
+        wake = takeWakeLocked();
     }
     if (wake)
         wake_();
@@ -117,8 +153,10 @@ std::size_t ReportPipeline::drain()
             bytes_ -= bytes;
         }
         more = !queue_.empty();
-        if (!more)
-            wakePending_ = false;
+        // Whatever is queued now is announced by the wake below, or there is nothing.
+        wakePending_ = more;
+        unannouncedReports_ = 0;
+        unannouncedBytes_ = 0;
     }
     room_.notify_all();
     // One batch per turn, so a receiver with its own events (a window) stays responsive.

@@ -8,6 +8,11 @@
 // call() is queued like any report and its caller waits until it has been handled, so everything
 // its engine reported before it has been handled too.
 //
+// The receiver is woken once kWakeBatch reports (or kWakeBytes bytes) have come since it was last
+// asked, when an engine is about to sleep (flush), for every call(), and when a poster has to wait
+// for room. Under a flood it thus wakes once per batch; a single report is handed over as soon as
+// its engine has nothing else to do.
+//
 // Threads: post() and call() from any thread; drain() and close() on the receiving thread only.
 // The receiver is asked to drain through the wake function, at most once per batch; a receiver
 // that is busy finds the next batch waiting when it asks again. No thread polls.
@@ -26,6 +31,8 @@ class ReportPipeline final : public ReportSink {
 public:
     static constexpr std::size_t kMaxReports = 8192;
     static constexpr std::size_t kMaxDataBytes = std::size_t {32} << 20;
+    static constexpr std::size_t kWakeBatch = 64;
+    static constexpr std::size_t kWakeBytes = std::size_t {256} << 10;
 
     struct Limits {
         std::size_t maxReports = kMaxReports;
@@ -45,6 +52,7 @@ public:
 
     void post(Report report) override;
     void call(Report report) override;
+    void flush() override;
 
     // Receiving thread: hands one batch (everything queued now) to the handler, in order, and
     // returns how many reports it held. Asks for another turn when more arrived meanwhile.
@@ -72,8 +80,9 @@ private:
 
     bool onReceiver() const { return std::this_thread::get_id() == receiver_; }
     bool hasRoomLocked(std::size_t bytes) const;
-    // Queues the item; true when the receiver must be woken.
-    bool pushLocked(Item item);
+    void pushLocked(Item item);
+    // True when the receiver is to be woken now (the caller does it after unlocking).
+    bool takeWakeLocked();
 
     const Limits limits_;
     Handler handler_;
@@ -89,6 +98,9 @@ private:
     std::size_t bytes_ = 0;
     std::size_t peakReports_ = 0;
     std::size_t peakBytes_ = 0;
+    // Reports and bytes that came since the receiver was last asked to drain.
+    std::size_t unannouncedReports_ = 0;
+    std::size_t unannouncedBytes_ = 0;
     bool wakePending_ = false;
     bool closed_ = false;
 };

@@ -11,7 +11,7 @@ namespace wirelisk::engine {
 bool waitBeforeRetry(platform::Event& stop, int intervalMs, EngineReporter& reporter, bool& stopped)
 {
     int error = 0;
-    const int result = platform::waitForEvent(stop, intervalMs < 0 ? 0 : intervalMs, &error);
+    const int result = platform::waitForEvent(stop, intervalMs < 0 ? 0 : intervalMs, &error, reporter.beforeBlocking());
     if (result == platform::kWaitTimeout)
         return true;
     if (result == 0) {
@@ -77,7 +77,7 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     platform::WaitItem items[2] = {platform::WaitItem::forEvent(&stop), connectEvent.waitItem()};
     int waitError = 0;
     const int timeout = s.tcpClientConnectTimeoutOn ? s.tcpClientConnectTimeoutMs : platform::kWaitForever;
-    const int which = platform::waitForAny(items, timeout, &waitError);
+    const int which = platform::waitForAny(items, timeout, &waitError, reporter.beforeBlocking());
     if (which == platform::kWaitFailed) {
         reporter.message(10009, platform::winsockError(waitError));
         return false;

@@ -81,7 +81,7 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     platform::WaitItem items[2] = {platform::WaitItem::forEvent(&stop), acceptEvent.waitItem()};
     for (;;) {
         int waitError = 0;
-        const int which = platform::waitForAny(items, platform::kWaitForever, &waitError);
+        const int which = platform::waitForAny(items, platform::kWaitForever, &waitError, reporter.beforeBlocking());
         if (which == 0) {
             reporter.message(10011);
             return true;
@@ -115,7 +115,10 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         start->subPort = ++nextSubPort;
         start->run = run;
         std::shared_ptr<ClientStart> client = std::move(start);
-        env.threads.spawn([&env, client] { runServerClient(env, *client); });
+        env.threads.spawn([&env, client] {
+            runServerClient(env, *client);
+            env.sink.flush();
+        });
     }
 }
 

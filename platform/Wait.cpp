@@ -7,7 +7,7 @@
 
 namespace wirelisk::platform {
 
-int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error)
+int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error, BeforeBlocking beforeBlocking)
 {
     if (items.empty()) {
         if (error)
@@ -37,7 +37,8 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error)
         }
         for (std::size_t i = 0; i < items.size(); ++i)
             fds[i].revents = 0;
-        const int n = ::poll(fds, items.size(), remaining);
+        const bool lookFirst = beforeBlocking.function != nullptr && remaining != 0;
+        const int n = ::poll(fds, items.size(), lookFirst ? 0 : remaining);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,15 +62,20 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error)
                 return static_cast<int>(i);
             }
         }
+        if (n == 0 && lookFirst) {
+            beforeBlocking.function(beforeBlocking.context);
+            beforeBlocking = {};
+            continue;
+        }
         if (n == 0 && timeoutMs >= 0 && Clock::now() >= deadline)
             return kWaitTimeout;
     }
 }
 
-int waitForEvent(Event& event, int timeoutMs, int* error)
+int waitForEvent(Event& event, int timeoutMs, int* error, BeforeBlocking beforeBlocking)
 {
     WaitItem item = WaitItem::forEvent(&event);
-    return waitForAny(std::span<WaitItem>(&item, 1), timeoutMs, error);
+    return waitForAny(std::span<WaitItem>(&item, 1), timeoutMs, error, beforeBlocking);
 }
 
 } // namespace wirelisk::platform

@@ -32,15 +32,23 @@ struct WaitItem {
     }
 };
 
+// Work to do once, when a wait finds nothing ready and is about to put the thread to sleep (an
+// engine hands over what it has reported meanwhile). The check before sleeping costs one poll()
+// with no time-out, and only when there was nothing to serve.
+struct BeforeBlocking {
+    void (*function)(void* context) = nullptr;
+    void* context = nullptr;
+};
+
 inline constexpr int kWaitTimeout = -1;
 inline constexpr int kWaitFailed = -2;
 inline constexpr int kWaitForever = -1;
 
 // Returns the position of the first ready item, kWaitTimeout when `timeoutMs` passed first, or
 // kWaitFailed with `error` set to the system error number (an empty list, a bad descriptor).
-int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error = nullptr);
+int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error = nullptr, BeforeBlocking beforeBlocking = {});
 
 // Waits for one event alone.
-int waitForEvent(Event& event, int timeoutMs, int* error = nullptr);
+int waitForEvent(Event& event, int timeoutMs, int* error = nullptr, BeforeBlocking beforeBlocking = {});
 
 } // namespace wirelisk::platform

@@ -237,7 +237,7 @@ private:
         return n;
     }
 
-    void logRecordArrived(const log::LogRecord& record) override
+    void logRecordArrived(log::LogRecord&& record) override
     {
         std::lock_guard lock(mutex_);
         records_.push_back(record);

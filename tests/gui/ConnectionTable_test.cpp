@@ -27,7 +27,7 @@ namespace {
 class TableFeeder : public PortControllerObserver {
 public:
     TableFeeder(ConnectionTableView& table, PortController& controller) : table_(table), controller_(controller) {}
-    void logRecordArrived(const log::LogRecord&) override {}
+    void logRecordArrived(log::LogRecord&&) override {}
     void portStatusChanged(int) override {}
     void connectionsChanged() override { table_.refresh(controller_); }
 
