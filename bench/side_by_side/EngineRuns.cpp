@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace wirelisk::bench {
 namespace {
@@ -122,6 +123,74 @@ PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int ma
         result = pingPong(port, messageSize, warmUp, count, deadline);
     session.stopAllAndWait(kStopTimeout);
     return result;
+}
+
+DatagramRun engineUdpReceive(const DatagramLoad& load, std::size_t bufferSize, int maxLogCount)
+{
+    const std::uint16_t port = freeLoopbackUdpPort();
+    // Where Port1 would send to; nothing is sent in this run.
+    std::uint16_t destination = freeLoopbackUdpPort();
+    if (destination == port)
+        destination = freeLoopbackUdpPort();
+    if (port == 0 || destination == 0 || destination == port)
+        return {};
+    commset::CommSet set;
+    commset::PortSettings& p = set.ports[0];
+    p.usePort = 1;
+    p.commType = commset::Udp;
+    p.udpCastMode = commset::Unicast;
+    p.udpBindMode = commset::BindAddress;
+    p.udpBindAddr = commset::kLoopback;
+    p.udpBindPort = port;
+    p.udpDestAddr = commset::kLoopback;
+    p.udpDestPort = destination;
+    p.recvBufferSize = static_cast<std::int32_t>(bufferSize);
+    set.ports[1].usePort = 0;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool connected = false;
+    // Written on the dispatcher thread only; read there too, through inspect().
+    std::uint64_t received = 0;
+    Clock::time_point lastReceived {};
+
+    engine::HeadlessSession session(set, maxLogCount);
+    session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
+        if (record.port == 0 && record.kind == log::Recv) {
+            ++received;
+            lastReceived = Clock::now();
+        }
+    });
+    session.setStatusCallback([&](int statusPort, const engine::PortController& controller) {
+        // Icon 3 is the "connected" indicator.
+        if (statusPort == 0 && controller.statusIcon(0) == 3) {
+            std::lock_guard lock(mutex);
+            connected = true;
+            changed.notify_all();
+        }
+    });
+    session.start(0);
+    DatagramRun run;
+    {
+        std::unique_lock lock(mutex);
+        run.ready = changed.wait_for(lock, 5s, [&] { return connected; });
+    }
+    // The indicator turns to connected just before the engine binds its socket; datagrams sent
+    // in between would be lost to no fault of the receiving side.
+    run.ready = run.ready && waitForUdpBind(port, Clock::now() + 5s);
+    if (run.ready) {
+        DatagramSender sender(port, load);
+        run.ready = sender.start();
+        run.sender = sender.join();
+        if (run.ready)
+            std::this_thread::sleep_for(kDatagramQuietEnd);
+    }
+    session.stopAllAndWait(kStopTimeout);
+    session.inspect([&](engine::PortController&, log::LogStore&) {
+        run.received = received;
+        run.lastReceived = lastReceived;
+    });
+    return run;
 }
 
 StoreMemory measureStoreMemory(int count, std::size_t recordSize)

@@ -20,6 +20,12 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
 // under pingPong() from this thread.
 PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline);
 
+// Port1 as UDP bound to 127.0.0.1 with the given receive buffer (default SO_RCVBUF), log store
+// holding at most `maxLogCount` records. Once the port shows it is connected and its socket is
+// bound, a DatagramSender sends `load` to it; the received-data records that reach the store are
+// counted until kDatagramQuietEnd after the sender's end.
+DatagramRun engineUdpReceive(const DatagramLoad& load, std::size_t bufferSize, int maxLogCount);
+
 // Memory of a log store holding `count` received-data records of `recordSize` bytes each.
 struct StoreMemory {
     std::size_t residentBefore = 0;

@@ -103,6 +103,56 @@ std::uint16_t freeLoopbackPort()
     return port;
 }
 
+int bindUdpOnLoopback(std::uint16_t& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address = loopbackAddress(port);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+std::uint16_t freeLoopbackUdpPort()
+{
+    std::uint16_t port = 0;
+    const int fd = bindUdpOnLoopback(port);
+    if (fd < 0)
+        return 0;
+    ::close(fd);
+    return port;
+}
+
+bool waitForUdpBind(std::uint16_t port, Clock::time_point deadline)
+{
+    // /proc/net/udp prints the address as the integer the network-order field holds.
+    const unsigned long loopback = htonl(INADDR_LOOPBACK);
+    for (;;) {
+        if (std::FILE* file = std::fopen("/proc/net/udp", "r")) {
+            bool bound = false;
+            char line[512];
+            while (!bound && std::fgets(line, sizeof line, file)) {
+                unsigned long address = 0;
+                unsigned int localPort = 0;
+                if (std::sscanf(line, " %*u: %lx:%x", &address, &localPort) == 2)
+                    bound = localPort == port && (address == loopback || address == 0);
+            }
+            std::fclose(file);
+            if (bound)
+                return true;
+        }
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 BlockBlaster::BlockBlaster(std::size_t blockSize, std::uint64_t byteLimit, std::chrono::milliseconds timeLimit)
     : blockSize_(blockSize), byteLimit_(byteLimit), timeLimit_(timeLimit)
 {
@@ -274,6 +324,104 @@ PingPongResult pingPong(std::uint16_t port, std::size_t messageSize, int warmUp,
     result.complete = ok && result.roundTripsUs.size() == static_cast<std::size_t>(count);
     ::close(fd);
     return result;
+}
+
+DatagramSender::DatagramSender(std::uint16_t port, const DatagramLoad& load) : port_(port), load_(load) {}
+
+DatagramSender::~DatagramSender()
+{
+    join();
+    if (socket_ >= 0)
+        ::close(socket_);
+}
+
+bool DatagramSender::start()
+{
+    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0)
+        return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+const DatagramSender::Result& DatagramSender::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+    return result_;
+}
+
+void DatagramSender::run()
+{
+    const sockaddr_in to = loopbackAddress(port_);
+    std::vector<std::uint8_t> payload(load_.size);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    const auto rate = static_cast<std::uint64_t>(load_.rate);
+    result_.due = rate * static_cast<std::uint64_t>(load_.duration.count()) / 1000;
+
+    result_.firstSend = Clock::now();
+    // A sender that falls behind (a busy machine) gives up a second late rather than run on.
+    const Clock::time_point stopAt = result_.firstSend + load_.duration + std::chrono::seconds(1);
+    while (result_.attempted < result_.due) {
+        const Clock::time_point now = Clock::now();
+        if (now >= stopAt)
+            break;
+        // Due by the clock, so a late wake-up sends a larger burst instead of lowering the rate.
+        const auto elapsedUs = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now - result_.firstSend).count());
+        const std::uint64_t due = std::min(result_.due, elapsedUs * rate / 1000000);
+        for (; result_.attempted < due; ++result_.attempted) {
+            // A burst after a long stall can be large; it looks at the time now and then too.
+            if (result_.attempted % 256 == 0 && Clock::now() >= stopAt)
+                break;
+            // Never blocks: a datagram the socket cannot take now is counted as not sent.
+            const ssize_t n = ::sendto(socket_, payload.data(), payload.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+                reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            if (n == static_cast<ssize_t>(payload.size()))
+                ++result_.sent;
+        }
+        if (result_.attempted < result_.due)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    result_.lastSend = Clock::now();
+    done_ = true;
+}
+
+DatagramRun rawUdpReceive(const DatagramLoad& load, std::size_t bufferSize, Clock::time_point deadline)
+{
+    DatagramRun run;
+    std::uint16_t port = 0;
+    const int fd = bindUdpOnLoopback(port);
+    if (fd < 0)
+        return run;
+    // The timeout lets the loop see the sender's end once the datagrams stop coming.
+    setTimeout(fd, SO_RCVTIMEO, kDatagramQuietEnd);
+    std::vector<std::uint8_t> buffer(bufferSize);
+    {
+        DatagramSender sender(port, load);
+        run.ready = sender.start();
+        while (run.ready && Clock::now() < deadline) {
+            sockaddr_in from {};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n >= 0) {
+                ++run.received;
+                run.lastReceived = Clock::now();
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (sender.done())
+                    break;
+                continue;
+            }
+            if (errno != EINTR)
+                break;
+        }
+        run.sender = sender.join();
+    }
+    ::close(fd);
+    return run;
 }
 
 std::size_t residentBytes()

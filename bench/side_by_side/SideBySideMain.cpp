@@ -7,12 +7,15 @@
 //   2. Reply latency: Port1 as a TCP server echoing each received block, under a 64-byte
 //      ping-pong client, against a blocking recv()/send() echo thread.
 //   3. Memory of a log store holding 9999 records of 4096 bytes.
+//   4. UDP receive: Port1 as UDP bound to 127.0.0.1 under a paced sender of 64-byte datagrams,
+//      counted as records arriving in the log store, against a plain recvfrom() loop.
 //
 // Usage: wirelisk_side_by_side [--rounds N] [--seconds S] [--mib M] [--pings N]
-//                              [--part receive|echo|all] [--side engine|raw|both] [--quiet-wait S]
-// Every run is bounded by its byte count and its time limit and ends by itself. On a shared
-// machine, --quiet-wait lets each round wait (at most S seconds) until nothing else has been
-// runnable for two seconds, since other work on the CPUs moves these figures a lot.
+//                              [--udp-rate R] [--udp-seconds S] [--part receive|echo|udp|all]
+//                              [--side engine|raw|both] [--quiet-wait S]
+// Every run is bounded by its byte or datagram count and its time limit and ends by itself. On a
+// shared machine, --quiet-wait lets each round wait (at most S seconds) until nothing else has
+// been runnable for two seconds, since other work on the CPUs moves these figures a lot.
 #include "EngineRuns.h"
 #include "LoopbackPeers.h"
 
@@ -36,8 +39,11 @@ struct Options {
     int seconds = 3;
     std::uint64_t mib = 4096;
     int pings = 5000;
-    bool receive = true; // --part receive|echo|all
+    int udpRate = 200000; // datagrams a second
+    int udpSeconds = 5;
+    bool receive = true; // --part receive|echo|udp|all
     bool echo = true;
+    bool udp = true;
     bool engine = true; // --side engine|raw|both
     bool raw = true;
     int quietWaitSeconds = 0;
@@ -47,6 +53,7 @@ constexpr std::size_t kBlockSize = 4096;
 constexpr int kMaxLogCount = wirelisk::log::LogStore::kMaxLogCount;
 constexpr std::size_t kPingSize = 64;
 constexpr int kWarmUpPings = 200;
+constexpr std::size_t kDatagramSize = 64;
 
 bool parseOptions(int argc, char** argv, Options& options)
 {
@@ -62,12 +69,17 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.mib = static_cast<std::uint64_t>(std::clamp(value, 1L, 65536L));
         } else if (name == "--pings") {
             options.pings = static_cast<int>(std::clamp(value, 100L, 100000L));
+        } else if (name == "--udp-rate") {
+            options.udpRate = static_cast<int>(std::clamp(value, 1000L, 1000000L));
+        } else if (name == "--udp-seconds") {
+            options.udpSeconds = static_cast<int>(std::clamp(value, 1L, 30L));
         } else if (name == "--quiet-wait") {
             options.quietWaitSeconds = static_cast<int>(std::clamp(value, 0L, 3600L));
-        } else if (name == "--part" && (text == "receive" || text == "echo" || text == "all")) {
+        } else if (name == "--part" && (text == "receive" || text == "echo" || text == "udp" || text == "all")) {
             // --part and --side narrow a run down to one measurement, for profiling it alone.
-            options.receive = text != "echo";
-            options.echo = text != "receive";
+            options.receive = text == "receive" || text == "all";
+            options.echo = text == "echo" || text == "all";
+            options.udp = text == "udp" || text == "all";
         } else if (name == "--side" && (text == "engine" || text == "raw" || text == "both")) {
             options.engine = text != "raw";
             options.raw = text != "engine";
@@ -98,6 +110,14 @@ struct Throughput {
     double cpuSecondsPerGigabyte = 0;
     std::uint64_t bytes = 0;
     bool complete = false; // every byte written arrived and the close was seen
+};
+
+struct DatagramReceive {
+    double recordsPerSecond = 0;
+    double cpuSeconds = 0;
+    std::uint64_t sent = 0;
+    std::uint64_t received = 0;
+    bool complete = false; // the receiver was ready and every datagram due was offered
 };
 
 struct Latency {
@@ -139,6 +159,31 @@ Throughput runBlast(const Options& options, Receive receive)
     const ReceiveResult received = receive(blaster.port(), deadline);
     const BlockBlaster::Result& blast = blaster.join();
     return throughputOf(blast, received, processCpuTime() - cpuBefore);
+}
+
+// Datagrams the kernel dropped are simply not received: the rate counts what the receiver took,
+// from the sender's first datagram to the last one received.
+DatagramReceive datagramReceiveOf(const DatagramRun& run, std::chrono::microseconds cpu)
+{
+    DatagramReceive d;
+    d.sent = run.sender.sent;
+    d.received = run.received;
+    d.cpuSeconds = std::chrono::duration<double>(cpu).count();
+    d.complete = run.ready && run.sender.due > 0 && run.sender.attempted == run.sender.due;
+    if (run.received == 0)
+        return d;
+    const double seconds = std::chrono::duration<double>(run.lastReceived - run.sender.firstSend).count();
+    if (seconds > 0)
+        d.recordsPerSecond = static_cast<double>(run.received) / seconds;
+    return d;
+}
+
+template <typename Receive>
+DatagramReceive runDatagrams(Receive receive)
+{
+    const auto cpuBefore = processCpuTime();
+    const DatagramRun run = receive();
+    return datagramReceiveOf(run, processCpuTime() - cpuBefore);
 }
 
 Latency latencyOf(const PingPongResult& result, int wanted)
@@ -203,6 +248,8 @@ struct Round {
     Throughput rawRecv;
     Latency engineEcho;
     Latency rawEcho;
+    DatagramReceive engineUdp;
+    DatagramReceive rawUdp;
 };
 
 void printRound(const Round& r, const Options& options)
@@ -220,6 +267,13 @@ void printRound(const Round& r, const Options& options)
     printRow("p99", r.engineEcho.p99, r.rawEcho.p99);
     printRow("mean", r.engineEcho.mean, r.rawEcho.mean);
     printRow("max", r.engineEcho.max, r.rawEcho.max);
+    std::printf(" UDP receive (%zu-byte datagrams, %d a second for %d s, recv buffer 4096, store max %d)\n", kDatagramSize,
+        options.udpRate, options.udpSeconds, kMaxLogCount);
+    printRow("records/s (raw: datagrams/s)", r.engineUdp.recordsPerSecond, r.rawUdp.recordsPerSecond, "%12.0f");
+    printRow("datagrams sent", static_cast<double>(r.engineUdp.sent), static_cast<double>(r.rawUdp.sent), "%12.0f");
+    printRow("datagrams received", static_cast<double>(r.engineUdp.received), static_cast<double>(r.rawUdp.received),
+        "%12.0f");
+    printRow("CPU seconds (process)", r.engineUdp.cpuSeconds, r.rawUdp.cpuSeconds, "%12.2f");
     // A run that lost bytes, missed the close or ran out of time is named, so its figures are
     // not taken at face value.
     const auto flag = [](bool wanted, bool complete, const char* what) {
@@ -230,6 +284,8 @@ void printRound(const Round& r, const Options& options)
     flag(options.receive && options.raw, r.rawRecv.complete, "raw receive");
     flag(options.echo && options.engine, r.engineEcho.complete, "engine echo");
     flag(options.echo && options.raw, r.rawEcho.complete, "raw echo");
+    flag(options.udp && options.engine, r.engineUdp.complete, "engine UDP receive");
+    flag(options.udp && options.raw, r.rawUdp.complete, "raw UDP receive");
 }
 
 double median(std::vector<double> values)
@@ -257,13 +313,15 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
             "usage: %s [--rounds 1..10] [--seconds 1..30] [--mib 1..65536] [--pings 100..100000]\n"
-            "          [--part receive|echo|all] [--side engine|raw|both] [--quiet-wait 0..3600]\n",
+            "          [--udp-rate 1000..1000000] [--udp-seconds 1..30] [--part receive|echo|udp|all]\n"
+            "          [--side engine|raw|both] [--quiet-wait 0..3600]\n",
             argv[0]);
         return 2;
     }
     std::printf("machine: %u CPUs, %s\n", std::thread::hardware_concurrency(), cpuModel().c_str());
-    std::printf("settings: %d rounds, blast limit %d s or %llu MiB, %d pings\n\n", options.rounds, options.seconds,
-        static_cast<unsigned long long>(options.mib), options.pings);
+    std::printf("settings: %d rounds, blast limit %d s or %llu MiB, %d pings, UDP %d datagrams/s for %d s\n\n",
+        options.rounds, options.seconds, static_cast<unsigned long long>(options.mib), options.pings, options.udpRate,
+        options.udpSeconds);
 
     // First, while the process is still small and single-threaded, so that no freed memory of
     // the other runs hides the store's growth.
@@ -306,6 +364,14 @@ int main(int argc, char** argv)
                 r.rawEcho = latencyOf(pingPong(echo.port(), kPingSize, kWarmUpPings, options.pings, deadline), options.pings);
             }
         }
+        const DatagramLoad load {kDatagramSize, options.udpRate, std::chrono::seconds(options.udpSeconds)};
+        if (options.udp && options.engine)
+            r.engineUdp = runDatagrams([&] { return engineUdpReceive(load, kBlockSize, kMaxLogCount); });
+        if (options.udp && options.raw) {
+            // A bound of its own for the receive loop, whatever else comes to its port.
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.udpSeconds + 30);
+            r.rawUdp = runDatagrams([&] { return rawUdpReceive(load, kBlockSize, deadline); });
+        }
         std::printf("Round %d (other runnable threads at its start: %d, after: %d)\n", i + 1, busyBefore,
             otherRunnableThreads());
         printRound(r, options);
@@ -324,6 +390,9 @@ int main(int argc, char** argv)
     const double p99Engine = medianOf(rounds, [](const Round& r) { return r.engineEcho.p99; });
     const double p99Raw = medianOf(rounds, [](const Round& r) { return r.rawEcho.p99; });
     const double p50Ratio = medianOf(rounds, [](const Round& r) { return ratio(r.engineEcho.p50, r.rawEcho.p50); });
+    const double udpEngine = medianOf(rounds, [](const Round& r) { return r.engineUdp.recordsPerSecond; });
+    const double udpRaw = medianOf(rounds, [](const Round& r) { return r.rawUdp.recordsPerSecond; });
+    const double udpRatio = medianOf(rounds, [](const Round& r) { return ratio(r.engineUdp.recordsPerSecond, r.rawUdp.recordsPerSecond); });
 
     std::printf("Summary (median of %d rounds)\n", options.rounds);
     std::printf("  %-34s%12s%12s%12s%10s\n", "", "engine", "raw", "ratio", "target");
@@ -335,6 +404,7 @@ int main(int argc, char** argv)
     std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "echo p50 us", p50Engine, p50Raw, p50Ratio, "<= 3",
         verdict(options.echo, p50Ratio <= 3.0));
     std::printf("  %-34s%12.1f%12.1f%12.3f\n", "echo p99 us", p99Engine, p99Raw, ratio(p99Engine, p99Raw));
+    std::printf("  %-34s%12.0f%12.0f%12.3f\n", "UDP receive records/s", udpEngine, udpRaw, udpRatio);
     std::printf("  %-34s%12.0f\n", "store bytes per 4096-byte record", perRecordRss);
     return 0;
 }
