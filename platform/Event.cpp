@@ -45,12 +45,13 @@ void Event::reset()
 
 bool Event::isSet() const
 {
-    std::lock_guard lock(mutex_);
-    return signaled_;
+    return signaled_.load(std::memory_order_acquire);
 }
 
 bool Event::tryAcquire()
 {
+    if (!signaled_.load(std::memory_order_acquire))
+        return false;
     std::lock_guard lock(mutex_);
     if (!signaled_)
         return false;

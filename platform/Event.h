@@ -5,6 +5,7 @@
 // releases exactly one waiter and is reset by that release.
 // Thread-safe: any thread may set, reset or wait. Shared by std::shared_ptr; the eventfd is
 // closed when the last owner lets go.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -37,7 +38,8 @@ private:
     const int fd_;
     const Reset reset_;
     mutable std::mutex mutex_;
-    bool signaled_ = false;
+    // Changed under the mutex; read without it by waits that only want to know whether to look.
+    std::atomic<bool> signaled_ {false};
 };
 
 using EventPtr = std::shared_ptr<Event>;

@@ -8,8 +8,15 @@ SystemTime localTimeNow()
 {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm parts {};
-    localtime_r(&now.tv_sec, &parts);
+    // Engines stamp every record; the calendar fields change once a second, and converting them
+    // takes the time-zone lock, so each thread keeps the conversion of its last second.
+    thread_local time_t cachedSecond = -1;
+    thread_local tm cachedParts {};
+    if (now.tv_sec != cachedSecond) {
+        localtime_r(&now.tv_sec, &cachedParts);
+        cachedSecond = now.tv_sec;
+    }
+    const tm& parts = cachedParts;
     SystemTime t;
     t.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
     t.month = static_cast<std::uint16_t>(parts.tm_mon + 1);

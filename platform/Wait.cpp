@@ -6,6 +6,22 @@
 #include <vector>
 
 namespace wirelisk::platform {
+namespace {
+
+// Up to this many items a wait keeps its poll() arrays on the stack; engines wait on a handful.
+constexpr std::size_t kLocalItems = 8;
+
+// poll() with EINTR retried; the result of poll().
+int pollOnce(pollfd* fds, std::size_t count, int timeoutMs)
+{
+    for (;;) {
+        const int n = ::poll(fds, count, timeoutMs);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+} // namespace
 
 int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error, BeforeBlocking beforeBlocking)
 {
@@ -16,19 +32,70 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error, BeforeBlock
     }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    // Engines wait on a handful of items per call; keep those off the heap.
-    pollfd local[8];
-    std::vector<pollfd> heap;
-    pollfd* fds = local;
-    if (items.size() > std::size(local)) {
-        heap.resize(items.size());
-        fds = heap.data();
+
+    pollfd localAll[kLocalItems];
+    pollfd localDescriptors[kLocalItems];
+    std::vector<pollfd> heapAll;
+    std::vector<pollfd> heapDescriptors;
+    pollfd* all = localAll;
+    pollfd* descriptors = localDescriptors;
+    if (items.size() > kLocalItems) {
+        heapAll.resize(items.size());
+        heapDescriptors.resize(items.size());
+        all = heapAll.data();
+        descriptors = heapDescriptors.data();
     }
+    std::size_t descriptorCount = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const WaitItem& item = items[i];
-        fds[i].fd = item.event ? item.event->pollDescriptor() : item.fd;
-        fds[i].events = item.event ? POLLIN : item.pollEvents;
+        all[i].fd = item.event ? item.event->pollDescriptor() : item.fd;
+        all[i].events = item.event ? POLLIN : item.pollEvents;
+        if (!item.event)
+            descriptors[descriptorCount++] = all[i];
     }
+
+    // The first ready item in list order, judged by the events' own state and by the descriptors'
+    // poll results; -1 when none is ready, kWaitFailed for a descriptor that is not open.
+    auto firstReady = [&](const pollfd* results, bool onlyDescriptors) {
+        std::size_t d = 0;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            WaitItem& item = items[i];
+            if (item.event) {
+                // Another waiter may have taken an auto-reset event since poll() saw it.
+                if (item.event->tryAcquire())
+                    return static_cast<int>(i);
+                continue;
+            }
+            const short revents = onlyDescriptors ? results[d++].revents : results[i].revents;
+            if (revents & POLLNVAL) {
+                if (error)
+                    *error = EBADF;
+                return kWaitFailed;
+            }
+            if (revents != 0) {
+                item.returnedEvents = revents;
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+
+    // First what is ready now: the events in memory, the descriptors by one poll() that does not
+    // sleep. A busy engine is served from here without polling its events' descriptors.
+    for (std::size_t d = 0; d < descriptorCount; ++d)
+        descriptors[d].revents = 0;
+    if (descriptorCount > 0 && pollOnce(descriptors, descriptorCount, 0) < 0) {
+        if (error)
+            *error = errno;
+        return kWaitFailed;
+    }
+    if (const int ready = firstReady(descriptors, true); ready != -1)
+        return ready;
+    if (timeoutMs == 0)
+        return kWaitTimeout;
+    if (beforeBlocking.function)
+        beforeBlocking.function(beforeBlocking.context);
+
     for (;;) {
         int remaining = -1;
         if (timeoutMs >= 0) {
@@ -36,37 +103,15 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error, BeforeBlock
             remaining = left > 0 ? static_cast<int>(left) : 0;
         }
         for (std::size_t i = 0; i < items.size(); ++i)
-            fds[i].revents = 0;
-        const bool lookFirst = beforeBlocking.function != nullptr && remaining != 0;
-        const int n = ::poll(fds, items.size(), lookFirst ? 0 : remaining);
+            all[i].revents = 0;
+        const int n = pollOnce(all, items.size(), remaining);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             if (error)
                 *error = errno;
             return kWaitFailed;
         }
-        // Events are judged by their own state: another waiter may have taken an auto-reset
-        // event between poll() and here, which sends this waiter back to sleep.
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            WaitItem& item = items[i];
-            if (item.event) {
-                if (item.event->tryAcquire())
-                    return static_cast<int>(i);
-            } else if (fds[i].revents & POLLNVAL) {
-                if (error)
-                    *error = EBADF;
-                return kWaitFailed;
-            } else if (fds[i].revents != 0) {
-                item.returnedEvents = fds[i].revents;
-                return static_cast<int>(i);
-            }
-        }
-        if (n == 0 && lookFirst) {
-            beforeBlocking.function(beforeBlocking.context);
-            beforeBlocking = {};
-            continue;
-        }
+        if (const int ready = firstReady(all, false); ready != -1)
+            return ready;
         if (n == 0 && timeoutMs >= 0 && Clock::now() >= deadline)
             return kWaitTimeout;
     }

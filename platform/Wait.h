@@ -2,6 +2,8 @@
 // Waiting for the first of several events, sockets and devices, as the engines do. When several
 // are ready at once the lowest position in the list wins, so the order of the list is the order
 // of service (the stop event first). An auto-reset event is taken by the wait that returns it.
+// A wait first looks at what is ready without sleeping (the events' own state and one poll() of
+// the descriptors alone), and sleeps in poll() over everything only when nothing is.
 // Any thread; the items must stay valid during the call.
 #include "platform/Event.h"
 
@@ -33,8 +35,7 @@ struct WaitItem {
 };
 
 // Work to do once, when a wait finds nothing ready and is about to put the thread to sleep (an
-// engine hands over what it has reported meanwhile). The check before sleeping costs one poll()
-// with no time-out, and only when there was nothing to serve.
+// engine hands over what it has reported meanwhile).
 struct BeforeBlocking {
     void (*function)(void* context) = nullptr;
     void* context = nullptr;
