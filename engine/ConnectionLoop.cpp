@@ -9,13 +9,6 @@ namespace {
 
 using platform::Event;
 
-// What a position of the wait list stands for.
-struct Slot {
-    enum class Kind { Stop, Timer0, Timer1, SendEvent, Io, Own };
-    Kind kind;
-    int id = 0; // the transport's io id, or the position among the driver's own items
-};
-
 // Extension libraries and scripts drive a connection through drivers of their own, which this
 // build does not carry yet: such a connection is refused with a message rather than run without
 // them.
@@ -135,6 +128,19 @@ bool ConnectionLoop::received(const ReceivedBlock& block)
     return driver_.received(*this, block);
 }
 
+bool ConnectionLoop::nothingAheadOf(int ioId)
+{
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].kind == Slot::Kind::Io && slots_[i].id == ioId)
+            return true;
+        // Only an event can be asked without a system call; a descriptor ahead might be ready.
+        const platform::Event* event = items_[i].event;
+        if (!event || event->isSet())
+            return false;
+    }
+    return false;
+}
+
 LoopEnd ConnectionLoop::run()
 {
     if (!openEvents()) {
@@ -147,8 +153,8 @@ LoopEnd ConnectionLoop::run()
 
     bool go = driver_.opened(*this) && transport_.prepare(reporter_) && driver_.established(*this);
 
-    std::vector<platform::WaitItem> items;
-    std::vector<Slot> slots;
+    std::vector<platform::WaitItem>& items = items_;
+    std::vector<Slot>& slots = slots_;
     if (go) {
         items = {platform::WaitItem::forEvent(stop_.get()), platform::WaitItem::forEvent(timerEvents_[0].get()),
             platform::WaitItem::forEvent(timerEvents_[1].get())};

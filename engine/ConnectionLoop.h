@@ -87,6 +87,7 @@ public:
 private:
     bool openEvents();
     bool received(const ReceivedBlock& block) override;
+    bool nothingAheadOf(int ioId) override;
 
     EngineEnvironment& env_;
     const RunEvents& run_;
@@ -101,6 +102,14 @@ private:
     std::array<platform::EventPtr, 2> timerEvents_;
     std::array<std::unique_ptr<platform::Ticker>, 2> tickers_;
     std::unique_ptr<Connection> connection_;
+    // The wait list and what each position stands for.
+    struct Slot {
+        enum class Kind { Stop, Timer0, Timer1, SendEvent, Io, Own };
+        Kind kind;
+        int id = 0; // the transport's io id, or the position among the driver's own items
+    };
+    std::vector<platform::WaitItem> items_;
+    std::vector<Slot> slots_;
     Bytes buffer_;
     bool stopped_ = false;
 };

@@ -50,7 +50,7 @@ std::vector<TransportWait> StreamTransport::waits()
     return socketThenSendEvent(event_);
 }
 
-Transport::IoResult StreamTransport::serveIo(int, short readiness, std::span<std::uint8_t> buffer,
+Transport::IoResult StreamTransport::serveIo(int ioId, short readiness, std::span<std::uint8_t> buffer,
     EngineReporter& reporter, ReceivedBlocks& received)
 {
     platform::NetworkEvents events;
@@ -74,6 +74,26 @@ Transport::IoResult StreamTransport::serveIo(int, short readiness, std::span<std
         }
         if (!received.received({ByteSpan(buffer.data(), count), nullptr}))
             return IoResult::End;
+        // A full buffer means more is probably waiting. Reading it now is what the next wait would
+        // do, one system call cheaper, as long as nothing ahead of the socket is ready; a peer's
+        // close or failure is then reported as the socket event would have reported it.
+        if (!(events.events & platform::FdClose)) {
+            while (count == buffer.size() && received.nothingAheadOf(ioId)) {
+                const int error = socket_.receive(buffer.data(), buffer.size(), count);
+                if (error == platform::kWsaEWouldBlock)
+                    return IoResult::Continue;
+                if (error != 0) {
+                    reporter.message(10020, error);
+                    return IoResult::End;
+                }
+                if (count == 0) {
+                    reporter.message(10019);
+                    return IoResult::End;
+                }
+                if (!received.received({ByteSpan(buffer.data(), count), nullptr}))
+                    return IoResult::End;
+            }
+        }
     }
     if (events.events & platform::FdClose) {
         if (events.closeError != 0)

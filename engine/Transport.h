@@ -15,7 +15,8 @@
 //   others are the transport's readiness items, each with an id handed back to serveIo().
 // - serveIo(): one readiness item fired. Read what is there into the loop's receive buffer and
 //   hand each block to `received` (the loop, which hands it to the driver); report and end on errors
-//   and closes of this family.
+//   and closes of this family. It may read on while it knows there is more and nothing ahead of
+//   its item is ready, as the wait would have returned the same item again.
 // - send(): one whole element, already logged as sent. false: the failure has been reported and
 //   the connection ends.
 // - close(): at the loop's end, after ConnectionClosed.
@@ -59,6 +60,10 @@ struct ReceivedBlock {
 class ReceivedBlocks {
 public:
     virtual bool received(const ReceivedBlock& block) = 0;
+    // True when no item ahead of the transport's item `ioId` in the wait list is ready, so the
+    // wait would return that item again if it were still ready: a transport that knows it has
+    // more to read may then read on without waiting.
+    virtual bool nothingAheadOf(int ioId) = 0;
 
 protected:
     ~ReceivedBlocks() = default;
