@@ -10,13 +10,14 @@
 #include "log/LogFile.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/StopSignals.h"
+#include "platform/Wait.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -167,13 +168,16 @@ int runRunCommand(const std::vector<std::string>& args)
     if (options.sendData)
         set.sendData = *options.sendData;
 
-    // Ctrl-C and termination are taken by this thread with sigtimedwait, so every other thread
-    // (started below) inherits them blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Ctrl-C and termination are taken by this thread, so every other thread (started below)
+    // inherits them blocked.
+    platform::StopSignals stopSignals;
+    // Set whenever the main loop has something new to look at: a record (for --records) or a
+    // port's status. The loop otherwise sleeps until its next deadline.
+    const platform::EventPtr changed = platform::Event::create(platform::Event::Reset::Auto);
+    if (!changed) {
+        printError("cannot create an event");
+        return 1;
+    }
 
     std::atomic<long long> recordCount {0};
     // Whether each port's latest run failed: a run starts with 10001, so a retried run that
@@ -185,6 +189,8 @@ int runRunCommand(const std::vector<std::string>& args)
     const commset::LogDisplaySettings display = set.logDisplay;
     session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
         const long long counter = ++recordCount;
+        if (options.maxRecords && counter == *options.maxRecords)
+            changed->set();
         if (record.port == 0 || record.port == 1) {
             auto& failed = runFailed[static_cast<std::size_t>(record.port)];
             if (record.kind == log::Message && record.messageId == 10001)
@@ -200,6 +206,7 @@ int runRunCommand(const std::vector<std::string>& args)
             std::printf("%s\n", logLine(record, display).c_str());
         std::fflush(stdout);
     });
+    session.setStatusCallback([&](int, const engine::PortController&) { changed->set(); });
     if (!options.autoSaveDir.empty())
         session.enableAutoSave(options.autoSaveDir, "AUTOSAVE");
 
@@ -208,26 +215,49 @@ int runRunCommand(const std::vector<std::string>& args)
     for (SendTrigger& t : options.triggers)
         t.next = started + t.interval;
 
-    bool anyRunning = true;
-    while (anyRunning) {
-        const timespec slice {0, 20'000'000};
-        if (sigtimedwait(&stopSignals, nullptr, &slice) > 0)
-            break;
+    platform::WaitItem wakeUps[] = {stopSignals.waitItem(), platform::WaitItem::forEvent(changed.get())};
+    for (;;) {
         const auto now = Clock::now();
         if (options.duration && now - started >= *options.duration)
             break;
         if (options.maxRecords && recordCount.load() >= *options.maxRecords)
             break;
+        // The next moment something is due: a send trigger or the end of the duration.
+        std::optional<Clock::time_point> next;
+        auto consider = [&](Clock::time_point at) { next = next ? std::min(*next, at) : at; };
         for (SendTrigger& t : options.triggers) {
-            if (t.interval.count() == 0 || now < t.next)
+            if (t.interval.count() == 0)
                 continue;
-            session.send(t.port);
-            if (t.repeat)
-                t.next += t.interval;
-            else
-                t.interval = std::chrono::milliseconds(0);
+            if (now >= t.next) {
+                session.send(t.port);
+                if (t.repeat)
+                    t.next += t.interval;
+                else
+                    t.interval = std::chrono::milliseconds(0);
+            }
+            if (t.interval.count() != 0)
+                consider(t.next);
         }
-        session.inspect([&](engine::PortController& c, log::LogStore&) { anyRunning = c.anyRunning() || c.liveEngineThreads() > 0; });
+        if (options.duration)
+            consider(started + *options.duration);
+        bool running = false;
+        bool threadsLeft = false;
+        session.inspect([&](engine::PortController& c, log::LogStore&) {
+            running = c.anyRunning();
+            threadsLeft = c.liveEngineThreads() > 0;
+        });
+        if (!running && !threadsLeft)
+            break;
+        // A port that has ended may still have a thread on its way out; look again shortly.
+        if (!running)
+            consider(Clock::now() + std::chrono::milliseconds(10));
+        int timeoutMs = platform::kWaitForever;
+        if (next) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+            timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
+        }
+        if (platform::waitForAny(wakeUps, timeoutMs) == 0 && stopSignals.take())
+            break;
     }
 
     if (!session.stopAllAndWait(std::chrono::seconds(10)))
@@ -241,7 +271,6 @@ int runRunCommand(const std::vector<std::string>& args)
             status = 1;
         }
     }
-    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
     return status;
 }
 

@@ -1,0 +1,193 @@
+// The connection loop over a stand-in transport and driver: the order in which it serves what is
+// ready, the order of its own reports, and a failure at the transport's real seam.
+#include "engine/ConnectionLoop.h"
+#include "engine/SocketTransports.h"
+#include "engine/LoopbackPeer.h"
+#include "platform/FaultInjection.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace wirelisk;
+using namespace wirelisk::engine;
+
+namespace {
+
+// Takes every report at once, as a receiver that keeps up would.
+class RecordingSink : public ReportSink {
+public:
+    void post(Report report) override { keep(std::move(report)); }
+    void call(Report report) override { keep(std::move(report)); }
+    void flush() override {}
+
+    // "opened", "closed", "status", or "log <messageId>" / "send" / "recv" for records.
+    std::vector<std::string> names()
+    {
+        std::lock_guard lock(mutex_);
+        return names_;
+    }
+
+private:
+    void keep(Report report)
+    {
+        std::string name;
+        if (std::holds_alternative<ConnectionOpenedReport>(report))
+            name = "opened";
+        else if (std::holds_alternative<ConnectionClosedReport>(report))
+            name = "closed";
+        else if (std::holds_alternative<StatusReport>(report))
+            name = "status";
+        else if (const auto* log = std::get_if<LogReport>(&report))
+            name = log->record.kind == log::Message ? "log " + std::to_string(log->record.messageId)
+                : log->record.kind == log::Send       ? "send"
+                                                      : "recv";
+        std::lock_guard lock(mutex_);
+        names_.push_back(name);
+    }
+
+    std::mutex mutex_;
+    std::vector<std::string> names_;
+};
+
+// A transport whose readiness is an event the test sets; it writes down what the loop asks of it.
+class FakeTransport : public Transport {
+public:
+    FakeTransport() : ready(platform::Event::create(platform::Event::Reset::Auto)) {}
+
+    const LoopMessages& messages() const override { return socketLoopMessages(); }
+    bool prepare(EngineReporter&) override
+    {
+        calls.push_back("prepare");
+        return true;
+    }
+    std::vector<TransportWait> waits() override
+    {
+        TransportWait io;
+        io.item = platform::WaitItem::forEvent(ready.get());
+        io.ioId = 7;
+        TransportWait send;
+        send.kind = TransportWait::Kind::SendEvent;
+        return {io, send};
+    }
+    IoResult serveIo(int ioId, short, std::span<std::uint8_t>, EngineReporter&, ReceivedBlocks& received) override
+    {
+        calls.push_back("io " + std::to_string(ioId));
+        static const std::uint8_t byte = 0x41;
+        return received.received({ByteSpan(&byte, 1), nullptr}) ? IoResult::Continue : IoResult::End;
+    }
+    bool send(ByteSpan, EngineReporter&) override
+    {
+        calls.push_back("send");
+        return true;
+    }
+    void close() override { calls.push_back("close"); }
+
+    platform::EventPtr ready;
+    std::vector<std::string> calls;
+};
+
+// Writes down the events it is given and ends the loop after `limit` of them.
+class CountingDriver : public ConnectionDriver {
+public:
+    explicit CountingDriver(std::size_t limit) : limit_(limit) {}
+    bool timer(ConnectionLoop&, int timer) override { return note("timer " + std::to_string(timer)); }
+    bool sendSignalled(ConnectionLoop&) override { return note("send signalled"); }
+    bool received(ConnectionLoop&, const ReceivedBlock& block) override
+    {
+        return note("received " + std::to_string(block.data.size()));
+    }
+    void closing(ConnectionLoop&) override { events.push_back("closing"); }
+
+    std::vector<std::string> events;
+
+private:
+    bool note(std::string what)
+    {
+        events.push_back(std::move(what));
+        return events.size() < limit_;
+    }
+    const std::size_t limit_;
+};
+
+struct LoopFixture {
+    LoopFixture() : env(set, sink, sendData, static_cast<std::uint32_t>(::getpid()))
+    {
+        env.control(0).engineIndex = 0;
+        run = openRunEvents(env, 0);
+    }
+    // One of the loop's own events for port 0, sub-port 0, opened ahead of it by its name and
+    // kept open, so the loop finds it set.
+    platform::Event& event(const std::string& name)
+    {
+        kept.push_back(env.events.open(name, platform::Event::Reset::Auto));
+        return *kept.back();
+    }
+
+    commset::CommSet set;
+    SharedSendData sendData;
+    RecordingSink sink;
+    EngineEnvironment env;
+    RunEvents run;
+    std::vector<platform::EventPtr> kept;
+};
+
+} // namespace
+
+// Guards the order of service: of everything ready at once, timer 0, timer 1, the transport's
+// item and the send event are served in that order, one per wait.
+TEST(ConnectionLoop, ServesWhatIsReadyInTheOrderOfTheWaitList)
+{
+    LoopFixture f;
+    FakeTransport transport;
+    CountingDriver driver(4);
+    f.event(connectionSendEventName(f.run.sendName, 0)).set();
+    transport.ready->set();
+    f.event(timer1EventName(f.run.stopName, 0)).set();
+    f.event(timer0EventName(f.run.sendName, 0)).set();
+
+    ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});
+    EXPECT_EQ(loop.run(), LoopEnd::Ended);
+    EXPECT_EQ(driver.events,
+        (std::vector<std::string> {"timer 0", "timer 1", "received 1", "send signalled", "closing"}));
+    EXPECT_EQ(transport.calls, (std::vector<std::string> {"prepare", "io 7", "close"}));
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", "closed"}));
+}
+
+// Guards the stop's precedence: set together with everything else it is served first, reported
+// with the transport's stop message, and the run counts as the user's stop.
+TEST(ConnectionLoop, TheStopComesBeforeEverythingElse)
+{
+    LoopFixture f;
+    FakeTransport transport;
+    CountingDriver driver(10);
+    transport.ready->set();
+    f.event(timer0EventName(f.run.sendName, 0)).set();
+    f.run.stop->set();
+
+    ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});
+    EXPECT_EQ(loop.run(), LoopEnd::StoppedByUser);
+    EXPECT_EQ(driver.events, (std::vector<std::string> {"closing"}));
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", "log 10011", "closed"}));
+}
+
+// Guards the seam: a socket event that cannot be created fails in the transport with its own
+// error, between the connection's opened and closed reports, and the socket is closed.
+TEST(ConnectionLoop, ASocketEventThatCannotBeCreatedEndsTheConnection)
+{
+    LoopFixture f;
+    test::PeerSocket listener = test::peerListen();
+    platform::Socket socket;
+    ASSERT_EQ(socket.open(platform::Socket::Type::Tcp), 0);
+    ASSERT_EQ(socket.setNonBlocking(), 0);
+    socket.connect({commset::kLoopback, listener.localPort()});
+    const int before = platform::Socket::liveCount();
+    platform::armFault(platform::FaultPoint::EventCreate, 10055);
+    EXPECT_EQ(runTcpConnection(f.env, f.run, ConnectionKind::TcpClient, {}, std::move(socket), 0, 0), LoopEnd::Ended);
+    platform::disarmAllFaults();
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", "log 10007", "closed"}));
+    EXPECT_EQ(platform::Socket::liveCount(), before - 1);
+}
