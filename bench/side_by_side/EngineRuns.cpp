@@ -36,6 +36,29 @@ bool endsTheConnection(std::int32_t messageId)
 // Engine threads get this long to end once the port is stopped.
 constexpr std::chrono::seconds kStopTimeout {10};
 
+// Starts Port1 and waits (at most 5 s) until its indicator shows `icon`: 3 connected, 4 accepting
+// connections. False when it did not.
+bool startAndWaitForIcon(engine::HeadlessSession& session, int icon)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    session.setStatusCallback([&](int statusPort, const engine::PortController& controller) {
+        if (statusPort == 0 && controller.statusIcon(0) == icon) {
+            std::lock_guard lock(mutex);
+            reached = true;
+            changed.notify_all();
+        }
+    });
+    session.start(0);
+    std::unique_lock lock(mutex);
+    const bool ok = changed.wait_for(lock, 5s, [&] { return reached; });
+    lock.unlock();
+    // The callback refers to this frame; it goes on the thread that calls it.
+    session.inspect([&](engine::PortController&, log::LogStore&) { session.setStatusCallback(nullptr); });
+    return ok;
+}
+
 } // namespace
 
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
@@ -99,25 +122,8 @@ PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int ma
     p.replyTarget = commset::ReplyReceivingConnection;
     set.ports[1].usePort = 0;
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool listening = false;
-
     engine::HeadlessSession session(set, maxLogCount);
-    session.setStatusCallback([&](int statusPort, const engine::PortController& controller) {
-        // Icon 4 is the server's "accepting connections" indicator.
-        if (statusPort == 0 && controller.statusIcon(0) == 4) {
-            std::lock_guard lock(mutex);
-            listening = true;
-            changed.notify_all();
-        }
-    });
-    session.start(0);
-    bool ready = false;
-    {
-        std::unique_lock lock(mutex);
-        ready = changed.wait_for(lock, 5s, [&] { return listening; });
-    }
+    const bool ready = startAndWaitForIcon(session, 4);
     PingPongResult result;
     if (ready)
         result = pingPong(port, messageSize, warmUp, count, deadline);
@@ -147,9 +153,6 @@ DatagramRun engineUdpReceive(const DatagramLoad& load, std::size_t bufferSize, i
     p.recvBufferSize = static_cast<std::int32_t>(bufferSize);
     set.ports[1].usePort = 0;
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool connected = false;
     // Written on the dispatcher thread only; read there too, through inspect().
     std::uint64_t received = 0;
     Clock::time_point lastReceived {};
@@ -161,20 +164,8 @@ DatagramRun engineUdpReceive(const DatagramLoad& load, std::size_t bufferSize, i
             lastReceived = Clock::now();
         }
     });
-    session.setStatusCallback([&](int statusPort, const engine::PortController& controller) {
-        // Icon 3 is the "connected" indicator.
-        if (statusPort == 0 && controller.statusIcon(0) == 3) {
-            std::lock_guard lock(mutex);
-            connected = true;
-            changed.notify_all();
-        }
-    });
-    session.start(0);
     DatagramRun run;
-    {
-        std::unique_lock lock(mutex);
-        run.ready = changed.wait_for(lock, 5s, [&] { return connected; });
-    }
+    run.ready = startAndWaitForIcon(session, 3);
     // The indicator turns to connected just before the engine binds its socket; datagrams sent
     // in between would be lost to no fault of the receiving side.
     run.ready = run.ready && waitForUdpBind(port, Clock::now() + 5s);

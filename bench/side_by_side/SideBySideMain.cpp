@@ -393,18 +393,27 @@ int main(int argc, char** argv)
     const double udpEngine = medianOf(rounds, [](const Round& r) { return r.engineUdp.recordsPerSecond; });
     const double udpRaw = medianOf(rounds, [](const Round& r) { return r.rawUdp.recordsPerSecond; });
     const double udpRatio = medianOf(rounds, [](const Round& r) { return ratio(r.engineUdp.recordsPerSecond, r.rawUdp.recordsPerSecond); });
+    const double cpuEngine = medianOf(rounds, [](const Round& r) { return r.engineRecv.cpuSecondsPerGigabyte; });
+    const double cpuRaw = medianOf(rounds, [](const Round& r) { return r.rawRecv.cpuSecondsPerGigabyte; });
+    const double cpuRatio = medianOf(rounds, [](const Round& r) { return ratio(r.engineRecv.cpuSecondsPerGigabyte, r.rawRecv.cpuSecondsPerGigabyte); });
+    const double p99Ratio = medianOf(rounds, [](const Round& r) { return ratio(r.engineEcho.p99, r.rawEcho.p99); });
 
     std::printf("Summary (median of %d rounds)\n", options.rounds);
     std::printf("  %-34s%12s%12s%12s%10s\n", "", "engine", "raw", "ratio", "target");
     // A verdict needs both sides.
     const auto verdict = [&](bool part, bool met) { return !(part && options.engine && options.raw) ? "-" : met ? "met" : "MISSED"; };
+    // Under load (other runnable threads) the receive target is 0.3 x raw.
     std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "receive MB/s", mbEngine, mbRaw, recvRatio, ">= 0.5",
         verdict(options.receive, recvRatio >= 0.5));
     std::printf("  %-34s%12.0f%12.0f%12.3f\n", "receive records/s", recEngine, recRaw, ratio(recEngine, recRaw));
-    std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "echo p50 us", p50Engine, p50Raw, p50Ratio, "<= 3",
-        verdict(options.echo, p50Ratio <= 3.0));
-    std::printf("  %-34s%12.1f%12.1f%12.3f\n", "echo p99 us", p99Engine, p99Raw, ratio(p99Engine, p99Raw));
-    std::printf("  %-34s%12.0f%12.0f%12.3f\n", "UDP receive records/s", udpEngine, udpRaw, udpRatio);
+    std::printf("  %-34s%12.2f%12.2f%12.3f%10s  %s\n", "receive CPU s per GB", cpuEngine, cpuRaw, cpuRatio, "<= 3",
+        verdict(options.receive, cpuRatio <= 3.0));
+    std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "echo p50 us", p50Engine, p50Raw, p50Ratio, "<= 1.5",
+        verdict(options.echo, p50Ratio <= 1.5));
+    std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "echo p99 us", p99Engine, p99Raw, p99Ratio, "<= 3",
+        verdict(options.echo, p99Ratio <= 3.0));
+    std::printf("  %-34s%12.0f%12.0f%12.3f%10s  %s\n", "UDP receive records/s", udpEngine, udpRaw, udpRatio, ">= 0.3",
+        verdict(options.udp, udpRatio >= 0.3 && udpEngine >= 100000));
     std::printf("  %-34s%12.0f\n", "store bytes per 4096-byte record", perRecordRss);
     return 0;
 }
