@@ -63,36 +63,28 @@ Transport::IoResult StreamTransport::serveIo(int ioId, short readiness, std::spa
     if (events.events == 0)
         return IoResult::Continue;
     if (events.events & platform::FdRead) {
-        std::size_t count = 0;
-        if (const int error = socket_.receive(buffer.data(), buffer.size(), count)) {
-            reporter.message(10022, error);
-            return IoResult::End;
-        }
-        if (count == 0) {
-            reporter.message(10023);
-            return IoResult::End;
-        }
-        if (!received.received({ByteSpan(buffer.data(), count), nullptr}))
-            return IoResult::End;
-        // A full buffer means more is probably waiting. Reading it now is what the next wait would
-        // do, one system call cheaper, as long as nothing ahead of the socket is ready; a peer's
-        // close or failure is then reported as the socket event would have reported it.
-        if (!(events.events & platform::FdClose)) {
-            while (count == buffer.size() && received.nothingAheadOf(ioId)) {
-                const int error = socket_.receive(buffer.data(), buffer.size(), count);
-                if (error == platform::kWsaEWouldBlock)
-                    return IoResult::Continue;
-                if (error != 0) {
-                    reporter.message(10020, error);
-                    return IoResult::End;
-                }
-                if (count == 0) {
-                    reporter.message(10019);
-                    return IoResult::End;
-                }
-                if (!received.received({ByteSpan(buffer.data(), count), nullptr}))
-                    return IoResult::End;
+        // The first receive follows FD_READ (an error 10022, nothing 10023). A full buffer means
+        // more is probably waiting; reading it now is what the next wait would do, one system call
+        // cheaper, as long as nothing ahead of the socket is ready. What such a receive finds
+        // instead of data is reported as the socket event would have reported it (10020, 10019).
+        const bool closing = (events.events & platform::FdClose) != 0;
+        bool first = true;
+        std::size_t count = buffer.size();
+        while (first || (!closing && count == buffer.size() && received.nothingAheadOf(ioId))) {
+            const int error = socket_.receive(buffer.data(), buffer.size(), count);
+            if (!first && error == platform::kWsaEWouldBlock)
+                return IoResult::Continue;
+            if (error != 0) {
+                reporter.message(first ? 10022 : 10020, error);
+                return IoResult::End;
             }
+            if (count == 0) {
+                reporter.message(first ? 10023 : 10019);
+                return IoResult::End;
+            }
+            if (!received.received({ByteSpan(buffer.data(), count), nullptr}))
+                return IoResult::End;
+            first = false;
         }
     }
     if (events.events & platform::FdClose) {

@@ -16,8 +16,6 @@ public:
     int create();
     // 0, or a Winsock error. Replaces any earlier selection.
     int select(const Socket& socket, int networkEvents);
-    bool created() const { return created_; }
-    int selected() const { return selected_; }
 
     WaitItem waitItem() const;
     // `readiness` is what the wait returned for waitItem() (0: look now).
