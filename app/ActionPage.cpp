@@ -1,7 +1,7 @@
 #include "app/ActionPage.h"
 
-#include "app/DigitEdit.h"
-#include "app/HexByteEdit.h"
+#include "ui/DigitEdit.h"
+#include "ui/HexByteEdit.h"
 #include "bintools/ui/RandomSettingsDialog.h"
 
 #include <QButtonGroup>
@@ -27,9 +27,9 @@ QCheckBox* checkBox(const QString& text, const char* name, QWidget* parent)
     return box;
 }
 
-DigitEdit* digits(int count, const char* name, QWidget* parent)
+ui::DigitEdit* digits(int count, const char* name, QWidget* parent)
 {
-    auto* edit = new DigitEdit(count, parent);
+    auto* edit = new ui::DigitEdit(count, parent);
     edit->setObjectName(QString::fromLatin1(name));
     return edit;
 }
@@ -125,7 +125,7 @@ ActionPage::ActionPage(int port, QWidget* parent)
         row->addWidget(radio);
         if (kind == commset::ReplyFill) {
             // Made after its radio button so that Tab reaches it next.
-            replyFillByte_ = new HexByteEdit(reply);
+            replyFillByte_ = new ui::HexByteEdit(reply);
             replyFillByte_->setObjectName(QStringLiteral("replyFillByte"));
             row->addWidget(replyFillByte_);
         }

@@ -14,10 +14,12 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace wirelisk::app {
-
+namespace wirelisk::ui {
 class DigitEdit;
 class HexByteEdit;
+}
+
+namespace wirelisk::app {
 
 class ActionPage : public QWidget {
     Q_OBJECT
@@ -32,16 +34,16 @@ private:
     int port_;
     QCheckBox* watchdogOn_ = nullptr;
     QLabel* watchdogLabel_ = nullptr;
-    DigitEdit* watchdogMs_ = nullptr;
+    ui::DigitEdit* watchdogMs_ = nullptr;
     QLabel* watchdogUnit_ = nullptr;
     QCheckBox* autoSendOn_ = nullptr;
     QLabel* autoSendLabel_ = nullptr;
-    DigitEdit* autoSendMs_ = nullptr;
+    ui::DigitEdit* autoSendMs_ = nullptr;
     QLabel* autoSendUnit_ = nullptr;
     QCheckBox* randomOn_ = nullptr;
     QPushButton* randomSettings_ = nullptr;
     QCheckBox* randomPerSend_ = nullptr;
-    DigitEdit* randomSec_ = nullptr;
+    ui::DigitEdit* randomSec_ = nullptr;
     QLabel* randomSecLabel_ = nullptr;
     QCheckBox* disconnectAfterSend_ = nullptr;
     QCheckBox* disconnectAfterRecv_ = nullptr;
@@ -49,7 +51,7 @@ private:
     QLabel* replyTargetLabel_ = nullptr;
     QComboBox* replyTarget_ = nullptr;
     QButtonGroup* replyKind_ = nullptr;
-    HexByteEdit* replyFillByte_ = nullptr;
+    ui::HexByteEdit* replyFillByte_ = nullptr;
     QCheckBox* extensionOn_ = nullptr;
     QCheckBox* scriptOn_ = nullptr;
     Bytes randomRegions_;

@@ -2,6 +2,7 @@
 
 #include "app/AppIcons.h"
 #include "app/CommSettingsDialog.h"
+#include "app/EditorDialogs.h"
 #include "app/EditorSendData.h"
 #include "app/FileAssociationDialog.h"
 #include "app/GuiReportSink.h"
@@ -171,6 +172,7 @@ void CMainFrame::createPanes()
 {
     sendEditorWindow_ = new hexedit::SendDataEditorWindow(this);
     sendEditorWindow_->editor().applySettings(preferences_.hexPanes[commset::kPaneSendEditor]);
+    connectEditorDialogs(sendEditorWindow_->editor());
     logDataPane_ = new log::LogDataPane(this);
     logDataPane_->applySettings(preferences_.hexPanes[commset::kPaneLogData]);
     logView_->setLogDataPane(logDataPane_);

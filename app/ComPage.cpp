@@ -1,6 +1,6 @@
 #include "app/ComPage.h"
 
-#include "app/DigitEdit.h"
+#include "ui/DigitEdit.h"
 #include "app/FlowControlDialog.h"
 #include "hexedit/ui/CHexEdit.h"
 
@@ -62,7 +62,7 @@ ComPage::ComPage(QWidget* parent)
     for (int i = 1; i <= 16; ++i)
         ports << QStringLiteral("COM%1").arg(i);
     portIndex_ = combo(QStringLiteral("comPortIndex"), ports, group);
-    baudRate_ = new DigitEdit(10, group);
+    baudRate_ = new ui::DigitEdit(10, group);
     baudRate_->setObjectName(QStringLiteral("comBaudRate"));
     baudChoice_ = combo(QStringLiteral("comBaudChoice"), QStringList {QStringLiteral("選択してください")} + baudRates(), group);
     connect(baudChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -85,7 +85,7 @@ ComPage::ComPage(QWidget* parent)
 
     delimitMode_ = combo(QStringLiteral("comDelimitMode"),
                          {QStringLiteral("生データ"), QStringLiteral("固定サイズ"), QStringLiteral("特定Char")}, group);
-    fixedSize_ = new DigitEdit(5, group);
+    fixedSize_ = new ui::DigitEdit(5, group);
     fixedSize_->setObjectName(QStringLiteral("comFixedSize"));
     fixedSizeLabel_ = label(QStringLiteral("データサイズ"), fixedSize_, group);
     delimiterBytes_ = new hexedit::CHexEdit(group);
@@ -109,13 +109,13 @@ ComPage::ComPage(QWidget* parent)
                                   3 * delimiterBytes_->cellHeight() + frame + 4);
     delimiterLabel_ = label(QStringLiteral("Char指定"), delimiterBytes_, group);
 
-    outQueue_ = new DigitEdit(9, group);
+    outQueue_ = new ui::DigitEdit(9, group);
     outQueue_->setObjectName(QStringLiteral("comOutQueueSize"));
-    inQueue_ = new DigitEdit(9, group);
+    inQueue_ = new ui::DigitEdit(9, group);
     inQueue_->setObjectName(QStringLiteral("comInQueueSize"));
     retryOn_ = new QCheckBox(QStringLiteral("リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
     retryOn_->setObjectName(QStringLiteral("comRetryOn"));
-    retryMs_ = new DigitEdit(6, group);
+    retryMs_ = new ui::DigitEdit(6, group);
     retryMs_->setObjectName(QStringLiteral("comRetryCycleMs"));
 
     auto* grid = new QGridLayout;

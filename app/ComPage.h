@@ -16,9 +16,11 @@ namespace wirelisk::hexedit {
 class CHexEdit;
 }
 
-namespace wirelisk::app {
-
+namespace wirelisk::ui {
 class DigitEdit;
+}
+
+namespace wirelisk::app {
 
 class ComPage : public QWidget {
     Q_OBJECT
@@ -35,7 +37,7 @@ private:
     void editFlow();
 
     QComboBox* portIndex_ = nullptr;
-    DigitEdit* baudRate_ = nullptr;
+    ui::DigitEdit* baudRate_ = nullptr;
     QComboBox* baudChoice_ = nullptr;
     QComboBox* dataBits_ = nullptr;
     QComboBox* parity_ = nullptr;
@@ -44,13 +46,13 @@ private:
     QPushButton* flowSettings_ = nullptr;
     QComboBox* delimitMode_ = nullptr;
     QLabel* fixedSizeLabel_ = nullptr;
-    DigitEdit* fixedSize_ = nullptr;
+    ui::DigitEdit* fixedSize_ = nullptr;
     QLabel* delimiterLabel_ = nullptr;
     hexedit::CHexEdit* delimiterBytes_ = nullptr;
-    DigitEdit* outQueue_ = nullptr;
-    DigitEdit* inQueue_ = nullptr;
+    ui::DigitEdit* outQueue_ = nullptr;
+    ui::DigitEdit* inQueue_ = nullptr;
     QCheckBox* retryOn_ = nullptr;
-    DigitEdit* retryMs_ = nullptr;
+    ui::DigitEdit* retryMs_ = nullptr;
 
     // The flow-control fields (fOutxCtsFlow .. XoffChar) as last set in their dialog.
     commset::PortSettings flow_;

@@ -6,7 +6,7 @@
 #include "app/LogDisplayPage.h"
 #include "app/SetInfoPage.h"
 #include "app/SettingsButtons.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -114,16 +114,16 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
     for (int i = 0; i < kPages; ++i) {
         if (kLabels[i].parentId != parentId) {
             parentId = kLabels[i].parentId;
-            parentItem = new QTreeWidgetItem(tree_, {commset::catalogText(parentId)});
+            parentItem = new QTreeWidgetItem(tree_, {ui::catalogText(parentId)});
             parentItem->setIcon(0, folder);
             parentItem->setFlags(Qt::ItemIsEnabled); // a heading, not a page
         }
-        auto* item = new QTreeWidgetItem(parentItem, {commset::catalogText(kLabels[i].nodeId)});
+        auto* item = new QTreeWidgetItem(parentItem, {ui::catalogText(kLabels[i].nodeId)});
         item->setData(0, Qt::UserRole, i);
         const bool lockedPage = readOnly_ && isPortPage(i);
         item->setIcon(0, lockedPage ? locked : open);
         if (lockedPage)
-            item->setToolTip(0, commset::catalogText(11001));
+            item->setToolTip(0, ui::catalogText(11001));
         items_[static_cast<std::size_t>(i)] = item;
     }
     tree_->expandAll();

@@ -1,7 +1,7 @@
 #include "app/ConnectionPage.h"
 
 #include "app/ComPage.h"
-#include "app/DigitEdit.h"
+#include "ui/DigitEdit.h"
 #include "app/SocketOptionDialog.h"
 #include "app/TcpClientPage.h"
 #include "app/TcpServerPage.h"
@@ -30,7 +30,7 @@ ConnectionPage::ConnectionPage(int port, QWidget* parent)
     commType_ = new QComboBox(top);
     commType_->setObjectName(QStringLiteral("commType"));
     commType_->addItems({QStringLiteral("TCP:クライアント"), QStringLiteral("TCP:サーバ"), QStringLiteral("UDP"), QStringLiteral("COM")});
-    recvBufferSize_ = new DigitEdit(5, top);
+    recvBufferSize_ = new ui::DigitEdit(5, top);
     recvBufferSize_->setObjectName(QStringLiteral("recvBufferSize"));
     socketOptions_ = new QPushButton(QStringLiteral("ｿｹｯﾄｵﾌﾟｼｮﾝ"), top);
     socketOptions_->setObjectName(QStringLiteral("socketOptions"));

@@ -12,10 +12,13 @@ class QComboBox;
 class QPushButton;
 class QStackedWidget;
 
+namespace wirelisk::ui {
+class DigitEdit;
+}
+
 namespace wirelisk::app {
 
 class ComPage;
-class DigitEdit;
 class TcpClientPage;
 class TcpServerPage;
 class UdpPage;
@@ -34,7 +37,7 @@ private:
     int port_;
     QCheckBox* usePort_ = nullptr;
     QComboBox* commType_ = nullptr;
-    DigitEdit* recvBufferSize_ = nullptr;
+    ui::DigitEdit* recvBufferSize_ = nullptr;
     QPushButton* socketOptions_ = nullptr;
     QStackedWidget* typePages_ = nullptr;
     TcpClientPage* tcpClient_ = nullptr;

@@ -1,7 +1,7 @@
 #include "app/DllSelectDialog.h"
 
-#include "bintools/ui/UiText.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/UiText.h"
+#include "ui/MessageBox.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@ namespace {
 // A comment for a widget: Unicode, with the only line break Qt's widgets take.
 QString commentText(const std::string& cp932)
 {
-    return bintools::toQtLineBreaks(bintools::fromCp932(cp932));
+    return ui::toQtLineBreaks(ui::fromCp932(cp932));
 }
 
 QTableWidgetItem* cell(const QString& text)
@@ -90,7 +90,7 @@ DllSelectDialog::DllSelectDialog(QWidget* parent) : QDialog(parent)
 int DllSelectDialog::exec()
 {
     if (searchFailed_) {
-        commset::showMessage(parentWidget(), commset::catalogText(13026), commset::MessageKind::Warning);
+        ui::showMessage(parentWidget(), ui::catalogText(13026), ui::MessageKind::Warning);
         return QDialog::Rejected;
     }
     return QDialog::exec();
@@ -109,7 +109,7 @@ void DllSelectDialog::accept()
 {
     const int index = currentIndex();
     if (index < 0) {
-        commset::showMessage(this, commset::catalogText(13025), commset::MessageKind::Warning);
+        ui::showMessage(this, ui::catalogText(13025), ui::MessageKind::Warning);
         return;
     }
     selectedName_ = libraries_[static_cast<std::size_t>(index)].name;

@@ -1,6 +1,6 @@
 #include "app/EditorSettingsPage.h"
 
-#include "commset/ui/ColorButton.h"
+#include "ui/ColorButton.h"
 #include "hexedit/ui/CHexEdit.h"
 
 #include <QCheckBox>
@@ -62,11 +62,11 @@ EditorSettingsPage::EditorSettingsPage(QWidget* parent)
     showAddress_ = checkOf(u"アドレス表示", QStringLiteral("showAddressCheck"), this);
     addressDigits_ = comboOf({u"4桁", u"8桁"}, QStringLiteral("addressDigitsCombo"), this);
     showAscii_ = checkOf(u"ASCIIコード表示", QStringLiteral("showAsciiCheck"), this);
-    textColor_ = new commset::ColorButton(QStringLiteral("文字色"), this);
+    textColor_ = new ui::ColorButton(QStringLiteral("文字色"), this);
     textColor_->setObjectName(QStringLiteral("textColorButton"));
-    backColor_ = new commset::ColorButton(QStringLiteral("背景色"), this);
+    backColor_ = new ui::ColorButton(QStringLiteral("背景色"), this);
     backColor_->setObjectName(QStringLiteral("backColorButton"));
-    for (commset::ColorButton* button : {textColor_, backColor_}) {
+    for (ui::ColorButton* button : {textColor_, backColor_}) {
         button->setAutoDefault(false);
         button->setMinimumWidth(90);
     }
@@ -102,9 +102,9 @@ EditorSettingsPage::EditorSettingsPage(QWidget* parent)
     onCheck(showHeader_, &HexPaneSettings::showHeader);
     onCheck(showAddress_, &HexPaneSettings::showAddress);
     onCheck(showAscii_, &HexPaneSettings::showAscii);
-    connect(textColor_, &commset::ColorButton::colorChanged, this,
+    connect(textColor_, &ui::ColorButton::colorChanged, this,
             [this](std::uint32_t color) { change(&HexPaneSettings::paneTextColor, static_cast<std::int32_t>(color)); });
-    connect(backColor_, &commset::ColorButton::colorChanged, this,
+    connect(backColor_, &ui::ColorButton::colorChanged, this,
             [this](std::uint32_t color) { change(&HexPaneSettings::paneBackColor, static_cast<std::int32_t>(color)); });
 
     auto* viewRow = new QHBoxLayout;

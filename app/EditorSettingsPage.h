@@ -12,7 +12,7 @@
 class QCheckBox;
 class QComboBox;
 
-namespace wirelisk::commset {
+namespace wirelisk::ui {
 class ColorButton;
 }
 namespace wirelisk::hexedit {
@@ -44,8 +44,8 @@ private:
     QCheckBox* showAddress_ = nullptr;
     QComboBox* addressDigits_ = nullptr;
     QCheckBox* showAscii_ = nullptr;
-    commset::ColorButton* textColor_ = nullptr;
-    commset::ColorButton* backColor_ = nullptr;
+    ui::ColorButton* textColor_ = nullptr;
+    ui::ColorButton* backColor_ = nullptr;
     QComboBox* textCode_ = nullptr;
     hexedit::CHexEdit* preview_ = nullptr;
 

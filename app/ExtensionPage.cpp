@@ -1,8 +1,8 @@
 #include "app/ExtensionPage.h"
 
 #include "app/DllSelectDialog.h"
-#include "bintools/ui/UiText.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/UiText.h"
+#include "ui/MessageBox.h"
 #include "extension/ExtensionLibrary.h"
 
 #include <QFile>
@@ -43,7 +43,7 @@ QLineEdit* readOnlyLine(QWidget* parent, const QString& name)
 ExtensionPage::ExtensionPage(int port, QWidget* parent)
     : QWidget(parent), port_(port)
 {
-    setWindowTitle(commset::catalogText(kPort1Title + port_));
+    setWindowTitle(ui::catalogText(kPort1Title + port_));
 
     pathEdit_ = readOnlyLine(this, QStringLiteral("dllPath"));
     typeEdit_ = readOnlyLine(this, QStringLiteral("dllType"));
@@ -120,9 +120,9 @@ void ExtensionPage::refresh()
     if (info.type)
         typeEdit_->setText(QString::asprintf("0x%08X", *info.type));
     if (info.comment1)
-        comment1Edit_->setPlainText(bintools::toQtLineBreaks(bintools::fromCp932(*info.comment1)));
+        comment1Edit_->setPlainText(ui::toQtLineBreaks(ui::fromCp932(*info.comment1)));
     if (info.comment2)
-        comment2Edit_->setPlainText(bintools::toQtLineBreaks(bintools::fromCp932(*info.comment2)));
+        comment2Edit_->setPlainText(ui::toQtLineBreaks(ui::fromCp932(*info.comment2)));
     clearButton_->setEnabled(true);
     settingsButton_->setEnabled(info.hasSettings);
 }
@@ -142,7 +142,7 @@ void ExtensionPage::selectLibrary()
 
 void ExtensionPage::clearLibrary()
 {
-    if (!commset::showMessage(this, commset::catalogText(13024), commset::MessageKind::Question))
+    if (!ui::showMessage(this, ui::catalogText(13024), ui::MessageKind::Question))
         return;
     dllPath_.clear();
     dllSettings_.clear();

@@ -1,7 +1,7 @@
 #include "app/FileAssociationDialog.h"
 
 #include "app/AppIcons.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
 #include <QFrame>
@@ -96,7 +96,7 @@ platform::AssociationIcons FileAssociationDialog::desktopIcons()
 void FileAssociationDialog::refreshStatus()
 {
     const bool associated = association_.isAssociated();
-    status_->setText(commset::catalogText(associated ? 13013 : 13014));
+    status_->setText(ui::catalogText(associated ? 13013 : 13014));
     associate_->setEnabled(!associated);
     remove_->setEnabled(associated);
 }
@@ -105,19 +105,19 @@ void FileAssociationDialog::associateClicked()
 {
     const int result = association_.associate(programPath(), desktopIcons());
     if (result == platform::DesktopAssociation::kAssociated) {
-        commset::showMessage(this, commset::catalogText(13009), commset::MessageKind::Information);
+        ui::showMessage(this, ui::catalogText(13009), ui::MessageKind::Information);
         refreshStatus();
     } else if (result == platform::DesktopAssociation::kNoProgram) {
-        commset::showMessage(this, commset::catalogText(13062), commset::MessageKind::Warning);
+        ui::showMessage(this, ui::catalogText(13062), ui::MessageKind::Warning);
     } else {
-        commset::showMessage(this, commset::catalogText(13010), commset::MessageKind::Warning);
+        ui::showMessage(this, ui::catalogText(13010), ui::MessageKind::Warning);
     }
 }
 
 void FileAssociationDialog::removeClicked()
 {
     association_.removeAssociation();
-    commset::showMessage(this, commset::catalogText(13011), commset::MessageKind::Information);
+    ui::showMessage(this, ui::catalogText(13011), ui::MessageKind::Information);
     refreshStatus();
 }
 

@@ -1,7 +1,7 @@
 #include "app/FlowControlDialog.h"
 
-#include "app/DigitEdit.h"
-#include "app/HexByteEdit.h"
+#include "ui/DigitEdit.h"
+#include "ui/HexByteEdit.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -72,16 +72,16 @@ FlowControlDialog::FlowControlDialog(const commset::PortSettings& port, QWidget*
         ++row;
     }
 
-    xonLim_ = new DigitEdit(5, group);
+    xonLim_ = new ui::DigitEdit(5, group);
     xonLim_->setObjectName(QStringLiteral("XonLim"));
     xonLim_->setValue(port.XonLim);
-    xoffLim_ = new DigitEdit(5, group);
+    xoffLim_ = new ui::DigitEdit(5, group);
     xoffLim_->setObjectName(QStringLiteral("XoffLim"));
     xoffLim_->setValue(port.XoffLim);
-    xonChar_ = new HexByteEdit(group);
+    xonChar_ = new ui::HexByteEdit(group);
     xonChar_->setObjectName(QStringLiteral("XonChar"));
     xonChar_->setValue(static_cast<std::uint8_t>(port.XonChar));
-    xoffChar_ = new HexByteEdit(group);
+    xoffChar_ = new ui::HexByteEdit(group);
     xoffChar_->setObjectName(QStringLiteral("XoffChar"));
     xoffChar_->setValue(static_cast<std::uint8_t>(port.XoffChar));
     const std::pair<QString, QWidget*> edits[] = {

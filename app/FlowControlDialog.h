@@ -9,10 +9,12 @@
 
 class QComboBox;
 
-namespace wirelisk::app {
-
+namespace wirelisk::ui {
 class DigitEdit;
 class HexByteEdit;
+}
+
+namespace wirelisk::app {
 
 class FlowControlDialog : public QDialog {
     Q_OBJECT
@@ -25,10 +27,10 @@ public:
 
 private:
     std::array<QComboBox*, kChoices> choices_ {};
-    DigitEdit* xonLim_ = nullptr;
-    DigitEdit* xoffLim_ = nullptr;
-    HexByteEdit* xonChar_ = nullptr;
-    HexByteEdit* xoffChar_ = nullptr;
+    ui::DigitEdit* xonLim_ = nullptr;
+    ui::DigitEdit* xoffLim_ = nullptr;
+    ui::HexByteEdit* xonChar_ = nullptr;
+    ui::HexByteEdit* xoffChar_ = nullptr;
 };
 
 // Shows the dialog on the flow-control fields of `port`; on OK they are replaced and true is

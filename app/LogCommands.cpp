@@ -1,7 +1,7 @@
 #include "app/LogCommands.h"
 
 #include "app/LogExportFormatDialog.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "log/LogExport.h"
 #include "log/LogFile.h"
 #include "log/LogFileStatus.h"
@@ -10,9 +10,9 @@
 
 namespace wirelisk::app {
 
-using commset::catalogText;
-using commset::MessageKind;
-using commset::showMessage;
+using ui::catalogText;
+using ui::MessageKind;
+using ui::showMessage;
 
 namespace {
 

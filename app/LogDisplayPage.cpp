@@ -1,6 +1,6 @@
 #include "app/LogDisplayPage.h"
 
-#include "commset/ui/ColorButton.h"
+#include "ui/ColorButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,7 +105,7 @@ QWidget* LogDisplayPage::makePortGroup(int port)
     controls.recv = makeFlagBoxes(port, QStringLiteral("recv"), QStringLiteral("受信ログの表示"), group);
 
     auto colorButton = [&](const QString& text, const QString& name) {
-        auto* button = new commset::ColorButton(text, group);
+        auto* button = new ui::ColorButton(text, group);
         button->setObjectName(prefix + name);
         button->setAutoDefault(false);
         button->setMinimumHeight(button->sizeHint().height() + 6);
@@ -129,7 +129,7 @@ QWidget* LogDisplayPage::makePortGroup(int port)
         }
     }
     layout->addSpacing(8);
-    for (commset::ColorButton* button : {controls.back, controls.message, controls.sendText, controls.recvText})
+    for (ui::ColorButton* button : {controls.back, controls.message, controls.sendText, controls.recvText})
         layout->addWidget(button);
     return group;
 }

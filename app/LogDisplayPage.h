@@ -10,7 +10,7 @@
 class QCheckBox;
 class QComboBox;
 
-namespace wirelisk::commset {
+namespace wirelisk::ui {
 class ColorButton;
 }
 
@@ -36,10 +36,10 @@ private:
         QCheckBox* showMessages = nullptr;
         FlagBoxes send;
         FlagBoxes recv;
-        commset::ColorButton* back = nullptr;
-        commset::ColorButton* message = nullptr;
-        commset::ColorButton* sendText = nullptr;
-        commset::ColorButton* recvText = nullptr;
+        ui::ColorButton* back = nullptr;
+        ui::ColorButton* message = nullptr;
+        ui::ColorButton* sendText = nullptr;
+        ui::ColorButton* recvText = nullptr;
     };
 
     QWidget* makePortGroup(int port);

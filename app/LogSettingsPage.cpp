@@ -1,6 +1,6 @@
 #include "app/LogSettingsPage.h"
 
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +26,7 @@ constexpr int kFolderBrowserTitle = 13003;
 // Catalog texts break lines the Windows way; a label wants plain line feeds.
 QString helpText(int messageId)
 {
-    QString text = commset::catalogText(messageId);
+    QString text = ui::catalogText(messageId);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -131,7 +131,7 @@ void LogSettingsPage::updateAutoSaveControls()
 
 void LogSettingsPage::chooseFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, commset::catalogText(kFolderBrowserTitle), folder_->text(),
+    const QString chosen = QFileDialog::getExistingDirectory(this, ui::catalogText(kFolderBrowserTitle), folder_->text(),
                                                              QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty())
         folder_->setText(chosen);

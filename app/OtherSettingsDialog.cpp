@@ -4,7 +4,7 @@
 #include "app/LogSettingsPage.h"
 #include "app/SettingsButtons.h"
 #include "app/SystemSettingsPage.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,10 +41,10 @@ OtherSettingsDialog::OtherSettingsDialog(commset::Preferences& current, int page
     tree_->setColumnCount(1);
     tree_->setRootIsDecorated(true);
     tree_->setFixedWidth(130);
-    auto* root = new QTreeWidgetItem(tree_, {commset::catalogText(kPageTitles[0])});
+    auto* root = new QTreeWidgetItem(tree_, {ui::catalogText(kPageTitles[0])});
     root->setData(0, Qt::UserRole, 0);
     for (int child = 1; child < kPageCount; ++child) {
-        auto* item = new QTreeWidgetItem(root, {commset::catalogText(kPageTitles[child])});
+        auto* item = new QTreeWidgetItem(root, {ui::catalogText(kPageTitles[child])});
         item->setData(0, Qt::UserRole, child);
     }
     root->setExpanded(true);

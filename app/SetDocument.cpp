@@ -1,7 +1,7 @@
 #include "app/SetDocument.h"
 
 #include "commset/CommSetFile.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEditSend.h"
 #include "hexedit/ui/CHexEditViewer.h"
 
@@ -9,9 +9,9 @@
 
 namespace wirelisk::app {
 
-using commset::catalogText;
-using commset::MessageKind;
-using commset::showMessage;
+using ui::catalogText;
+using ui::MessageKind;
+using ui::showMessage;
 
 QString SetDocument::fileFilter()
 {

@@ -1,6 +1,6 @@
 #include "app/SocketOptionDialog.h"
 
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -139,7 +139,7 @@ void SocketOptionDialog::accept()
 {
     commset::SocketOptionBlock built;
     if (const int message = engine::acceptSocketOptionDialog(input(), built)) {
-        commset::showMessage(this, commset::catalogText(message), commset::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(message), ui::MessageKind::Error);
         return;
     }
     block_ = built;

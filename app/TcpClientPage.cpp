@@ -1,7 +1,7 @@
 #include "app/TcpClientPage.h"
 
-#include "app/DigitEdit.h"
-#include "app/Ipv4Edit.h"
+#include "ui/DigitEdit.h"
+#include "ui/Ipv4Edit.h"
 #include "tools/ui/HostLookupDialog.h"
 
 #include <QCheckBox>
@@ -16,7 +16,7 @@ namespace wirelisk::app {
 
 namespace {
 
-QHBoxLayout* msRow(QWidget* parent, DigitEdit* edit)
+QHBoxLayout* msRow(QWidget* parent, ui::DigitEdit* edit)
 {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(20, 0, 0, 0);
@@ -32,7 +32,7 @@ TcpClientPage::TcpClientPage(QWidget* parent)
     : QWidget(parent)
 {
     auto* peer = new QGroupBox(QStringLiteral("TCP:クライアント"), this);
-    remoteAddr_ = new Ipv4Edit(peer);
+    remoteAddr_ = new ui::Ipv4Edit(peer);
     remoteAddr_->setObjectName(QStringLiteral("tcpClientRemoteAddr"));
     auto* lookup = new QPushButton(QStringLiteral("..."), peer);
     lookup->setObjectName(QStringLiteral("tcpClientLookup"));
@@ -40,11 +40,11 @@ TcpClientPage::TcpClientPage(QWidget* parent)
     lookup->setFixedWidth(lookup->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     connect(lookup, &QPushButton::clicked, this, [this] {
         if (const auto address = tools::askHostAddress(this))
-            remoteAddr_->setAddress(Ipv4Edit::parse(*address));
+            remoteAddr_->setAddress(ui::Ipv4Edit::parse(*address));
     });
-    remotePort_ = new DigitEdit(5, peer);
+    remotePort_ = new ui::DigitEdit(5, peer);
     remotePort_->setObjectName(QStringLiteral("tcpClientRemotePort"));
-    localPort_ = new DigitEdit(5, peer);
+    localPort_ = new ui::DigitEdit(5, peer);
     localPort_->setObjectName(QStringLiteral("tcpClientLocalPort"));
     localPort_->setRange(0, 65535);
 
@@ -70,12 +70,12 @@ TcpClientPage::TcpClientPage(QWidget* parent)
     auto* timing = new QGroupBox(this);
     timeoutOn_ = new QCheckBox(QStringLiteral("コネクションタイムアウトを行う。"), timing);
     timeoutOn_->setObjectName(QStringLiteral("tcpClientConnectTimeoutOn"));
-    timeoutMs_ = new DigitEdit(6, timing);
+    timeoutMs_ = new ui::DigitEdit(6, timing);
     timeoutMs_->setObjectName(QStringLiteral("tcpClientConnectTimeoutMs"));
     timeoutMs_->setRange(1, 999999);
     reconnectOn_ = new QCheckBox(QStringLiteral("再接続トライを行う。"), timing);
     reconnectOn_->setObjectName(QStringLiteral("tcpClientReconnectOn"));
-    reconnectMs_ = new DigitEdit(6, timing);
+    reconnectMs_ = new ui::DigitEdit(6, timing);
     reconnectMs_->setObjectName(QStringLiteral("tcpClientReconnectIntervalMs"));
     reconnectMs_->setRange(1, 999999);
     connect(timeoutOn_, &QCheckBox::toggled, this, &TcpClientPage::updateEnabled);

@@ -8,10 +8,12 @@
 
 class QCheckBox;
 
-namespace wirelisk::app {
-
+namespace wirelisk::ui {
 class DigitEdit;
 class Ipv4Edit;
+}
+
+namespace wirelisk::app {
 
 class TcpClientPage : public QWidget {
     Q_OBJECT
@@ -23,13 +25,13 @@ public:
 private:
     void updateEnabled();
 
-    Ipv4Edit* remoteAddr_ = nullptr;
-    DigitEdit* remotePort_ = nullptr;
-    DigitEdit* localPort_ = nullptr;
+    ui::Ipv4Edit* remoteAddr_ = nullptr;
+    ui::DigitEdit* remotePort_ = nullptr;
+    ui::DigitEdit* localPort_ = nullptr;
     QCheckBox* timeoutOn_ = nullptr;
-    DigitEdit* timeoutMs_ = nullptr;
+    ui::DigitEdit* timeoutMs_ = nullptr;
     QCheckBox* reconnectOn_ = nullptr;
-    DigitEdit* reconnectMs_ = nullptr;
+    ui::DigitEdit* reconnectMs_ = nullptr;
 };
 
 } // namespace wirelisk::app

@@ -1,6 +1,6 @@
 #include "app/TcpServerPage.h"
 
-#include "app/DigitEdit.h"
+#include "ui/DigitEdit.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,10 +12,10 @@ TcpServerPage::TcpServerPage(QWidget* parent)
     : QWidget(parent)
 {
     auto* group = new QGroupBox(QStringLiteral("TCP:サーバ"), this);
-    localPort_ = new DigitEdit(5, group);
+    localPort_ = new ui::DigitEdit(5, group);
     localPort_->setObjectName(QStringLiteral("tcpServerLocalPort"));
     localPort_->setRange(0, 65535);
-    backlog_ = new DigitEdit(1, group);
+    backlog_ = new ui::DigitEdit(1, group);
     backlog_->setObjectName(QStringLiteral("tcpServerBacklog"));
     backlog_->setRange(1, 5);
 

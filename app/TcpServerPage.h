@@ -6,9 +6,11 @@
 
 #include <QWidget>
 
-namespace wirelisk::app {
-
+namespace wirelisk::ui {
 class DigitEdit;
+}
+
+namespace wirelisk::app {
 
 class TcpServerPage : public QWidget {
     Q_OBJECT
@@ -18,8 +20,8 @@ public:
     void store(commset::PortSettings& port) const;
 
 private:
-    DigitEdit* localPort_ = nullptr;
-    DigitEdit* backlog_ = nullptr;
+    ui::DigitEdit* localPort_ = nullptr;
+    ui::DigitEdit* backlog_ = nullptr;
 };
 
 } // namespace wirelisk::app

@@ -1,7 +1,7 @@
 #include "app/UdpPage.h"
 
-#include "app/DigitEdit.h"
-#include "app/Ipv4Edit.h"
+#include "ui/DigitEdit.h"
+#include "ui/Ipv4Edit.h"
 #include "tools/ui/HostLookupDialog.h"
 
 #include <QCheckBox>
@@ -35,7 +35,7 @@ UdpPage::UdpPage(QWidget* parent)
     castMode_ = new QComboBox(group);
     castMode_->setObjectName(QStringLiteral("udpCastMode"));
     castMode_->addItems({QStringLiteral("UNICAST"), QStringLiteral("BROADCAST"), QStringLiteral("MULTICAST")});
-    destAddr_ = new Ipv4Edit(group);
+    destAddr_ = new ui::Ipv4Edit(group);
     destAddr_->setObjectName(QStringLiteral("udpDestAddr"));
     destLookup_ = new QPushButton(QStringLiteral("..."), group);
     destLookup_->setObjectName(QStringLiteral("udpDestLookup"));
@@ -43,27 +43,27 @@ UdpPage::UdpPage(QWidget* parent)
     destLookup_->setFixedWidth(destLookup_->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     connect(destLookup_, &QPushButton::clicked, this, [this] {
         if (const auto address = tools::askHostAddress(this))
-            destAddr_->setAddress(Ipv4Edit::parse(*address));
+            destAddr_->setAddress(ui::Ipv4Edit::parse(*address));
     });
-    destPort_ = new DigitEdit(5, group);
+    destPort_ = new ui::DigitEdit(5, group);
     destPort_->setObjectName(QStringLiteral("udpDestPort"));
 
     bindMode_ = new QComboBox(group);
     bindMode_->setObjectName(QStringLiteral("udpBindMode"));
     bindMode_->addItems({QStringLiteral("INADDR_ANY"), QStringLiteral("バインドしない"), QStringLiteral("IPアドレス指定")});
-    bindAddr_ = new Ipv4Edit(group);
+    bindAddr_ = new ui::Ipv4Edit(group);
     bindAddr_->setObjectName(QStringLiteral("udpBindAddr"));
-    bindPort_ = new DigitEdit(5, group);
+    bindPort_ = new ui::DigitEdit(5, group);
     bindPort_->setObjectName(QStringLiteral("udpBindPort"));
 
     recvBufferOn_ = new QCheckBox(QStringLiteral("受信バッファサイズを指定する。"), group);
     recvBufferOn_->setObjectName(QStringLiteral("udpRecvBufferSizeOn"));
-    recvBufferSize_ = new DigitEdit(8, group);
+    recvBufferSize_ = new ui::DigitEdit(8, group);
     recvBufferSize_->setObjectName(QStringLiteral("udpRecvBufferSize"));
 
     retryOn_ = new QCheckBox(QStringLiteral("リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
     retryOn_->setObjectName(QStringLiteral("udpRetryOn"));
-    retryMs_ = new DigitEdit(6, group);
+    retryMs_ = new ui::DigitEdit(6, group);
     retryMs_->setObjectName(QStringLiteral("udpRetryCycleMs"));
     ignoreResetErrors_ = new QCheckBox(QStringLiteral("受信エラーのWSAEINVALとWSAECONNRESETはエラーとして扱わない。"), group);
     ignoreResetErrors_->setObjectName(QStringLiteral("udpIgnoreResetErrors"));

@@ -10,10 +10,12 @@ class QCheckBox;
 class QComboBox;
 class QPushButton;
 
-namespace wirelisk::app {
-
+namespace wirelisk::ui {
 class DigitEdit;
 class Ipv4Edit;
+}
+
+namespace wirelisk::app {
 
 class UdpPage : public QWidget {
     Q_OBJECT
@@ -26,16 +28,16 @@ private:
     void updateEnabled();
 
     QComboBox* castMode_ = nullptr;
-    Ipv4Edit* destAddr_ = nullptr;
+    ui::Ipv4Edit* destAddr_ = nullptr;
     QPushButton* destLookup_ = nullptr;
-    DigitEdit* destPort_ = nullptr;
+    ui::DigitEdit* destPort_ = nullptr;
     QComboBox* bindMode_ = nullptr;
-    Ipv4Edit* bindAddr_ = nullptr;
-    DigitEdit* bindPort_ = nullptr;
+    ui::Ipv4Edit* bindAddr_ = nullptr;
+    ui::DigitEdit* bindPort_ = nullptr;
     QCheckBox* recvBufferOn_ = nullptr;
-    DigitEdit* recvBufferSize_ = nullptr;
+    ui::DigitEdit* recvBufferSize_ = nullptr;
     QCheckBox* retryOn_ = nullptr;
-    DigitEdit* retryMs_ = nullptr;
+    ui::DigitEdit* retryMs_ = nullptr;
     QCheckBox* ignoreResetErrors_ = nullptr;
 };
 

@@ -1,8 +1,8 @@
 #include "bintools/ui/DataAnalysisDialog.h"
 
 #include "bintools/DataAnalysis.h"
-#include "bintools/ui/UiText.h"
-#include "hexedit/ui/CHexEdit.h"
+#include "ui/UiText.h"
+#include "hexedit/HexEditModel.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@ DataAnalysisDialog::DataAnalysisDialog(const std::string& text, QWidget* parent)
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text_->setPlainText(toQtLineBreaks(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))));
+    text_->setPlainText(ui::toQtLineBreaks(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))));
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
     auto* cancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
@@ -51,19 +51,18 @@ DataAnalysisDialog::DataAnalysisDialog(const std::string& text, QWidget* parent)
     okButton->setFocus();
 }
 
-void showDataAnalysis(hexedit::CHexEdit& edit, QWidget* parent)
+void showDataAnalysis(hexedit::HexEditModel& model, QWidget& view, QWidget* parent)
 {
-    hexedit::HexEditModel& model = edit.model();
     const hexedit::HexEditModel::Position caret = model.caret();
     // All eight bytes are highlighted even when fewer remain.
     model.setAnalysisHighlight(caret, static_cast<hexedit::HexEditModel::Position>(kAnalysisBytes));
-    edit.viewport()->update();
+    view.update();
 
     DataAnalysisDialog dialog(analysisText(model.data(), static_cast<std::size_t>(caret)), parent);
     dialog.exec();
 
     model.clearAnalysisHighlight();
-    edit.viewport()->update();
+    view.update();
 }
 
 } // namespace wirelisk::bintools

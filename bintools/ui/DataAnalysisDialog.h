@@ -9,7 +9,7 @@
 class QPlainTextEdit;
 
 namespace wirelisk::hexedit {
-class CHexEdit;
+class HexEditModel;
 }
 
 namespace wirelisk::bintools {
@@ -27,7 +27,7 @@ private:
 };
 
 // "ﾃﾞｰﾀ解析(&L)...": highlights the bytes at the caret in the editor, shows the window modally and
-// removes the highlight when it closes.
-void showDataAnalysis(hexedit::CHexEdit& edit, QWidget* parent);
+// removes the highlight when it closes. `view` shows the model and is repainted for the highlight.
+void showDataAnalysis(hexedit::HexEditModel& model, QWidget& view, QWidget* parent);
 
 } // namespace wirelisk::bintools

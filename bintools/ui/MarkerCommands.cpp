@@ -3,9 +3,9 @@
 #include "bintools/Markers.h"
 #include "bintools/ui/MarkerListDialog.h"
 #include "bintools/ui/MarkerSettingsDialog.h"
-#include "bintools/ui/MessageBoxes.h"
-#include "bintools/ui/UiText.h"
-#include "hexedit/ui/CHexEdit.h"
+#include "ui/MessageBox.h"
+#include "ui/UiText.h"
+#include "hexedit/HexEditModel.h"
 
 #include <limits>
 #include <utility>
@@ -19,9 +19,8 @@ constexpr const char* kNewMarkerComment = "Please Input Comment";
 
 } // namespace
 
-void addMarkerOnSelection(hexedit::CHexEdit& edit, QWidget* parent)
+void addMarkerOnSelection(hexedit::HexEditModel& model, QWidget& view, QWidget* parent)
 {
-    hexedit::HexEditModel& model = edit.model();
     MarkerList* markers = model.markers();
     // Marker fields are 32-bit: a selection reaching past that cannot carry a marker.
     if (!markers || !model.hasSelection() || model.selectionEnd() > std::numeric_limits<std::int32_t>::max())
@@ -31,9 +30,9 @@ void addMarkerOnSelection(hexedit::CHexEdit& edit, QWidget* parent)
 
     const int count = markers->countOverlapping(start, length);
     if (count > 0) {
-        const QString question = catalogText(kDeleteOverlappingQuestion).replace(QStringLiteral("%d"), QString::number(count));
-        if (showMessage(parent, question, MessageKind::Question) && markers->removeOverlapping(start, length) > 0)
-            edit.viewport()->update();
+        const QString question = ui::catalogText(kDeleteOverlappingQuestion).replace(QStringLiteral("%d"), QString::number(count));
+        if (ui::showMessage(parent, question, ui::MessageKind::Question) && markers->removeOverlapping(start, length) > 0)
+            view.update();
         return;
     }
 
@@ -47,17 +46,17 @@ void addMarkerOnSelection(hexedit::CHexEdit& edit, QWidget* parent)
     marker.backColor = settings.backColor();
     marker.comment = settings.comment();
     markers->add(std::move(marker));
-    edit.viewport()->update();
+    view.update();
 }
 
-void showMarkerList(hexedit::CHexEdit& edit, QWidget* parent)
+void showMarkerList(hexedit::HexEditModel& model, QWidget& view, QWidget* parent)
 {
-    MarkerList* markers = edit.model().markers();
+    MarkerList* markers = model.markers();
     if (!markers)
         return;
     MarkerListDialog dialog(*markers, parent);
     if (dialog.exec() == QDialog::Accepted && applyMarkerList(dialog, *markers))
-        edit.viewport()->update();
+        view.update();
 }
 
 bool applyMarkerList(const MarkerListDialog& dialog, MarkerList& target)

@@ -7,7 +7,7 @@
 class QWidget;
 
 namespace wirelisk::hexedit {
-class CHexEdit;
+class HexEditModel;
 }
 
 namespace wirelisk::bintools {
@@ -15,13 +15,16 @@ namespace wirelisk::bintools {
 class MarkerList;
 class MarkerListDialog;
 
+// These commands work on an editor's model; `view` is the widget that shows it and is repainted
+// after a change.
+
 // "マーカー(&M)...": on a selection without markers, asks for a comment and colours and adds a
 // marker over the selection; on one that overlaps markers, offers to delete them instead.
-void addMarkerOnSelection(hexedit::CHexEdit& edit, QWidget* parent);
+void addMarkerOnSelection(hexedit::HexEditModel& model, QWidget& view, QWidget* parent);
 
 // "マーカー情報(&I)...": opens the list window on a copy of the markers and takes the copy back
 // when the window is closed with OK after a change.
-void showMarkerList(hexedit::CHexEdit& edit, QWidget* parent);
+void showMarkerList(hexedit::HexEditModel& model, QWidget& view, QWidget* parent);
 
 // Replaces `target` by the dialog's rows, in order, if the dialog changed anything, so the last
 // row's colours become the last-used colours. Returns whether it replaced.

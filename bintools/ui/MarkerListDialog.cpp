@@ -2,10 +2,10 @@
 
 #include "bintools/MarkerFile.h"
 #include "bintools/ui/MarkerSettingsDialog.h"
-#include "bintools/ui/MessageBoxes.h"
+#include "ui/MessageBox.h"
 #include "bintools/ui/TableSelection.h"
-#include "bintools/ui/UiText.h"
-#include "commset/ui/Colors.h"
+#include "ui/UiText.h"
+#include "ui/Colors.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -135,9 +135,9 @@ void MarkerListDialog::deleteSelected()
     if (row < 0)
         return;
     const auto index = static_cast<std::size_t>(row);
-    const QString question = toQtLineBreaks(fromCp932(rows_[index].comment) + QStringLiteral("\r\n\r\n"))
-        + catalogText(kDeleteQuestion);
-    if (!showMessage(this, question, MessageKind::Question))
+    const QString question = ui::toQtLineBreaks(ui::fromCp932(rows_[index].comment) + QStringLiteral("\r\n\r\n"))
+        + ui::catalogText(kDeleteQuestion);
+    if (!ui::showMessage(this, question, ui::MessageKind::Question))
         return;
     rows_.erase(rows_.begin() + row);
     changed_ = true;
@@ -167,7 +167,7 @@ void MarkerListDialog::moveDown()
 
 void MarkerListDialog::deleteAll()
 {
-    if (rows_.empty() || !showMessage(this, catalogText(kDeleteAllQuestion), MessageKind::Question))
+    if (rows_.empty() || !ui::showMessage(this, ui::catalogText(kDeleteAllQuestion), ui::MessageKind::Question))
         return;
     rows_.clear();
     changed_ = true;
@@ -184,7 +184,7 @@ bool MarkerListDialog::readFrom(const QString& path)
         rows_ = read.markers();
     refill(-1);
     if (!ok)
-        showMessage(this, catalogText(kReadFailed), MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(kReadFailed), ui::MessageKind::Error);
     return ok;
 }
 
@@ -195,7 +195,7 @@ bool MarkerListDialog::saveTo(const QString& path)
         list.add(marker);
     const bool ok = writeMarkerFile(path.toStdString(), list);
     if (!ok)
-        showMessage(this, catalogText(kSaveFailed), MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(kSaveFailed), ui::MessageKind::Error);
     return ok;
 }
 
@@ -237,11 +237,11 @@ void MarkerListDialog::refill(int selection)
     table_->setRowCount(static_cast<int>(rows_.size()));
     for (int row = 0; row < table_->rowCount(); ++row) {
         const Marker& marker = rows_[static_cast<std::size_t>(row)];
-        const QString texts[] = {QString::number(marker.start), QString::number(marker.length), fromCp932(marker.comment)};
+        const QString texts[] = {QString::number(marker.start), QString::number(marker.length), ui::fromCp932(marker.comment)};
         for (int column = 0; column < 3; ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
-            item->setForeground(commset::toQColor(marker.textColor));
-            item->setBackground(commset::toQColor(marker.backColor));
+            item->setForeground(ui::toQColor(marker.textColor));
+            item->setBackground(ui::toQColor(marker.backColor));
             table_->setItem(row, column, item);
         }
     }

@@ -1,7 +1,7 @@
 #include "bintools/ui/MarkerSettingsDialog.h"
 
-#include "bintools/ui/UiText.h"
-#include "commset/ui/Colors.h"
+#include "ui/UiText.h"
+#include "ui/Colors.h"
 
 #include <QColorDialog>
 #include <QFormLayout>
@@ -20,7 +20,7 @@ namespace {
 QIcon swatch(std::uint32_t color)
 {
     QPixmap pixmap(28, 14);
-    pixmap.fill(commset::toQColor(color));
+    pixmap.fill(ui::toQColor(color));
     QPainter painter(&pixmap);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, pixmap.width() - 1, pixmap.height() - 1);
@@ -37,7 +37,7 @@ MarkerSettingsDialog::MarkerSettingsDialog(const std::string& comment, std::uint
 {
     setWindowTitle(QStringLiteral("マーカー設定"));
 
-    commentEdit_ = new QLineEdit(fromCp932(comment), this);
+    commentEdit_ = new QLineEdit(ui::fromCp932(comment), this);
     commentEdit_->selectAll();
     commentEdit_->setMinimumWidth(280);
 
@@ -81,7 +81,7 @@ MarkerSettingsDialog::MarkerSettingsDialog(const std::string& comment, std::uint
 
 std::string MarkerSettingsDialog::comment() const
 {
-    return toCp932(commentEdit_->text());
+    return ui::toCp932(commentEdit_->text());
 }
 
 void MarkerSettingsDialog::setComment(const QString& comment)
@@ -103,10 +103,10 @@ void MarkerSettingsDialog::setBackColor(std::uint32_t color)
 
 void MarkerSettingsDialog::chooseColor(std::uint32_t& color)
 {
-    const QColor chosen = QColorDialog::getColor(commset::toQColor(color), this);
+    const QColor chosen = QColorDialog::getColor(ui::toQColor(color), this);
     if (!chosen.isValid())
         return; // cancelled
-    color = commset::toColorref(chosen);
+    color = ui::toColorref(chosen);
     showColors();
 }
 

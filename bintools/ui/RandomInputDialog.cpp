@@ -1,8 +1,8 @@
 #include "bintools/ui/RandomInputDialog.h"
 
 #include "bintools/RandomRegionInput.h"
-#include "bintools/ui/MessageBoxes.h"
-#include "bintools/ui/UiText.h"
+#include "ui/MessageBox.h"
+#include "ui/UiText.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -166,7 +166,7 @@ void RandomInputDialog::accept()
         return;
     case RandomInputResult::BadAddress:
     case RandomInputResult::BadRange:
-        showMessage(this, catalogText(static_cast<int>(result)), MessageKind::Warning);
+        ui::showMessage(this, ui::catalogText(static_cast<int>(result)), ui::MessageKind::Warning);
         return;
     case RandomInputResult::BadType:
         return; // the list offers only valid types

@@ -1,10 +1,10 @@
 #include "bintools/ui/RandomSettingsDialog.h"
 
 #include "bintools/RandomRegionInput.h"
-#include "bintools/ui/MessageBoxes.h"
+#include "ui/MessageBox.h"
 #include "bintools/ui/RandomInputDialog.h"
 #include "bintools/ui/TableSelection.h"
-#include "bintools/ui/UiText.h"
+#include "ui/UiText.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -167,7 +167,7 @@ void RandomSettingsDialog::deleteSelected()
     const int row = selectedRow();
     if (row < 0)
         return;
-    if (!showMessage(this, catalogText(kDeleteQuestion), MessageKind::Question))
+    if (!ui::showMessage(this, ui::catalogText(kDeleteQuestion), ui::MessageKind::Question))
         return;
     rows_.erase(rows_.begin() + row);
     // The row that moved into the gap, or the new last one; none once the list is empty.

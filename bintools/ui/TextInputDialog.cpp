@@ -1,8 +1,8 @@
 #include "bintools/ui/TextInputDialog.h"
 
-#include "bintools/ui/MessageBoxes.h"
-#include "bintools/ui/UiText.h"
-#include "hexedit/ui/CHexEdit.h"
+#include "ui/MessageBox.h"
+#include "ui/UiText.h"
+#include "hexedit/HexEditModel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -38,7 +38,7 @@ TextInputDialog::TextInputDialog(const std::string& text, TextCode code, const Q
     edit_ = new QPlainTextEdit(this);
     edit_->setFont(font);
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit_->setPlainText(toQtLineBreaks(fromCp932(text)));
+    edit_->setPlainText(ui::toQtLineBreaks(ui::fromCp932(text)));
 
     applyEditor_ = new QAction(QStringLiteral("ｴﾃﾞｨﾀに反映"), this);
     connect(applyEditor_, &QAction::triggered, this, [this] { apply(code_); });
@@ -87,7 +87,7 @@ std::string TextInputDialog::text() const
 {
     QString text = edit_->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return toCp932(text);
+    return ui::toCp932(text);
 }
 
 LineEnd TextInputDialog::lineEnd() const
@@ -127,21 +127,20 @@ void TextInputDialog::done(int result)
     QDialog::done(result);
 }
 
-bool editAsText(hexedit::CHexEdit& edit, QWidget* parent)
+bool editAsText(hexedit::HexEditModel& model, QWidget& view, QWidget* parent)
 {
-    hexedit::HexEditModel& model = edit.model();
     const auto code = static_cast<TextCode>(static_cast<int>(model.textCode()));
     const DecodeResult decoded = decode(model.data(), code);
     if (!decoded.ok) {
         const QString address = QStringLiteral("%1").arg(decoded.errorIndex, 8, 16, QLatin1Char('0')).toUpper();
-        showMessage(parent, catalogText(kDecodeFailed).replace(QStringLiteral("%08X"), address), MessageKind::Error);
+        ui::showMessage(parent, ui::catalogText(kDecodeFailed).replace(QStringLiteral("%08X"), address), ui::MessageKind::Error);
         return false;
     }
-    TextInputDialog dialog(decoded.text, code, edit.font(), parent);
+    TextInputDialog dialog(decoded.text, code, view.font(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     model.replaceData(dialog.encoded());
-    edit.viewport()->update();
+    view.update();
     return true;
 }
 

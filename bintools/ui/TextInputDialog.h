@@ -16,7 +16,7 @@ class QComboBox;
 class QPlainTextEdit;
 
 namespace wirelisk::hexedit {
-class CHexEdit;
+class HexEditModel;
 }
 
 namespace wirelisk::bintools {
@@ -64,7 +64,7 @@ private:
 // "ﾃｷｽﾄ入力(&E)...": decodes the editor's buffer in its text code (a failure names the offending
 // byte in a message box and opens nothing), opens the window and, on an apply, replaces the
 // buffer (undoable) with the encoded text. The editor's text code stays. Returns whether the
-// buffer was replaced.
-bool editAsText(hexedit::CHexEdit& edit, QWidget* parent);
+// buffer was replaced. `view` shows the model: the window takes its font, and it is repainted.
+bool editAsText(hexedit::HexEditModel& model, QWidget& view, QWidget* parent);
 
 } // namespace wirelisk::bintools

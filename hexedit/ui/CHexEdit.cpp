@@ -3,7 +3,7 @@
 #include "bintools/CharCodes.h"
 #include "bintools/Markers.h"
 #include "bintools/TextColumnLayout.h"
-#include "commset/ui/Colors.h"
+#include "ui/Colors.h"
 #include "hexedit/HexKeyController.h"
 #include "hexedit/ui/QtClipboard.h"
 #include "platform/Cp932.h"
@@ -25,7 +25,7 @@
 
 namespace wirelisk::hexedit {
 
-using commset::toQColor;
+using ui::toQColor;
 using Position = HexEditModel::Position;
 
 namespace {
@@ -313,7 +313,7 @@ void CHexEdit::paintRow(QPainter& painter, int row, std::uint64_t lineStart, con
         }
         if (context.focusCaret && index == caret) {
             // The shadow caret marks the caret's byte in the other column.
-            const QColor inverse = toQColor(0xFFFFFF - (commset::toColorref(context.back) & 0xFFFFFF));
+            const QColor inverse = toQColor(0xFFFFFF - (ui::toColorref(context.back) & 0xFFFFFF));
             const int barHeight = std::max(1, cellHeight_ / 7);
             if (model_.caretColumn() == CaretColumn::Text)
                 painter.fillRect(QRect(hexX, y + cellHeight_ - barHeight, 2 * cellWidth_, barHeight), inverse);

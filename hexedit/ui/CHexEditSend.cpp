@@ -1,6 +1,6 @@
 #include "hexedit/ui/CHexEditSend.h"
 
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
 #include <QApplication>
@@ -40,7 +40,7 @@ bool CHexEditSend::loadFile(const QString& path)
     setFileName(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        commset::showMessage(this, commset::catalogText(13021), commset::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(13021), ui::MessageKind::Error);
         return false;
     }
     const qint64 size = file.size();
@@ -71,7 +71,7 @@ bool CHexEditSend::loadFile(const QString& path)
         ok = file.read(reinterpret_cast<char*>(contents.data()), size) == size;
     }
     if (!ok) {
-        commset::showMessage(this, commset::catalogText(13021), commset::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(13021), ui::MessageKind::Error);
         return false;
     }
     model().replaceData(contents);
@@ -84,7 +84,7 @@ bool CHexEditSend::saveFile()
         return false;
     // Written beside the old file and renamed over it, so a failed save keeps the old file.
     if (!platform::writeFileAtomically(fileName_.toStdString(), model().data())) {
-        commset::showMessage(this, commset::catalogText(13022), commset::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(13022), ui::MessageKind::Error);
         return false;
     }
     return true;
@@ -98,7 +98,7 @@ bool CHexEditSend::saveFileAs(const QString& path)
 
 void CHexEditSend::clearDataAsked()
 {
-    if (!commset::showMessage(this, commset::catalogText(13043), commset::MessageKind::Question))
+    if (!ui::showMessage(this, ui::catalogText(13043), ui::MessageKind::Question))
         return;
     model().clearData();
     setFileName({});

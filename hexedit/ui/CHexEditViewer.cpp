@@ -1,6 +1,6 @@
 #include "hexedit/ui/CHexEditViewer.h"
 
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
 #include <QFileDialog>
@@ -21,7 +21,7 @@ void CHexEditViewer::showBytes(ByteSpan bytes)
 bool CHexEditViewer::saveWholeBuffer(const QString& path)
 {
     if (!platform::writeFileAtomically(path.toStdString(), model().data())) {
-        commset::showMessage(this, commset::catalogText(13022), commset::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(13022), ui::MessageKind::Error);
         return false;
     }
     return true;

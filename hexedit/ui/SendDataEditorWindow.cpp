@@ -1,6 +1,5 @@
 #include "hexedit/ui/SendDataEditorWindow.h"
 
-#include "hexedit/ui/EditorDialogs.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -86,7 +85,6 @@ SendDataEditorWindow::SendDataEditorWindow(QWidget* parent)
         });
         actions_[command] = action;
     }
-    connectEditorDialogs(*editor_);
     setAcceptDrops(true);
     connect(editor_, &CHexEditSend::titleChanged, this, &SendDataEditorWindow::titleChanged);
     connect(editor_, &CHexEdit::modelChanged, this, [this] { refresh(); });

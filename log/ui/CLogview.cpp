@@ -1,7 +1,7 @@
 #include "log/ui/CLogview.h"
 
 #include "commset/Preferences.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "log/ui/LogDataPane.h"
 #include "log/ui/LogListModel.h"
 
@@ -242,11 +242,11 @@ void CLogview::dropEvent(QDropEvent* event)
 
 void CLogview::askToReadDroppedFile(const QString& path)
 {
-    QString question = commset::catalogText(13008);
+    QString question = ui::catalogText(13008);
     const qsizetype at = question.indexOf(QStringLiteral("%s"));
     if (at >= 0)
         question.replace(at, 2, path);
-    if (commset::showMessage(this, question, commset::MessageKind::Question))
+    if (ui::showMessage(this, question, ui::MessageKind::Question))
         emit logFileDropped(path);
 }
 

@@ -1,6 +1,6 @@
 #include "log/ui/LogDataPane.h"
 
-#include "commset/ui/Colors.h"
+#include "ui/Colors.h"
 #include "hexedit/ui/CHexEditViewer.h"
 #include "log/LogDetailText.h"
 #include "platform/Cp932.h"
@@ -58,8 +58,8 @@ void LogDataPane::applySettings(const commset::HexPaneSettings& settings)
     text_->setFont(font);
 
     QPalette palette = text_->palette();
-    const QColor back = commset::toQColor(static_cast<std::uint32_t>(settings.paneBackColor));
-    const QColor fore = commset::toQColor(static_cast<std::uint32_t>(settings.paneTextColor));
+    const QColor back = ui::toQColor(static_cast<std::uint32_t>(settings.paneBackColor));
+    const QColor fore = ui::toQColor(static_cast<std::uint32_t>(settings.paneTextColor));
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         palette.setColor(group, QPalette::Base, back);
         palette.setColor(group, QPalette::Text, fore);

@@ -1,6 +1,6 @@
 #include "log/ui/LogListModel.h"
 
-#include "commset/ui/Colors.h"
+#include "ui/Colors.h"
 #include "log/LogText.h"
 #include "platform/Cp932.h"
 
@@ -80,13 +80,13 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
         const LogRecord* r = recordAt(index.row());
         if (!r || r->port < 0 || r->port > 1)
             return {};
-        return commset::toQColor(set_.logDisplay.textColor(r->port, r->kind));
+        return ui::toQColor(set_.logDisplay.textColor(r->port, r->kind));
     }
     case Qt::BackgroundRole: {
         const LogRecord* r = recordAt(index.row());
         if (!r || r->port < 0 || r->port > 1)
             return {};
-        return commset::toQColor(set_.logDisplay.backColor[static_cast<std::size_t>(r->port)]);
+        return ui::toQColor(set_.logDisplay.backColor[static_cast<std::size_t>(r->port)]);
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));

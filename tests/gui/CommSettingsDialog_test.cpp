@@ -4,11 +4,11 @@
 // are answered by a hook; modal windows are driven from inside their exec() by a polling timer.
 #include "app/CommSettingsDialog.h"
 #include "app/FlowControlDialog.h"
-#include "app/HexByteEdit.h"
+#include "ui/HexByteEdit.h"
 #include "app/SocketOptionDialog.h"
 #include "commset/CommSetFields.h"
-#include "commset/ui/ColorButton.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/ColorButton.h"
+#include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEdit.h"
 
 #include <QCheckBox>
@@ -28,7 +28,7 @@
 using namespace wirelisk;
 using wirelisk::app::CommSettingsDialog;
 using wirelisk::commset::CommSet;
-using wirelisk::commset::MessageKind;
+using wirelisk::ui::MessageKind;
 
 namespace {
 
@@ -55,7 +55,7 @@ T* control(CommSettingsDialog& dialog, int index, const char* name)
 // Operates one control as a user would: ticks, picks, types. Returns false when it is missing.
 bool operate(QWidget* widget, const QString& value)
 {
-    if (auto* color = qobject_cast<commset::ColorButton*>(widget)) {
+    if (auto* color = qobject_cast<ui::ColorButton*>(widget)) {
         color->setColor(value.toUInt(nullptr, 16));
         return true;
     }
@@ -189,7 +189,7 @@ private slots:
     void init()
     {
         messages_.clear();
-        commset::setMessageHook([this](const QString& text, MessageKind) {
+        ui::setMessageHook([this](const QString& text, MessageKind) {
             messages_.append(text);
             return true;
         });
@@ -380,9 +380,9 @@ private slots:
             QVERIFY2(edit->text() == QString::fromUtf8(c.shown), qPrintable(QStringLiteral("%1: %2").arg(c.control, edit->text())));
         }
         // The reply byte: two hex digits, anything else reads as 0; shown as %02X.
-        QCOMPARE(app::HexByteEdit::parse(QStringLiteral("1f")), std::uint8_t {0x1F});
-        QCOMPARE(app::HexByteEdit::parse(QStringLiteral("G1")), std::uint8_t {0});
-        QCOMPARE(app::HexByteEdit::parse(QString()), std::uint8_t {0});
+        QCOMPARE(ui::HexByteEdit::parse(QStringLiteral("1f")), std::uint8_t {0x1F});
+        QCOMPARE(ui::HexByteEdit::parse(QStringLiteral("G1")), std::uint8_t {0});
+        QCOMPARE(ui::HexByteEdit::parse(QString()), std::uint8_t {0});
         set.ports[0].replyFillByte = 0x0A;
         CommSettingsDialog again(set, false, Action1);
         QCOMPARE(control<QLineEdit>(again, Action1, "replyFillByte")->text(), QStringLiteral("0A"));
@@ -552,7 +552,7 @@ private slots:
         });
         control<QPushButton>(dialog, Conn1, "socketOptions")->click();
         QVERIFY(stayedOpen);
-        QCOMPARE(seenMessages, QStringList {commset::catalogText(30004)});
+        QCOMPARE(seenMessages, QStringList {ui::catalogText(30004)});
         QCOMPARE(messages_.size(), 1);
         dialog.apply();
         commset::SocketOptionBlock expected; // IP_TTL all zero, SO_KEEPALIVE as it was
@@ -577,7 +577,7 @@ private slots:
         });
         QVERIFY(!app::editSocketOptions(nullptr, block));
         QVERIFY(block == kept);
-        QCOMPARE(messages_.last(), commset::catalogText(30006));
+        QCOMPARE(messages_.last(), ui::catalogText(30006));
     }
 
     void tabFollowsTheRows()

@@ -69,7 +69,7 @@ private slots:
             highlightLength = edit.model().analysisLength();
             buttonNamed(dialog, QStringLiteral("OK"))->click();
         });
-        showDataAnalysis(edit, nullptr);
+        showDataAnalysis(edit.model(), *edit.viewport(), nullptr);
 
         QCOMPARE(highlightStart, Position {0});
         QCOMPARE(highlightLength, Position {8}); // eight even though two bytes exist
@@ -102,7 +102,7 @@ private slots:
             highlighted = edit.model().isHighlighted(307) && !edit.model().isHighlighted(308);
             buttonNamed(dialog, QStringLiteral("ｷｬﾝｾﾙ"))->click();
         });
-        showDataAnalysis(edit, nullptr);
+        showDataAnalysis(edit.model(), *edit.viewport(), nullptr);
         QVERIFY(highlighted);
         QVERIFY(text.startsWith(QStringLiteral("Cursor Position(Dec):300\nCursor Position(Hex):0000012C\n")));
         QVERIFY(text.contains(QStringLiteral("L:float             :1.000000")));
@@ -120,7 +120,7 @@ private slots:
             shoot(dialog, QStringLiteral("data_analysis"));
             dialog.accept();
         });
-        showDataAnalysis(edit, nullptr);
+        showDataAnalysis(edit.model(), *edit.viewport(), nullptr);
     }
 };
 

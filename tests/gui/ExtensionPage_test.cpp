@@ -5,7 +5,7 @@
 // windows are driven from inside their exec() by a polling timer.
 #include "app/DllSelectDialog.h"
 #include "app/ExtensionPage.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "extension/ExtensionLibrary.h"
 #include "platform/Cp932.h"
 
@@ -21,7 +21,7 @@
 
 using namespace wirelisk;
 using namespace wirelisk::app;
-using commset::MessageKind;
+using ui::MessageKind;
 using wirelisk::test::buttonNamed;
 using wirelisk::test::noPollerLeft;
 using wirelisk::test::shoot;
@@ -96,7 +96,7 @@ private slots:
         messages_.clear();
         kinds_.clear();
         answer_ = true;
-        commset::setMessageHook([this](const QString& message, MessageKind kind) {
+        ui::setMessageHook([this](const QString& message, MessageKind kind) {
             messages_.append(message);
             kinds_.append(kind);
             return answer_;
@@ -105,7 +105,7 @@ private slots:
 
     void cleanup()
     {
-        commset::setMessageHook({});
+        ui::setMessageHook({});
         QVERIFY2(noPollerLeft(), "a window the test waited for did not open");
     }
 

@@ -2,7 +2,7 @@
 // into a temporary folder: status text and button states, the messages of each outcome, an
 // association made by another copy, and removal of a half-present association.
 #include "app/FileAssociationDialog.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/DesktopAssociation.h"
 
@@ -14,7 +14,7 @@
 
 using namespace wirelisk;
 using namespace wirelisk::app;
-using commset::MessageKind;
+using ui::MessageKind;
 
 class FileAssociationDialogTest : public QObject {
     Q_OBJECT
@@ -44,7 +44,7 @@ private:
     // The state a user sees: which status text and which button is enabled.
     void expectState(FileAssociationDialog& dialog, bool associated)
     {
-        QCOMPARE(dialog.statusLabel()->text(), commset::catalogText(associated ? 13013 : 13014));
+        QCOMPARE(dialog.statusLabel()->text(), ui::catalogText(associated ? 13013 : 13014));
         QCOMPARE(dialog.associateButton()->isEnabled(), !associated);
         QCOMPARE(dialog.removeButton()->isEnabled(), associated);
         QVERIFY(dialog.closeButton()->isEnabled());
@@ -53,7 +53,7 @@ private:
     void expectMessage(int id, MessageKind kind)
     {
         QCOMPARE(messages_.size(), 1);
-        QCOMPARE(messages_.first(), commset::catalogText(id));
+        QCOMPARE(messages_.first(), ui::catalogText(id));
         QCOMPARE(kinds_.first(), kind);
         messages_.clear();
         kinds_.clear();
@@ -72,7 +72,7 @@ private slots:
         QVERIFY(QDir::setCurrent(path(QStringLiteral("program"))));
         messages_.clear();
         kinds_.clear();
-        commset::setMessageHook([this](const QString& text, MessageKind kind) {
+        ui::setMessageHook([this](const QString& text, MessageKind kind) {
             messages_.append(text);
             kinds_.append(kind);
             return true;
@@ -81,7 +81,7 @@ private slots:
 
     void cleanup()
     {
-        commset::setMessageHook({});
+        ui::setMessageHook({});
         QDir::setCurrent(startDir_);
         home_.reset();
     }

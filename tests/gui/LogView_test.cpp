@@ -3,8 +3,8 @@
 // the pane's two faces, the context menu and the drop of a log file.
 #include "commset/CommSet.h"
 #include "commset/MessageCatalog.h"
-#include "commset/ui/Colors.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/Colors.h"
+#include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEditViewer.h"
 #include "log/LogStore.h"
 #include "log/ui/CLogview.h"
@@ -28,7 +28,7 @@
 
 using namespace wirelisk;
 using namespace wirelisk::log;
-using commset::MessageKind;
+using ui::MessageKind;
 
 namespace {
 
@@ -118,7 +118,7 @@ private slots:
     {
         asked_.clear();
         answer_ = true;
-        commset::setMessageHook([this](const QString& text, MessageKind kind) {
+        ui::setMessageHook([this](const QString& text, MessageKind kind) {
             asked_.append(text);
             return kind == MessageKind::Question ? answer_ : true;
         });
@@ -126,7 +126,7 @@ private slots:
 
     void cleanup()
     {
-        commset::setMessageHook({});
+        ui::setMessageHook({});
         QVERIFY2(wirelisk::test::noPollerLeft(), "a window the test waited for did not open");
     }
 
@@ -164,8 +164,8 @@ private slots:
             QCOMPARE(f.cell(row, 0), QString::fromLatin1(want.number));
             QCOMPARE(f.cell(row, 1), QString::fromLatin1(want.id));
             QCOMPARE(f.cell(row, 3), utf8(want.contents));
-            QCOMPARE(f.colour(row, Qt::ForegroundRole), commset::toQColor(want.text));
-            QCOMPARE(f.colour(row, Qt::BackgroundRole), commset::toQColor(want.back));
+            QCOMPARE(f.colour(row, Qt::ForegroundRole), ui::toQColor(want.text));
+            QCOMPARE(f.colour(row, Qt::BackgroundRole), ui::toQColor(want.back));
         }
         QCOMPARE(f.cell(0, 2), QStringLiteral("09:30:15.250"));
         QCOMPARE(f.model().headerData(3, Qt::Horizontal).toString(), QStringLiteral("Contents"));
@@ -175,7 +175,7 @@ private slots:
 
         // Colours come from the set at paint time: a change shows without touching the store.
         f.set.logDisplay.backColor[1] = 0x00C0FFC0;
-        QCOMPARE(f.colour(1, Qt::BackgroundRole), commset::toQColor(0x00C0FFC0));
+        QCOMPARE(f.colour(1, Qt::BackgroundRole), ui::toQColor(0x00C0FFC0));
 
         // And they are what is painted: the empty end of a row has the port's background.
         f.view->resize(900, 200);
@@ -183,9 +183,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
         const QImage image = f.view->viewport()->grab().toImage();
         const QRect second = f.view->visualRect(f.model().index(1, 3));
-        QCOMPARE(QColor(image.pixel(second.right() - 5, second.center().y())), commset::toQColor(0x00C0FFC0));
+        QCOMPARE(QColor(image.pixel(second.right() - 5, second.center().y())), ui::toQColor(0x00C0FFC0));
         const QRect first = f.view->visualRect(f.model().index(0, 3));
-        QCOMPARE(QColor(image.pixel(first.right() - 5, first.center().y())), commset::toQColor(0xEEFFFF));
+        QCOMPARE(QColor(image.pixel(first.right() - 5, first.center().y())), ui::toQColor(0xEEFFFF));
     }
 
     void rebuildAfterADisplayChangeKeepsTheNumbers()

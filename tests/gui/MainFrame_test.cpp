@@ -6,7 +6,7 @@
 #include "app/StartupRequest.h"
 #include "app/PortStatusBar.h"
 #include "commset/CommSetFile.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
 #include "log/LogFile.h"
 #include "platform/FileIo.h"
@@ -83,12 +83,12 @@ private slots:
         messages_.clear();
         store_.clear();
         preferences_ = commset::defaultPreferences("1.0.0.0");
-        commset::setMessageHook([this](const QString& text, commset::MessageKind) {
+        ui::setMessageHook([this](const QString& text, ui::MessageKind) {
             messages_.push_back(text);
             return true;
         });
     }
-    void cleanup() { commset::setMessageHook({}); }
+    void cleanup() { ui::setMessageHook({}); }
 
     void startupRequestFollowsTheExactExtension_data()
     {
@@ -165,7 +165,7 @@ private slots:
         frame->commSet().setName = "Before";
         frame->loadSet(dir.file("bad.wkx"), false);
         QCOMPARE(messages_.size(), std::size_t {1});
-        QCOMPARE(messages_.front(), commset::catalogText(13021));
+        QCOMPARE(messages_.front(), ui::catalogText(13021));
         QVERIFY(!frame->documentKnown());
         QVERIFY(!enabled(*frame, cmd::kSave));
         QCOMPARE(frame->commSet().setName, commset::CommSet().setName);
@@ -239,7 +239,7 @@ private slots:
         QTRY_VERIFY(enabled(*frame, cmd::kSaveLog));
 
         QVERIFY(frame->runCommand(cmd::kClearLog));
-        QCOMPARE(messages_.back(), commset::catalogText(13015));
+        QCOMPARE(messages_.back(), ui::catalogText(13015));
         QVERIFY(frame->logStore().empty());
     }
 

@@ -5,8 +5,8 @@
 #include "bintools/ui/MarkerCommands.h"
 #include "bintools/ui/MarkerListDialog.h"
 #include "bintools/ui/MarkerSettingsDialog.h"
-#include "bintools/ui/MessageBoxes.h"
-#include "commset/ui/Colors.h"
+#include "ui/MessageBox.h"
+#include "ui/Colors.h"
 #include "hexedit/ui/CHexEdit.h"
 #include "platform/Cp932.h"
 
@@ -27,6 +27,8 @@
 
 using namespace wirelisk;
 using namespace wirelisk::bintools;
+using ui::MessageKind;
+using ui::setMessageHook;
 using Button = MarkerListDialog::Button;
 
 namespace {
@@ -391,7 +393,7 @@ private slots:
             dialog.moveUp();
             dialog.button(Button::Ok)->click();
         });
-        showMarkerList(edit, nullptr);
+        showMarkerList(edit.model(), *edit.viewport(), nullptr);
         QCOMPARE(markers.size(), std::size_t {3});
         QCOMPARE(markers.markers()[0].start, 10);
         QCOMPARE(markers.markers()[1].start, 0);
@@ -411,7 +413,7 @@ private slots:
             dialog.moveDown();
             dialog.button(Button::Cancel)->click();
         });
-        showMarkerList(edit, nullptr);
+        showMarkerList(edit.model(), *edit.viewport(), nullptr);
         QCOMPARE(markers.markers(), threeMarkers().markers());
 
         markers.add(marker(20, 1, 0x00111111, 0x00222222, "x"));
@@ -420,7 +422,7 @@ private slots:
             dialog.selectRow(1);
             dialog.button(Button::Ok)->click();
         });
-        showMarkerList(edit, nullptr);
+        showMarkerList(edit.model(), *edit.viewport(), nullptr);
         QCOMPARE(markers.markers(), threeMarkers().markers());
         QCOMPARE(markers.lastTextColor(), std::uint32_t {0x00111111});
     }
@@ -435,14 +437,14 @@ private slots:
         edit.model().setSelection(6, 10);
 
         answer_ = false;
-        addMarkerOnSelection(edit, nullptr);
+        addMarkerOnSelection(edit.model(), *edit.viewport(), nullptr);
         QCOMPARE(markers.size(), std::size_t {1});
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0], QStringLiteral("選択したエリアには現在マーカーが\n 1 件設定されています。\n\n削除してよろしいですか？"));
         QCOMPARE(kinds_[0], MessageKind::Question);
 
         answer_ = true;
-        addMarkerOnSelection(edit, nullptr);
+        addMarkerOnSelection(edit.model(), *edit.viewport(), nullptr);
         QVERIFY(markers.empty()); // removed, nothing added
 
         QString shownComment;
@@ -454,7 +456,7 @@ private slots:
             settings.setBackColor(0x00FFFF00);
             settings.accept();
         });
-        addMarkerOnSelection(edit, nullptr);
+        addMarkerOnSelection(edit.model(), *edit.viewport(), nullptr);
         QCOMPARE(shownComment, QStringLiteral("Please Input Comment"));
         QCOMPARE(shownText, std::uint32_t {0x000000FF});
         QCOMPARE(markers.size(), std::size_t {1});
@@ -468,7 +470,7 @@ private slots:
 
         // A selection strictly inside the marker counts it too.
         edit.model().setSelection(7, 8);
-        addMarkerOnSelection(edit, nullptr);
+        addMarkerOnSelection(edit.model(), *edit.viewport(), nullptr);
         QVERIFY(messages_.last().contains(QStringLiteral(" 1 件")));
         QVERIFY(markers.empty());
     }
@@ -479,7 +481,7 @@ private slots:
         MarkerList markers;
         edit.model().setMarkers(&markers);
         edit.model().replaceData(Bytes(8, 0));
-        addMarkerOnSelection(edit, nullptr);
+        addMarkerOnSelection(edit.model(), *edit.viewport(), nullptr);
         QVERIFY(markers.empty());
         QVERIFY(messages_.isEmpty());
     }

@@ -3,8 +3,8 @@
 #include "app/OtherSettingsDialog.h"
 
 #include "commset/Preferences.h"
-#include "commset/ui/ColorButton.h"
-#include "commset/ui/MessageBox.h"
+#include "ui/ColorButton.h"
+#include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEdit.h"
 #include "gui/GuiTestSupport.h"
 
@@ -164,7 +164,7 @@ private slots:
             QMetaObject::invokeMethod(&files, "accept");
         });
         browse->click();
-        QCOMPARE(title, commset::catalogText(13003));
+        QCOMPARE(title, ui::catalogText(13003));
         QCOMPARE(folder->text(), chosen.path());
 
         prefix->setText(QStringLiteral("LOG"));
@@ -248,7 +248,7 @@ private slots:
             chooser.setCurrentColor(QColor(0x12, 0x34, 0x56));
             chooser.accept();
         });
-        child<commset::ColorButton>(dialog, "backColorButton")->click();
+        child<ui::ColorButton>(dialog, "backColorButton")->click();
         QCOMPARE(offered.rgb() & 0xFFFFFF, [&] {
             const auto colorref = static_cast<std::uint32_t>(preferences.hexPanes[commset::kPaneCom2].paneBackColor);
             return static_cast<QRgb>(((colorref & 0xFF) << 16) | (colorref & 0xFF00) | ((colorref >> 16) & 0xFF));

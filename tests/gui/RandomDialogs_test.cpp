@@ -3,7 +3,7 @@
 // window open. Message boxes are answered by a hook; modal windows are driven from inside their
 // exec() by a polling timer.
 #include "bintools/RandomRegion.h"
-#include "bintools/ui/MessageBoxes.h"
+#include "ui/MessageBox.h"
 #include "bintools/ui/RandomInputDialog.h"
 #include "bintools/ui/RandomSettingsDialog.h"
 #include "gui/GuiTestSupport.h"
@@ -16,6 +16,8 @@
 
 using namespace wirelisk;
 using namespace wirelisk::bintools;
+using ui::MessageKind;
+using ui::setMessageHook;
 using Button = RandomSettingsDialog::Button;
 using wirelisk::test::noPollerLeft;
 using wirelisk::test::shoot;
@@ -237,7 +239,7 @@ private slots:
                 QCOMPARE(input.result(), int(QDialog::Accepted));
                 QVERIFY(!input.isVisible());
             } else {
-                QCOMPARE(messages_, QStringList {commset::catalogText(c.message)});
+                QCOMPARE(messages_, QStringList {ui::catalogText(c.message)});
                 QCOMPARE(kinds_.last(), MessageKind::Warning);
                 QVERIFY(input.isVisible());
             }

@@ -1,6 +1,6 @@
 // The send data editor window and the two viewers as a user meets them: file commands, data
 // clear, enabling of the tool bar, dropped files, sending a dump to the editor.
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEditViewer.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
 #include "platform/FileIo.h"
@@ -27,12 +27,12 @@ private slots:
     {
         messages_.clear();
         answer_ = true;
-        commset::setMessageHook([this](const QString& text, commset::MessageKind) {
+        ui::setMessageHook([this](const QString& text, ui::MessageKind) {
             messages_.push_back(text);
             return answer_;
         });
     }
-    void cleanup() { commset::setMessageHook({}); }
+    void cleanup() { ui::setMessageHook({}); }
 
     void readingAFileSetsTheTitleAndIsUndoable()
     {
@@ -61,7 +61,7 @@ private slots:
         QVERIFY(!window.loadFileByPath(QStringLiteral("/nonexistent/file.bin")));
         QCOMPARE(window.editor().model().data(), toBytes("keep"));
         QCOMPARE(messages_.size(), std::size_t {1});
-        QCOMPARE(messages_[0], commset::catalogText(13021));
+        QCOMPARE(messages_[0], ui::catalogText(13021));
         QCOMPARE(window.editor().fileName(), QStringLiteral("/nonexistent/file.bin")); // the name stays set
     }
 
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(window.editor().model().length(), HexEditModel::Position {3});
         answer_ = true;
         window.editor().runCommand(EditorCommand::DataClear);
-        QCOMPARE(messages_.back(), commset::catalogText(13043));
+        QCOMPARE(messages_.back(), ui::catalogText(13043));
         QCOMPARE(window.editor().model().length(), HexEditModel::Position {0});
         QVERIFY(!window.editor().commandEnabled(EditorCommand::Undo));
         QVERIFY(!window.editor().commandEnabled(EditorCommand::Redo));

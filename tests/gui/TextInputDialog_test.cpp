@@ -2,7 +2,7 @@
 // writing the text back in each code with the chosen line end, and the remembered line end.
 // Message boxes are answered by a hook; the modal window is driven from inside its exec() by a
 // polling timer.
-#include "bintools/ui/MessageBoxes.h"
+#include "ui/MessageBox.h"
 #include "bintools/ui/TextInputDialog.h"
 #include "hexedit/ui/CHexEdit.h"
 
@@ -21,6 +21,8 @@
 
 using namespace wirelisk;
 using namespace wirelisk::bintools;
+using ui::MessageKind;
+using ui::setMessageHook;
 
 namespace {
 
@@ -127,7 +129,7 @@ private slots:
             dialog.setLineEnd(LineEnd::CrLf);
             dialog.editorApplyAction()->trigger();
         });
-        QVERIFY(editAsText(edit, nullptr));
+        QVERIFY(editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(shown, QStringLiteral("A\nB"));
         QCOMPARE(edit.model().data(), (Bytes {0x41, 0x0D, 0x0A, 0x42}));
         QCOMPARE(static_cast<int>(edit.model().textCode()), static_cast<int>(Ascii));
@@ -149,7 +151,7 @@ private slots:
             QApplication::sendEvent(dialog.editor(), &typed);
             dialog.applyAction(Jis)->trigger();
         });
-        QVERIFY(editAsText(edit, nullptr));
+        QVERIFY(editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(edit.model().data(), (Bytes {0x1B, 0x24, 0x42, 0x24, 0x22, 0x1B, 0x28, 0x42}));
         QCOMPARE(static_cast<int>(edit.model().textCode()), static_cast<int>(ShiftJis));
     }
@@ -162,7 +164,7 @@ private slots:
             dialog.editor()->setPlainText(QStringLiteral("ｱ"));
             dialog.applyAction(Euc)->trigger();
         });
-        QVERIFY(editAsText(edit, nullptr));
+        QVERIFY(editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(edit.model().data(), (Bytes {0x8E, 0xB1}));
 
         setTextCode(edit, Utf8);
@@ -172,7 +174,7 @@ private slots:
             shown = dialog.editor()->toPlainText();
             dialog.applyAction(Utf8)->trigger();
         });
-        QVERIFY(editAsText(edit, nullptr));
+        QVERIFY(editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(shown, QStringLiteral("あ"));
         QCOMPARE(edit.model().data(), (Bytes {0xE3, 0x81, 0x82}));
     }
@@ -193,7 +195,7 @@ private slots:
             shown = dialog.editor()->toPlainText();
             dialog.editorApplyAction()->trigger();
         });
-        QVERIFY(editAsText(edit, nullptr));
+        QVERIFY(editAsText(edit.model(), *edit.viewport(), nullptr));
         QVERIFY(shown.isEmpty());
         QVERIFY(edit.model().data().empty());
     }
@@ -208,12 +210,12 @@ private slots:
             opened = true;
             dialog.reject();
         });
-        QVERIFY(!editAsText(edit, nullptr));
+        QVERIFY(!editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(messages_, QStringList {QStringLiteral("文字列の変換に失敗しました。\nアドレス=[00000000]")});
         QCOMPARE(kinds_[0], MessageKind::Error);
 
         edit.model().replaceData(Bytes {0x41, 0x42, 0x00});
-        QVERIFY(!editAsText(edit, nullptr));
+        QVERIFY(!editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(messages_.last(), QStringLiteral("文字列の変換に失敗しました。\nアドレス=[00000002]"));
         QTest::qWait(50); // let the poller look for a window that must not exist
         QVERIFY(!opened);
@@ -230,7 +232,7 @@ private slots:
             dialog.lineEndBox()->setCurrentIndex(1);
             dialog.closeAction()->trigger();
         });
-        QVERIFY(!editAsText(edit, nullptr));
+        QVERIFY(!editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(edit.model().data(), (Bytes {0x41, 0x0A, 0x42})); // closing changes nothing
         QCOMPARE(TextInputDialog::rememberedLineEnd(), LineEnd::Lf);
 
@@ -240,7 +242,7 @@ private slots:
             dialog.editor()->setPlainText(QStringLiteral("A\nB\n"));
             dialog.editorApplyAction()->trigger();
         });
-        QVERIFY(editAsText(edit, nullptr));
+        QVERIFY(editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(seen, QStringLiteral("LF"));
         QCOMPARE(edit.model().data(), (Bytes {0x41, 0x0A, 0x42, 0x0A}));
 
@@ -248,7 +250,7 @@ private slots:
             dialog.lineEndBox()->setCurrentIndex(0);
             dialog.close(); // the window's close box
         });
-        QVERIFY(!editAsText(edit, nullptr));
+        QVERIFY(!editAsText(edit.model(), *edit.viewport(), nullptr));
         QCOMPARE(TextInputDialog::rememberedLineEnd(), LineEnd::CrLf);
     }
 };

@@ -1,7 +1,7 @@
 #include "log/LogDetailText.h"
 
 #include "platform/Cp932.h"
-#include "tests/log/LogTestSupport.h"
+#include "log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "commset/MessageCatalog.h"
 #include "log/LogStore.h"
-#include "tests/log/LogTestSupport.h"
+#include "log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 

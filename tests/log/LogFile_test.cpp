@@ -3,7 +3,7 @@
 #include "log/LogStore.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
-#include "tests/log/LogTestSupport.h"
+#include "log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "log/LogStore.h"
 
 #include "log/LogText.h"
-#include "tests/log/LogTestSupport.h"
+#include "log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 

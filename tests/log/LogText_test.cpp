@@ -1,7 +1,7 @@
 #include "log/LogText.h"
 
 #include "commset/MessageCatalog.h"
-#include "tests/log/LogTestSupport.h"
+#include "log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <cstdint>
 
-namespace wirelisk::app {
+namespace wirelisk::ui {
 
 class HexByteEdit : public QLineEdit {
     Q_OBJECT
@@ -19,4 +19,4 @@ public:
     static std::uint8_t parse(const QString& text);
 };
 
-} // namespace wirelisk::app
+} // namespace wirelisk::ui

@@ -1,8 +1,8 @@
-#include "app/HexByteEdit.h"
+#include "ui/HexByteEdit.h"
 
 #include <QFontMetrics>
 
-namespace wirelisk::app {
+namespace wirelisk::ui {
 
 HexByteEdit::HexByteEdit(QWidget* parent)
     : QLineEdit(parent)
@@ -41,4 +41,4 @@ std::uint8_t HexByteEdit::parse(const QString& text)
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
-} // namespace wirelisk::app
+} // namespace wirelisk::ui

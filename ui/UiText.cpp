@@ -1,22 +1,34 @@
-#include "bintools/ui/UiText.h"
+#include "ui/UiText.h"
 
-#include "bintools/CharCodes.h"
-#include "commset/ui/MessageBox.h"
+#include "commset/MessageCatalog.h"
 #include "platform/Cp932.h"
 
 #include <QList>
 
-namespace wirelisk::bintools {
+namespace wirelisk::ui {
 
 QString fromCp932(std::string_view cp932)
 {
     return QString::fromStdString(platform::cp932ToUtf8(cp932));
 }
 
+namespace {
+
+// The CP932 form of `utf8`, or empty when any character has none.
+std::string strictCp932(std::string_view utf8)
+{
+    std::string out;
+    if (!platform::convertCodeSet("UTF-8", "CP932", utf8, out))
+        out.clear();
+    return out;
+}
+
+} // namespace
+
 std::string toCp932(const QString& text)
 {
     const std::string utf8 = text.toStdString();
-    std::string whole = utf8ToSjis(utf8);
+    std::string whole = strictCp932(utf8);
     if (!whole.empty() || utf8.empty())
         return whole;
     // Something in the text has no CP932 form; convert one character at a time so only that
@@ -25,7 +37,7 @@ std::string toCp932(const QString& text)
     for (const uint code : text.toUcs4()) {
         const char32_t ch = static_cast<char32_t>(code);
         const std::string one = QString::fromUcs4(&ch, 1).toStdString();
-        out += utf8ToSjis(one);
+        out += strictCp932(one);
     }
     return out;
 }
@@ -39,7 +51,7 @@ QString toQtLineBreaks(QString text)
 
 QString catalogText(int id)
 {
-    return toQtLineBreaks(commset::catalogText(id));
+    return toQtLineBreaks(fromCp932(commset::messageText(id)));
 }
 
-} // namespace wirelisk::bintools
+} // namespace wirelisk::ui

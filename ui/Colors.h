@@ -3,7 +3,7 @@
 #include <QColor>
 #include <cstdint>
 
-namespace wirelisk::commset {
+namespace wirelisk::ui {
 
 inline QColor toQColor(std::uint32_t colorref)
 {
@@ -16,4 +16,4 @@ inline std::uint32_t toColorref(const QColor& color)
         | (static_cast<std::uint32_t>(color.blue()) << 16);
 }
 
-} // namespace wirelisk::commset
+} // namespace wirelisk::ui

@@ -1,9 +1,7 @@
-#include "commset/ui/MessageBox.h"
+#include "ui/MessageBox.h"
 
-#include "commset/MessageCatalog.h"
-#include "platform/Cp932.h"
 
-namespace wirelisk::commset {
+namespace wirelisk::ui {
 namespace {
 
 MessageHook& hook()
@@ -17,11 +15,6 @@ MessageHook& hook()
 void setMessageHook(MessageHook h)
 {
     hook() = std::move(h);
-}
-
-QString catalogText(int messageId)
-{
-    return QString::fromStdString(platform::cp932ToUtf8(messageText(messageId)));
 }
 
 bool showMessage(QWidget* parent, const QString& text, MessageKind kind)
@@ -46,4 +39,4 @@ bool showMessage(QWidget* parent, const QString& text, MessageKind kind)
     return false;
 }
 
-} // namespace wirelisk::commset
+} // namespace wirelisk::ui

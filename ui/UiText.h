@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace wirelisk::bintools {
+namespace wirelisk::ui {
 
 // CP932 to Unicode; a byte that does not convert shows as '?'.
 QString fromCp932(std::string_view cp932);
@@ -14,7 +14,7 @@ QString fromCp932(std::string_view cp932);
 std::string toCp932(const QString& text);
 // CR LF and lone CR become LF, the only line break Qt's widgets take.
 QString toQtLineBreaks(QString text);
-// The catalog text of `id` as Unicode with Qt line breaks.
+// The catalog text of `id` as Unicode with Qt line breaks, ready for a widget or a message box.
 QString catalogText(int id);
 
-} // namespace wirelisk::bintools
+} // namespace wirelisk::ui

@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-namespace wirelisk::app {
+namespace wirelisk::ui {
 
 class Ipv4Edit : public QLineEdit {
     Q_OBJECT
@@ -20,4 +20,4 @@ public:
     static commset::Ipv4 parse(const QString& text);
 };
 
-} // namespace wirelisk::app
+} // namespace wirelisk::ui

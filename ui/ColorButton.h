@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <cstdint>
 
-namespace wirelisk::commset {
+namespace wirelisk::ui {
 
 class ColorButton : public QPushButton {
     Q_OBJECT
@@ -27,4 +27,4 @@ private:
     std::uint32_t color_ = 0;
 };
 
-} // namespace wirelisk::commset
+} // namespace wirelisk::ui

@@ -1,12 +1,12 @@
-#include "commset/ui/ColorButton.h"
+#include "ui/ColorButton.h"
 
-#include "commset/ui/Colors.h"
+#include "ui/Colors.h"
 
 #include <QColorDialog>
 #include <QPainter>
 #include <QStyleOptionButton>
 
-namespace wirelisk::commset {
+namespace wirelisk::ui {
 
 ColorButton::ColorButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
@@ -46,4 +46,4 @@ void ColorButton::paintEvent(QPaintEvent* event)
     painter.drawText(face, Qt::AlignCenter, text());
 }
 
-} // namespace wirelisk::commset
+} // namespace wirelisk::ui

@@ -1,11 +1,11 @@
-#include "app/DigitEdit.h"
+#include "ui/DigitEdit.h"
 
 #include <QFontMetrics>
 #include <QRegularExpressionValidator>
 #include <algorithm>
 #include <limits>
 
-namespace wirelisk::app {
+namespace wirelisk::ui {
 
 DigitEdit::DigitEdit(int maxDigits, QWidget* parent)
     : QLineEdit(parent)
@@ -52,4 +52,4 @@ void DigitEdit::correctTyped(const QString& text)
         setText(QString::number(corrected));
 }
 
-} // namespace wirelisk::app
+} // namespace wirelisk::ui

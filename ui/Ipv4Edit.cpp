@@ -1,9 +1,9 @@
-#include "app/Ipv4Edit.h"
+#include "ui/Ipv4Edit.h"
 
 #include <QFontMetrics>
 #include <QRegularExpressionValidator>
 
-namespace wirelisk::app {
+namespace wirelisk::ui {
 
 Ipv4Edit::Ipv4Edit(QWidget* parent)
     : QLineEdit(parent)
@@ -42,4 +42,4 @@ commset::Ipv4 Ipv4Edit::parse(const QString& text)
     return commset::ipv4(octets[0], octets[1], octets[2], octets[3]);
 }
 
-} // namespace wirelisk::app
+} // namespace wirelisk::ui

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace wirelisk::app {
+namespace wirelisk::ui {
 
 class DigitEdit : public QLineEdit {
     Q_OBJECT
@@ -27,4 +27,4 @@ private:
     std::optional<std::pair<std::int32_t, std::int32_t>> range_;
 };
 
-} // namespace wirelisk::app
+} // namespace wirelisk::ui
