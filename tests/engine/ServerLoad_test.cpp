@@ -31,6 +31,9 @@ int settleTo(int baseline, const char* what)
 // closed under their own number, and afterwards no thread or descriptor has leaked.
 TEST(ServerLoad, TwoHundredShortClientsAreAllServedAndNothingLeaks)
 {
+    // A sanitizer's runtime starts its own helper thread with the first thread the process
+    // creates; start one first so that thread is in the baseline.
+    std::thread([] {}).join();
     const int threadsBefore = procEntries("task");
     const int descriptorsBefore = procEntries("fd");
     ASSERT_GT(threadsBefore, 0);
