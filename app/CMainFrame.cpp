@@ -23,6 +23,7 @@
 #include "platform/Cp932.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SocketStartupInfo.h"
+#include "ui/UiText.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -503,7 +504,7 @@ bool CMainFrame::runCommand(int id)
 
 void CMainFrame::refreshTitleAndFlags()
 {
-    setWindowTitle(QString::fromStdString(platform::cp932ToUtf8(set_.setName)) + QStringLiteral(" - ")
+    setWindowTitle(ui::fromCp932(set_.setName) + QStringLiteral(" - ")
         + QString::fromLatin1(kProgramName));
     tray_->update(preferences_.trayMode, windowTitle());
     controller_->refreshIdleFlags();
@@ -567,7 +568,7 @@ void CMainFrame::connectionsChanged()
 
 void CMainFrame::showPortStatus(int port)
 {
-    statusBar_->setPortStatus(port, QString::fromStdString(platform::cp932ToUtf8(controller_->statusText(port))),
+    statusBar_->setPortStatus(port, ui::fromCp932(controller_->statusText(port)),
         controller_->statusIcon(port));
 }
 

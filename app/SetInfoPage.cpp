@@ -1,6 +1,7 @@
 #include "app/SetInfoPage.h"
 
 #include "platform/Cp932.h"
+#include "ui/UiText.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -49,9 +50,9 @@ SetInfoPage::SetInfoPage(QWidget* parent)
 
 void SetInfoPage::load(const commset::CommSet& set)
 {
-    name_->setText(QString::fromStdString(platform::cp932ToUtf8(set.setName)).left(kNameLimit));
+    name_->setText(ui::fromCp932(set.setName).left(kNameLimit));
     // The set keeps line ends as CR LF, the edit as LF.
-    QString comment = QString::fromStdString(platform::cp932ToUtf8(set.setComment));
+    QString comment = ui::fromCp932(set.setComment);
     comment.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     comment_->setPlainText(comment);
     autoStart_->setChecked(set.autoStartOnLoad != 0);

@@ -3,6 +3,7 @@
 #include "app/AppIcons.h"
 #include "platform/Cp932.h"
 #include "platform/Version.h"
+#include "ui/UiText.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -22,8 +23,7 @@ namespace {
 // The texts are built with CR LF as the dialog has always shown them; the edit wants LF.
 QString forDisplay(const std::string& cp932)
 {
-    QString text = QString::fromStdString(platform::cp932ToUtf8(cp932));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QString text = ui::toQtLineBreaks(ui::fromCp932(cp932));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1); // a last empty line would only bring a scroll bar
     return text;

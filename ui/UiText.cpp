@@ -4,11 +4,17 @@
 #include "platform/Cp932.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace wirelisk::ui {
 
 QString fromCp932(std::string_view cp932)
 {
+    // Most texts on screen (numbers, times, digests) are plain ASCII, and the code-page
+    // conversion is the expensive part of a log cell.
+    const bool ascii = std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
     return QString::fromStdString(platform::cp932ToUtf8(cp932));
 }
 

@@ -3,6 +3,7 @@
 #include "engine/ConnectionTable.h"
 #include "engine/PortController.h"
 #include "platform/Cp932.h"
+#include "ui/UiText.h"
 
 #include <QHeaderView>
 
@@ -45,7 +46,7 @@ void ConnectionTableView::refresh(const PortController& controller)
     for (const Connection* connection : connections) {
         const auto texts = connectionRowTexts(*connection);
         for (int column = 0; column < columnCount(); ++column) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(platform::cp932ToUtf8(texts[static_cast<std::size_t>(column)])));
+            auto* item = new QTableWidgetItem(ui::fromCp932(texts[static_cast<std::size_t>(column)]));
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             setItem(row, column, item);
         }

@@ -7,6 +7,7 @@
 #include "hexedit/HexKeyController.h"
 #include "hexedit/ui/QtClipboard.h"
 #include "platform/Cp932.h"
+#include "ui/UiText.h"
 
 #include <QFocusEvent>
 #include <QHelpEvent>
@@ -646,7 +647,7 @@ bool CHexEdit::viewportEvent(QEvent* event)
             marker = markers->markerAt(static_cast<Position>(hit.byte));
         if (marker) {
             const std::string comment = marker->comment.substr(0, 1023);
-            QToolTip::showText(help->globalPos(), QString::fromStdString(platform::cp932ToUtf8(comment)), viewport());
+            QToolTip::showText(help->globalPos(), ui::fromCp932(comment), viewport());
         } else {
             QToolTip::hideText();
         }

@@ -4,6 +4,7 @@
 #include "hexedit/ui/CHexEditViewer.h"
 #include "log/LogDetailText.h"
 #include "platform/Cp932.h"
+#include "ui/UiText.h"
 
 #include <QPlainTextEdit>
 #include <QStackedLayout>
@@ -30,7 +31,7 @@ void LogDataPane::showRecord(const LogRecord& record)
 {
     if (record.kind == Message) {
         // The text box breaks lines at CR LF and at a bare LF alike; Qt wants the bare form.
-        QString text = QString::fromStdString(platform::cp932ToUtf8(detailText(record)));
+        QString text = ui::fromCp932(detailText(record));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text_->setPlainText(text);
         stack_->setCurrentWidget(text_);

@@ -3,6 +3,7 @@
 #include "ui/Colors.h"
 #include "log/LogText.h"
 #include "platform/Cp932.h"
+#include "ui/UiText.h"
 
 #include <algorithm>
 #include <array>
@@ -11,16 +12,6 @@ namespace wirelisk::log {
 namespace {
 
 constexpr std::array<const char*, LogListModel::kColumnCount> kHeaders {"No.", "ID", "Time", "Contents"};
-
-// Most cells are plain ASCII (numbers, times, digests); only catalog texts and reported texts
-// need the code-page conversion, which is the expensive part of a cell.
-QString screenText(const std::string& cp932)
-{
-    const bool ascii = std::all_of(cp932.begin(), cp932.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-        return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
-    return QString::fromStdString(platform::cp932ToUtf8(cp932));
-}
 
 } // namespace
 
@@ -65,13 +56,13 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
             return {};
         switch (index.column()) {
         case 0:
-            return screenText(numberText(r->number));
+            return ui::fromCp932(numberText(r->number));
         case 1:
-            return screenText(idText(r->port, r->subPort));
+            return ui::fromCp932(idText(r->port, r->subPort));
         case 2:
-            return screenText(timeText(r->time, set_.logDisplay.dateFormat));
+            return ui::fromCp932(timeText(r->time, set_.logDisplay.dateFormat));
         case 3:
-            return screenText(contentsText(*r, set_.logDisplay));
+            return ui::fromCp932(contentsText(*r, set_.logDisplay));
         default:
             return {};
         }
