@@ -1,6 +1,7 @@
 #include "app/DllSelectDialog.h"
 
 #include "bintools/ui/UiText.h"
+#include "commset/MessageIds.h"
 #include "commset/ui/MessageBox.h"
 
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QVBoxLayout>
 
 namespace wirelisk::app {
+
+namespace msg = commset::msg;
+
 namespace {
 
 // A comment for a widget: Unicode, with the only line break Qt's widgets take.
@@ -90,7 +94,7 @@ DllSelectDialog::DllSelectDialog(QWidget* parent) : QDialog(parent)
 int DllSelectDialog::exec()
 {
     if (searchFailed_) {
-        commset::showMessage(parentWidget(), commset::catalogText(13026), commset::MessageKind::Warning);
+        commset::showMessage(parentWidget(), commset::catalogText(msg::box::DllSearchError), commset::MessageKind::Warning);
         return QDialog::Rejected;
     }
     return QDialog::exec();
@@ -109,7 +113,7 @@ void DllSelectDialog::accept()
 {
     const int index = currentIndex();
     if (index < 0) {
-        commset::showMessage(this, commset::catalogText(13025), commset::MessageKind::Warning);
+        commset::showMessage(this, commset::catalogText(msg::box::NoDllSelected), commset::MessageKind::Warning);
         return;
     }
     selectedName_ = libraries_[static_cast<std::size_t>(index)].name;

@@ -1,6 +1,7 @@
 #include "app/FileAssociationDialog.h"
 
 #include "app/AppIcons.h"
+#include "commset/MessageIds.h"
 #include "commset/ui/MessageBox.h"
 #include "platform/FileIo.h"
 
@@ -11,6 +12,9 @@
 #include <QVBoxLayout>
 
 namespace wirelisk::app {
+
+namespace msg = commset::msg;
+
 namespace {
 
 std::vector<platform::IconImage> imagesOf(const QIcon& icon)
@@ -96,7 +100,7 @@ platform::AssociationIcons FileAssociationDialog::desktopIcons()
 void FileAssociationDialog::refreshStatus()
 {
     const bool associated = association_.isAssociated();
-    status_->setText(commset::catalogText(associated ? 13013 : 13014));
+    status_->setText(commset::catalogText(associated ? msg::box::Associated : msg::box::NotAssociated));
     associate_->setEnabled(!associated);
     remove_->setEnabled(associated);
 }
@@ -105,19 +109,19 @@ void FileAssociationDialog::associateClicked()
 {
     const int result = association_.associate(programPath(), desktopIcons());
     if (result == platform::DesktopAssociation::kAssociated) {
-        commset::showMessage(this, commset::catalogText(13009), commset::MessageKind::Information);
+        commset::showMessage(this, commset::catalogText(msg::box::AssociationDone), commset::MessageKind::Information);
         refreshStatus();
     } else if (result == platform::DesktopAssociation::kNoProgram) {
-        commset::showMessage(this, commset::catalogText(13062), commset::MessageKind::Warning);
+        commset::showMessage(this, commset::catalogText(msg::box::AssociationAppMissing), commset::MessageKind::Warning);
     } else {
-        commset::showMessage(this, commset::catalogText(13010), commset::MessageKind::Warning);
+        commset::showMessage(this, commset::catalogText(msg::box::AssociationFailed), commset::MessageKind::Warning);
     }
 }
 
 void FileAssociationDialog::removeClicked()
 {
     association_.removeAssociation();
-    commset::showMessage(this, commset::catalogText(13011), commset::MessageKind::Information);
+    commset::showMessage(this, commset::catalogText(msg::box::AssociationRemoved), commset::MessageKind::Information);
     refreshStatus();
 }
 

@@ -1,5 +1,6 @@
 #include "hexedit/ui/CHexEditSend.h"
 
+#include "commset/MessageIds.h"
 #include "commset/ui/MessageBox.h"
 #include "platform/FileIo.h"
 
@@ -9,6 +10,9 @@
 #include <QProgressDialog>
 
 namespace wirelisk::hexedit {
+
+namespace msg = commset::msg;
+
 namespace {
 
 const char kBinaryFilter[] = "Wirelisk Binary Document(*.bin);;All Files(*.*)";
@@ -40,7 +44,7 @@ bool CHexEditSend::loadFile(const QString& path)
     setFileName(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        commset::showMessage(this, commset::catalogText(13021), commset::MessageKind::Error);
+        commset::showMessage(this, commset::catalogText(msg::box::FileReadFailed), commset::MessageKind::Error);
         return false;
     }
     const qint64 size = file.size();
@@ -71,7 +75,7 @@ bool CHexEditSend::loadFile(const QString& path)
         ok = file.read(reinterpret_cast<char*>(contents.data()), size) == size;
     }
     if (!ok) {
-        commset::showMessage(this, commset::catalogText(13021), commset::MessageKind::Error);
+        commset::showMessage(this, commset::catalogText(msg::box::FileReadFailed), commset::MessageKind::Error);
         return false;
     }
     model().replaceData(contents);
@@ -84,7 +88,7 @@ bool CHexEditSend::saveFile()
         return false;
     // Written beside the old file and renamed over it, so a failed save keeps the old file.
     if (!platform::writeFileAtomically(fileName_.toStdString(), model().data())) {
-        commset::showMessage(this, commset::catalogText(13022), commset::MessageKind::Error);
+        commset::showMessage(this, commset::catalogText(msg::box::FileSaveFailed), commset::MessageKind::Error);
         return false;
     }
     return true;
@@ -98,7 +102,7 @@ bool CHexEditSend::saveFileAs(const QString& path)
 
 void CHexEditSend::clearDataAsked()
 {
-    if (!commset::showMessage(this, commset::catalogText(13043), commset::MessageKind::Question))
+    if (!commset::showMessage(this, commset::catalogText(msg::box::ClearEditorQuestion), commset::MessageKind::Question))
         return;
     model().clearData();
     setFileName({});

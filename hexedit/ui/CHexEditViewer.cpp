@@ -1,11 +1,14 @@
 #include "hexedit/ui/CHexEditViewer.h"
 
+#include "commset/MessageIds.h"
 #include "commset/ui/MessageBox.h"
 #include "platform/FileIo.h"
 
 #include <QFileDialog>
 
 namespace wirelisk::hexedit {
+
+namespace msg = commset::msg;
 
 CHexEditViewer::CHexEditViewer(QWidget* parent) : CHexEdit(parent)
 {
@@ -21,7 +24,7 @@ void CHexEditViewer::showBytes(ByteSpan bytes)
 bool CHexEditViewer::saveWholeBuffer(const QString& path)
 {
     if (!platform::writeFileAtomically(path.toStdString(), model().data())) {
-        commset::showMessage(this, commset::catalogText(13022), commset::MessageKind::Error);
+        commset::showMessage(this, commset::catalogText(msg::box::FileSaveFailed), commset::MessageKind::Error);
         return false;
     }
     return true;
