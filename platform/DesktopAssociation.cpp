@@ -1,6 +1,7 @@
 #include "platform/DesktopAssociation.h"
 
 #include "platform/FileIo.h"
+#include "platform/TextParse.h"
 
 #include <cerrno>
 #include <csignal>
@@ -43,35 +44,26 @@ std::string rootFromEnvironment(const char* variable, const char* underHome)
     return joinPath(homeFolder(), underHome);
 }
 
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
 bool isGroupHeader(const std::string& line)
 {
-    const std::string t = trim(line);
+    const std::string_view t = trim(line, kLineBlanks);
     return !t.empty() && t.front() == '[';
 }
 
 // The key of a "key=value" line, or "" for comments, blanks and headers.
 std::string keyOf(const std::string& line)
 {
-    const std::string t = trim(line);
+    const std::string_view t = trim(line, kLineBlanks);
     if (t.empty() || t.front() == '#' || t.front() == '[')
         return {};
     const auto equals = t.find('=');
-    return equals == std::string::npos ? std::string() : trim(t.substr(0, equals));
+    return equals == std::string_view::npos ? std::string() : std::string(trim(t.substr(0, equals), kLineBlanks));
 }
 
 std::string valueOf(const std::string& line)
 {
     const auto equals = line.find('=');
-    return equals == std::string::npos ? std::string() : trim(line.substr(equals + 1));
+    return equals == std::string::npos ? std::string() : std::string(trim(std::string_view(line).substr(equals + 1), kLineBlanks));
 }
 
 // The non-empty, trimmed items of a list such as "a.desktop;b.desktop;".
@@ -83,7 +75,7 @@ std::vector<std::string> splitList(const std::string& value, char separator = ';
         auto end = value.find(separator, start);
         if (end == std::string::npos)
             end = value.size();
-        std::string item = trim(value.substr(start, end - start));
+        std::string item(trim(std::string_view(value).substr(start, end - start), kLineBlanks));
         if (!item.empty())
             items.push_back(std::move(item));
         start = end + 1;
@@ -129,7 +121,7 @@ std::string editDefaults(const std::string& text, bool add)
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (isGroupHeader(lines[i])) {
-            inDefaults = trim(lines[i]) == kDefaultsGroup;
+            inDefaults = trim(lines[i], kLineBlanks) == kDefaultsGroup;
             firstSection = inDefaults && !sectionSeen;
             if (firstSection) {
                 sectionSeen = true;
@@ -139,7 +131,7 @@ std::string editDefaults(const std::string& text, bool add)
         }
         if (!inDefaults)
             continue;
-        if (firstSection && !trim(lines[i]).empty())
+        if (firstSection && !trim(lines[i], kLineBlanks).empty())
             insertAt = i + 1;
         const std::string key = keyOf(lines[i]);
         if (!isOurType(key))
@@ -182,7 +174,7 @@ std::string editDefaults(const std::string& text, bool add)
     if (sectionSeen) {
         emitAdded(); // the section ran to the end of the file
     } else if (!added.empty()) {
-        if (!out.empty() && !trim(lines.back()).empty())
+        if (!out.empty() && !trim(lines.back(), kLineBlanks).empty())
             out += "\n";
         out += std::string(kDefaultsGroup) + "\n";
         emitAdded();
@@ -197,7 +189,7 @@ std::vector<std::string> valuesIn(const std::string& text, const char* group, co
     bool inGroup = false;
     for (const std::string& line : splitLines(text)) {
         if (isGroupHeader(line)) {
-            inGroup = trim(line) == group;
+            inGroup = trim(line, kLineBlanks) == group;
             continue;
         }
         if (inGroup && keyOf(line) == key)
