@@ -2,14 +2,15 @@
 
 #include "platform/FileIo.h"
 #include "platform/TextParse.h"
+#include "platform/UserDirs.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,21 +28,10 @@ constexpr std::uint64_t kMaxListSize = 4u << 20; // mimeapps.list and desktop en
 
 const char* const kOurTypes[] = {DesktopAssociation::kDocumentType, DesktopAssociation::kLogType};
 
-std::string homeFolder()
+// Without any home directory the files go under /tmp rather than nowhere.
+std::string rootOrTemporary(std::optional<std::string> root, const char* underHome)
 {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return entry->pw_dir;
-    return "/tmp";
-}
-
-std::string rootFromEnvironment(const char* variable, const char* underHome)
-{
-    // A relative value does not count: the XDG base directories are absolute by definition.
-    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
-        return value;
-    return joinPath(homeFolder(), underHome);
+    return root ? std::move(*root) : joinPath("/tmp", underHome);
 }
 
 bool isGroupHeader(const std::string& line)
@@ -307,7 +297,8 @@ void runTool(const char* name, const std::string& folder)
 } // namespace
 
 DesktopAssociation::DesktopAssociation()
-    : DesktopAssociation(rootFromEnvironment("XDG_DATA_HOME", ".local/share"), rootFromEnvironment("XDG_CONFIG_HOME", ".config"))
+    : DesktopAssociation(rootOrTemporary(platform::dataHome(), ".local/share"),
+        rootOrTemporary(platform::configHome(), ".config"))
 {
 }
 

@@ -2,11 +2,11 @@
 
 #include "platform/FileIo.h"
 #include "platform/TextParse.h"
+#include "platform/UserDirs.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -251,37 +251,14 @@ bool makeFolders(const std::string& folder)
     return true;
 }
 
-std::string homeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (size <= 0)
-        size = 16384;
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
-        || found->pw_dir == nullptr)
-        return {};
-    return found->pw_dir;
-}
-
 } // namespace
 
 std::string defaultPreferencesPath()
 {
-    std::string base;
-    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const std::string home = homeDirectory();
-        if (home.empty())
-            return {};
-        base = joinPath(home, ".config");
-    }
-    return joinPath(joinPath(base, "Trelvik"), "Wirelisk.ini");
+    const std::optional<std::string> base = configHome();
+    if (!base)
+        return {};
+    return joinPath(joinPath(*base, "Trelvik"), "Wirelisk.ini");
 }
 
 PreferenceStore::PreferenceStore(std::string path)
