@@ -6,6 +6,7 @@
 #include "app/LogDisplayPage.h"
 #include "app/SetInfoPage.h"
 #include "app/SettingsButtons.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
 #include <QHBoxLayout>
@@ -20,6 +21,8 @@
 
 namespace wirelisk::app {
 
+namespace msg = commset::msg;
+
 namespace {
 
 // Tree labels: parent node, then the node of each page, as catalog ids.
@@ -28,8 +31,14 @@ struct PageLabel {
     int nodeId;
 };
 constexpr PageLabel kLabels[CommSettingsDialog::kPages] = {
-    {11002, 11003}, {11004, 11005}, {11004, 11006}, {11007, 11008},
-    {11007, 11009}, {11007, 11010}, {11007, 11011}, {11012, 11013},
+    {msg::tree::Info, msg::tree::BasicInfo},
+    {msg::tree::Connection, msg::tree::ConnectionPort1},
+    {msg::tree::Connection, msg::tree::ConnectionPort2},
+    {msg::tree::Behaviour, msg::tree::BehaviourPort1},
+    {msg::tree::Behaviour, msg::tree::BehaviourPort2},
+    {msg::tree::Behaviour, msg::tree::ExtensionPort1},
+    {msg::tree::Behaviour, msg::tree::ExtensionPort2},
+    {msg::tree::Other, msg::tree::Log},
 };
 
 bool isPortPage(int page)
@@ -123,7 +132,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
         const bool lockedPage = readOnly_ && isPortPage(i);
         item->setIcon(0, lockedPage ? locked : open);
         if (lockedPage)
-            item->setToolTip(0, ui::catalogText(11001));
+            item->setToolTip(0, ui::catalogText(msg::tree::NotSettable));
         items_[static_cast<std::size_t>(i)] = item;
     }
     tree_->expandAll();

@@ -1,6 +1,7 @@
 #include "app/DllSelectDialog.h"
 
 #include "ui/UiText.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
 #include <QFile>
@@ -12,6 +13,9 @@
 #include <QVBoxLayout>
 
 namespace wirelisk::app {
+
+namespace msg = commset::msg;
+
 namespace {
 
 // A comment for a widget: Unicode, with the only line break Qt's widgets take.
@@ -90,7 +94,7 @@ DllSelectDialog::DllSelectDialog(QWidget* parent) : QDialog(parent)
 int DllSelectDialog::exec()
 {
     if (searchFailed_) {
-        ui::showMessage(parentWidget(), ui::catalogText(13026), ui::MessageKind::Warning);
+        ui::showMessage(parentWidget(), ui::catalogText(msg::box::DllSearchError), ui::MessageKind::Warning);
         return QDialog::Rejected;
     }
     return QDialog::exec();
@@ -109,7 +113,7 @@ void DllSelectDialog::accept()
 {
     const int index = currentIndex();
     if (index < 0) {
-        ui::showMessage(this, ui::catalogText(13025), ui::MessageKind::Warning);
+        ui::showMessage(this, ui::catalogText(msg::box::NoDllSelected), ui::MessageKind::Warning);
         return;
     }
     selectedName_ = libraries_[static_cast<std::size_t>(index)].name;

@@ -2,6 +2,7 @@
 
 #include "app/DllSelectDialog.h"
 #include "ui/UiText.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "extension/ExtensionLibrary.h"
 
@@ -16,9 +17,10 @@
 #include <QVBoxLayout>
 
 namespace wirelisk::app {
-namespace {
 
-constexpr int kPort1Title = 11010; // "拡張(ポート１)"; Port2's follows it
+namespace msg = commset::msg;
+
+namespace {
 
 QPlainTextEdit* commentBox(QWidget* parent, const QString& name)
 {
@@ -43,7 +45,7 @@ QLineEdit* readOnlyLine(QWidget* parent, const QString& name)
 ExtensionPage::ExtensionPage(int port, QWidget* parent)
     : QWidget(parent), port_(port)
 {
-    setWindowTitle(ui::catalogText(kPort1Title + port_));
+    setWindowTitle(ui::catalogText(msg::tree::ExtensionPort1 + port_));
 
     pathEdit_ = readOnlyLine(this, QStringLiteral("dllPath"));
     typeEdit_ = readOnlyLine(this, QStringLiteral("dllType"));
@@ -142,7 +144,7 @@ void ExtensionPage::selectLibrary()
 
 void ExtensionPage::clearLibrary()
 {
-    if (!ui::showMessage(this, ui::catalogText(13024), ui::MessageKind::Question))
+    if (!ui::showMessage(this, ui::catalogText(msg::box::ClearDllQuestion), ui::MessageKind::Question))
         return;
     dllPath_.clear();
     dllSettings_.clear();

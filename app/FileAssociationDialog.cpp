@@ -1,6 +1,7 @@
 #include "app/FileAssociationDialog.h"
 
 #include "app/AppIcons.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
@@ -11,6 +12,9 @@
 #include <QVBoxLayout>
 
 namespace wirelisk::app {
+
+namespace msg = commset::msg;
+
 namespace {
 
 std::vector<platform::IconImage> imagesOf(const QIcon& icon)
@@ -96,7 +100,7 @@ platform::AssociationIcons FileAssociationDialog::desktopIcons()
 void FileAssociationDialog::refreshStatus()
 {
     const bool associated = association_.isAssociated();
-    status_->setText(ui::catalogText(associated ? 13013 : 13014));
+    status_->setText(ui::catalogText(associated ? msg::box::Associated : msg::box::NotAssociated));
     associate_->setEnabled(!associated);
     remove_->setEnabled(associated);
 }
@@ -105,19 +109,19 @@ void FileAssociationDialog::associateClicked()
 {
     const int result = association_.associate(programPath(), desktopIcons());
     if (result == platform::DesktopAssociation::kAssociated) {
-        ui::showMessage(this, ui::catalogText(13009), ui::MessageKind::Information);
+        ui::showMessage(this, ui::catalogText(msg::box::AssociationDone), ui::MessageKind::Information);
         refreshStatus();
     } else if (result == platform::DesktopAssociation::kNoProgram) {
-        ui::showMessage(this, ui::catalogText(13062), ui::MessageKind::Warning);
+        ui::showMessage(this, ui::catalogText(msg::box::AssociationAppMissing), ui::MessageKind::Warning);
     } else {
-        ui::showMessage(this, ui::catalogText(13010), ui::MessageKind::Warning);
+        ui::showMessage(this, ui::catalogText(msg::box::AssociationFailed), ui::MessageKind::Warning);
     }
 }
 
 void FileAssociationDialog::removeClicked()
 {
     association_.removeAssociation();
-    ui::showMessage(this, ui::catalogText(13011), ui::MessageKind::Information);
+    ui::showMessage(this, ui::catalogText(msg::box::AssociationRemoved), ui::MessageKind::Information);
     refreshStatus();
 }
 

@@ -2,7 +2,7 @@
 // The dialog "関連付け": shows whether set and log files are associated with the program and
 // makes or removes the association (DesktopAssociation). The program file named by the
 // association is "wirelisk" in the current directory, as the program is expected to be started
-// from its own folder; started elsewhere it refuses with message 13062.
+// from its own folder; started elsewhere it refuses with message AssociationAppMissing.
 // The dialog owns its DesktopAssociation, whose roots are read from the environment when the
 // dialog is made. User-interface thread only.
 #include "platform/DesktopAssociation.h"

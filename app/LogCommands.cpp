@@ -1,6 +1,7 @@
 #include "app/LogCommands.h"
 
 #include "app/LogExportFormatDialog.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "log/LogExport.h"
 #include "log/LogFile.h"
@@ -9,6 +10,8 @@
 #include <QFileDialog>
 
 namespace wirelisk::app {
+
+namespace msg = commset::msg;
 
 using ui::catalogText;
 using ui::MessageKind;
@@ -63,7 +66,7 @@ bool LogCommands::refuseEmpty()
 {
     if (!c_.store->empty())
         return false;
-    showMessage(c_.window, catalogText(13005), MessageKind::Information);
+    showMessage(c_.window, catalogText(msg::box::NoLogData), MessageKind::Information);
     return true;
 }
 
@@ -116,7 +119,7 @@ void LogCommands::clearAsked()
 {
     if (c_.store->empty())
         return;
-    if (!showMessage(c_.window, catalogText(13015), MessageKind::Question))
+    if (!showMessage(c_.window, catalogText(msg::box::ClearLogQuestion), MessageKind::Question))
         return;
     c_.store->clear();
     c_.refreshTitleAndFlags();

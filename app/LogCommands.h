@@ -14,10 +14,10 @@ public:
     explicit LogCommands(FrameContext& context) : c_(context) {}
 
     void readAsked();                      // the open dialog, then read
-    void read(const std::string& path);    // 13007 on failure, the records read so far stay
+    void read(const std::string& path);    // LogReadError on failure, the records read so far stay
     void save();
     void exportAsked();
-    void clearAsked();                     // 13015, then clear
+    void clearAsked();                     // ClearLogQuestion, then clear
 
     static QString logFilter();
     static QString csvFilter();

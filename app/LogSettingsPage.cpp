@@ -1,5 +1,6 @@
 #include "app/LogSettingsPage.h"
 
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
@@ -17,11 +18,9 @@
 
 namespace wirelisk::app {
 
-namespace {
+namespace msg = commset::msg;
 
-constexpr int kMaxLogHelp = 13001;
-constexpr int kAutoSaveHelp = 13002;
-constexpr int kFolderBrowserTitle = 13003;
+namespace {
 
 // Catalog texts break lines the Windows way; a label wants plain line feeds.
 QString helpText(int messageId)
@@ -53,7 +52,7 @@ LogSettingsPage::LogSettingsPage(QWidget* parent)
     auto* countGroup = new QGroupBox(QStringLiteral("保存するログの件数"), this);
     auto* countLayout = new QHBoxLayout(countGroup);
     countLayout->addWidget(maxLog_, 0, Qt::AlignTop);
-    countLayout->addWidget(wrappedLabel(helpText(kMaxLogHelp), countGroup), 1);
+    countLayout->addWidget(wrappedLabel(helpText(msg::box::LogBufferHelp), countGroup), 1);
 
     autoSave_ = new QCheckBox(QStringLiteral("保存を行う"), this);
     autoSave_->setObjectName(QStringLiteral("autoSaveCheck"));
@@ -73,7 +72,7 @@ LogSettingsPage::LogSettingsPage(QWidget* parent)
     saveGrid->addWidget(browse_, 1, 2);
     saveGrid->addWidget(new QLabel(QStringLiteral("ファイル頭文字"), saveGroup), 2, 0);
     saveGrid->addWidget(prefix_, 2, 1);
-    saveGrid->addWidget(wrappedLabel(helpText(kAutoSaveHelp), saveGroup), 3, 0, 1, 3);
+    saveGrid->addWidget(wrappedLabel(helpText(msg::box::AutoSaveHelp), saveGroup), 3, 0, 1, 3);
     saveGrid->setColumnStretch(1, 1);
 
     fontSize_ = new QComboBox(this);
@@ -131,7 +130,7 @@ void LogSettingsPage::updateAutoSaveControls()
 
 void LogSettingsPage::chooseFolder()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(this, ui::catalogText(kFolderBrowserTitle), folder_->text(),
+    const QString chosen = QFileDialog::getExistingDirectory(this, ui::catalogText(msg::box::SaveFolderTitle), folder_->text(),
                                                              QFileDialog::ShowDirsOnly);
     if (!chosen.isEmpty())
         folder_->setText(chosen);

@@ -4,6 +4,7 @@
 #include "app/LogSettingsPage.h"
 #include "app/SettingsButtons.h"
 #include "app/SystemSettingsPage.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
 #include <QHBoxLayout>
@@ -15,10 +16,12 @@
 
 namespace wirelisk::app {
 
+namespace msg = commset::msg;
+
 namespace {
 
 constexpr int kPageCount = 3;
-constexpr int kPageTitles[kPageCount] = {12001, 12002, 12003};
+constexpr int kPageTitles[kPageCount] = {msg::page::System, msg::page::Log, msg::page::Editor};
 
 // The page the user looked at last; the next opening without a page of its own starts there.
 int& lastPage()

@@ -1,6 +1,7 @@
 #include "app/SetDocument.h"
 
 #include "commset/CommSetFile.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEditSend.h"
 #include "hexedit/ui/CHexEditViewer.h"
@@ -8,6 +9,8 @@
 #include <QFileDialog>
 
 namespace wirelisk::app {
+
+namespace msg = commset::msg;
 
 using ui::catalogText;
 using ui::MessageKind;
@@ -20,7 +23,7 @@ QString SetDocument::fileFilter()
 
 void SetDocument::newSet()
 {
-    if (!showMessage(c_.window, catalogText(13020), MessageKind::Question))
+    if (!showMessage(c_.window, catalogText(msg::box::NewSetQuestion), MessageKind::Question))
         return;
     *c_.settingsPage = 0;
     c_.set->resetDefaults(true);
@@ -52,7 +55,7 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
     *c_.documentKnown = true;
     c_.set->documentPath = path;
     if (commset::loadCommSet(*c_.set, path) != commset::CommSetLoaded) {
-        showMessage(c_.window, catalogText(13021), MessageKind::Error);
+        showMessage(c_.window, catalogText(msg::box::FileReadFailed), MessageKind::Error);
         c_.set->resetDefaults(true);
         *c_.documentKnown = false;
         c_.refreshTitleAndFlags();
@@ -76,7 +79,7 @@ void SetDocument::save()
 {
     takeFromViews();
     if (!commset::saveCommSet(*c_.set, c_.set->documentPath)) {
-        showMessage(c_.window, catalogText(13022), MessageKind::Error);
+        showMessage(c_.window, catalogText(msg::box::FileSaveFailed), MessageKind::Error);
         *c_.documentKnown = false;
     }
 }

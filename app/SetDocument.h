@@ -14,13 +14,13 @@ class SetDocument {
 public:
     explicit SetDocument(FrameContext& context) : c_(context) {}
 
-    // Asks 13020, then resets everything to a new set.
+    // Asks NewSetQuestion, then resets everything to a new set.
     void newSet();
     // The open dialog, then loadSet without starting ports.
     void open();
     void save();
     void saveAs();
-    // Reads `path` into the current set (13021 and defaults on failure), hands its parts to the
+    // Reads `path` into the current set (FileReadFailed and defaults on failure), hands its parts to the
     // views, rebuilds the log, and starts the used ports when `startAll` or the set asks for it.
     bool loadSet(const std::string& path, bool startAll);
 

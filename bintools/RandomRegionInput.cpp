@@ -1,5 +1,7 @@
 #include "bintools/RandomRegionInput.h"
 
+#include "platform/TextParse.h"
+
 #include <algorithm>
 #include <array>
 #include <cfloat>
@@ -20,17 +22,6 @@ bool isDigit(char c)
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int hexDigit(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // White space and an optional sign, as the C conversions skip them. Returns true for a minus.
@@ -90,7 +81,7 @@ std::uint32_t parseHexAddress(std::string_view text)
         return 0;
     std::uint32_t value = 0;
     for (char c : text) {
-        const int digit = hexDigit(c);
+        const int digit = platform::hexDigitValue(c);
         if (digit < 0)
             return 0;
         value = (value << 4) | static_cast<std::uint32_t>(digit);

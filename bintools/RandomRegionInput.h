@@ -4,6 +4,7 @@
 // ("ランダム設定"), which the input window also shows when it edits a row. Pure functions; any
 // thread may call them. Texts are plain ASCII, so they are the same in CP932 and UTF-8.
 #include "bintools/RandomRegion.h"
+#include "commset/MessageIds.h"
 
 #include <cstdint>
 #include <string>
@@ -16,8 +17,8 @@ namespace wirelisk::bintools {
 enum class RandomInputResult : int {
     Ok = 0,
     BadType = -1,        // type outside 0..13; the type list never offers one
-    BadAddress = 13017,  // "入力アドレスが誤っています。": end address below start address
-    BadRange = 13018,    // "ランダム範囲が誤っています。": minimum not below maximum after clamping
+    BadAddress = commset::msg::box::BadAddress, // "入力アドレスが誤っています。": end address below start address
+    BadRange = commset::msg::box::BadRandomRange, // "ランダム範囲が誤っています。": minimum not below maximum after clamping
 };
 
 // An address field: hexadecimal, at most 8 characters. A text holding any character other than

@@ -5,6 +5,7 @@
 #include "commset/CommSetFields.h"
 #include "commset/CommSetFile.h"
 #include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
 #include "engine/HeadlessSession.h"
 #include "log/LogExport.h"
 #include "log/LogFile.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <mutex>
 #include <optional>
-#include <set>
 
 namespace wirelisk::cli {
 namespace {
@@ -49,18 +49,14 @@ struct RunOptions {
 const char kUsage[] = "usage: run SET.wkx [--duration SEC] [--records N] [--csv] [--send PORT:MS] [--send-after PORT:MS] "
                       "[--data-file FILE | --data-hex HEX] [--save-log FILE.wkl] [--autosave DIR] [field=value ...]";
 
-// Messages after which a port is said to have ended on an error: a failed call, a time-out, a
-// refused library or script. A peer's close, the user's stop and the automatic rules are not.
+// Messages after which a port is said to have ended on an error: any message with an error code,
+// and those the catalog counts as failures. A peer's close, the user's stop and the automatic
+// rules are not.
 bool isErrorMessage(const log::LogRecord& r)
 {
     if (r.kind != log::Message)
         return false;
-    if (r.errorCode != 0)
-        return true;
-    static const std::set<int> failures = {10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10012, 10013, 10014,
-        10016, 10017, 10020, 10021, 10022, 10024, 10025, 10030, 10031, 10032, 10033, 10034, 10035, 10042, 30000, 30002,
-        30004, 30006, 30008};
-    return failures.count(r.messageId) != 0;
+    return r.errorCode != 0 || commset::isFailureMessage(r.messageId);
 }
 
 bool parseNumber(const std::string& text, long long& out)
@@ -180,12 +176,12 @@ int runRunCommand(const std::vector<std::string>& args)
     }
 
     std::atomic<long long> recordCount {0};
-    // Whether each port's latest run failed: a run starts with 10001, so a retried run that
+    // Whether each port's latest run failed: a run starts with SocketStart, so a retried run that
     // succeeds clears the failure of the attempt before it.
     std::array<std::atomic<bool>, 2> runFailed {false, false};
     engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
     if (options.csv)
-        std::fputs(platform::cp932ToUtf8(commset::messageText(13064)).c_str(), stdout);
+        std::fputs(platform::cp932ToUtf8(commset::messageText(commset::msg::text::LogCsvHeader)).c_str(), stdout);
     const commset::LogDisplaySettings display = set.logDisplay;
     session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
         const long long counter = ++recordCount;
@@ -193,7 +189,7 @@ int runRunCommand(const std::vector<std::string>& args)
             changed->set();
         if (record.port == 0 || record.port == 1) {
             auto& failed = runFailed[static_cast<std::size_t>(record.port)];
-            if (record.kind == log::Message && record.messageId == 10001)
+            if (record.kind == log::Message && record.messageId == commset::msg::engine::SocketStart)
                 failed = false;
             if (isErrorMessage(record))
                 failed = true;

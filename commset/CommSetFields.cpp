@@ -2,6 +2,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/TextParse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,18 +23,9 @@ std::string lower(std::string_view text)
     return out;
 }
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool parseInteger(std::string_view text, std::int64_t& out)
 {
-    text = trim(text);
+    text = platform::trim(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';
@@ -56,7 +48,7 @@ bool parseInteger(std::string_view text, std::int64_t& out)
 
 bool parseBoolean(std::string_view text, bool& out)
 {
-    const std::string word = lower(trim(text));
+    const std::string word = lower(platform::trim(text));
     if (word == "1" || word == "true" || word == "on" || word == "yes") {
         out = true;
         return true;
@@ -70,7 +62,7 @@ bool parseBoolean(std::string_view text, bool& out)
 
 bool parseAddress(std::string_view text, std::uint32_t& out)
 {
-    text = trim(text);
+    text = platform::trim(text);
     std::uint8_t octets[4] = {};
     for (int i = 0; i < 4; ++i) {
         const auto dot = i < 3 ? text.find('.') : text.size();
@@ -95,13 +87,7 @@ bool parseHexBytes(std::string_view text, Bytes& out)
     for (char c : text) {
         if (std::isspace(static_cast<unsigned char>(c)) || c == ':' || c == ',')
             continue;
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = platform::hexDigitValue(c);
         if (digit < 0)
             return false;
         if (high < 0) {
@@ -367,7 +353,7 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
     switch (field->type) {
     case FieldType::Integer: {
         const auto named = std::find_if(field->choices.begin(), field->choices.end(),
-            [&](const std::string& choice) { return lower(choice) == lower(trim(value)); });
+            [&](const std::string& choice) { return lower(choice) == lower(platform::trim(value)); });
         if (named != field->choices.end())
             number = named - field->choices.begin();
         else if (!parseInteger(value, number))
@@ -393,7 +379,7 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
     }
     case FieldType::Color:
     case FieldType::HexByte: {
-        std::string_view digits = trim(value);
+        std::string_view digits = platform::trim(value);
         std::string withPrefix;
         if (field->type == FieldType::HexByte && digits.substr(0, 2) != "0x" && digits.substr(0, 2) != "0X") {
             withPrefix = "0x" + std::string(digits);
@@ -446,7 +432,7 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
         SocketOptionBlock& block = field->options(set);
         const bool isSwitch = field->option == SocketOptionBlock::ReuseAddr || field->option == SocketOptionBlock::KeepAlive
             || field->option == SocketOptionBlock::MulticastLoop;
-        const std::string word = lower(trim(value));
+        const std::string word = lower(platform::trim(value));
         if (word == "off" || word.empty()) {
             block.setEntry(field->option, {});
             return "";
@@ -473,7 +459,7 @@ std::string setFieldAssignment(CommSet& set, std::string_view assignment)
     const auto equals = assignment.find('=');
     if (equals == std::string_view::npos)
         return "expected name=value, got '" + std::string(assignment) + "'";
-    return setField(set, trim(assignment.substr(0, equals)), assignment.substr(equals + 1));
+    return setField(set, platform::trim(assignment.substr(0, equals)), assignment.substr(equals + 1));
 }
 
 std::string fieldValueText(const CommSet& constSet, const Field& field)

@@ -1,5 +1,6 @@
 #include "commset/MessageCatalog.h"
 
+#include "commset/MessageIds.h"
 #include "platform/Cp932.h"
 
 #include <algorithm>
@@ -210,6 +211,50 @@ constexpr bool isStrictlyAscending()
 }
 static_assert(isStrictlyAscending(), "message ids must be unique and in ascending order");
 
+// Ascending, for a binary search.
+constexpr int kFailureIds[] = {
+    msg::engine::SocketCreateFailed,
+    msg::engine::NonBlockingFailed,
+    msg::engine::ConnectNotPending,
+    msg::engine::ConnectFailed,
+    msg::engine::EventCreateFailed,
+    msg::engine::EventSelectFailed,
+    msg::engine::WaitFailed,
+    msg::engine::ConnectTimeout,
+    msg::engine::EventQueryFailed,
+    msg::engine::NoNetworkEvent,
+    msg::engine::UnexpectedEvent,
+    msg::engine::BindFailed,
+    msg::engine::RetryWaitFailed,
+    msg::engine::ClosedOnError,
+    msg::engine::SendError,
+    msg::engine::ReceiveError,
+    msg::engine::ListenError,
+    msg::engine::AcceptError,
+    msg::engine::DllLoadError,
+    msg::engine::DllInternalError,
+    msg::engine::DllNoVersion,
+    msg::engine::MulticastBindError,
+    msg::engine::BroadcastError,
+    msg::engine::ReceiveBufferSizeError,
+    msg::engine::ScriptErrorDetail,
+    msg::option::ReuseAddrError,
+    msg::option::KeepAliveError,
+    msg::option::TtlError,
+    msg::option::MulticastTtlError,
+    msg::option::MulticastLoopError,
+};
+
+constexpr bool isFailureListAscending()
+{
+    for (std::size_t i = 1; i < std::size(kFailureIds); ++i) {
+        if (kFailureIds[i - 1] >= kFailureIds[i])
+            return false;
+    }
+    return true;
+}
+static_assert(isFailureListAscending(), "failure ids must be unique and in ascending order");
+
 const MessageEntry* findEntry(int id)
 {
     const auto* end = std::end(kMessages);
@@ -255,6 +300,11 @@ std::string_view messageTextUtf8(int id)
 std::span<const MessageEntry> messageTable()
 {
     return kMessages;
+}
+
+bool isFailureMessage(int id)
+{
+    return std::binary_search(std::begin(kFailureIds), std::end(kFailureIds), id);
 }
 
 } // namespace wirelisk::commset

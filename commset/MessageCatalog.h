@@ -26,4 +26,10 @@ std::string_view messageTextUtf8(int id);
 // The whole catalog in ascending id order. Ids that share a text are separate entries.
 std::span<const MessageEntry> messageTable();
 
+// Whether the message `id` says that a port's run failed: a failed call, a time-out, a refused
+// library or script, a socket option that could not be set. A peer's close, the user's stop, the
+// "OK" of an option and the notices of a library or script are not failures. The serial (200xx)
+// messages are not classified: no engine reports them.
+bool isFailureMessage(int id);
+
 } // namespace wirelisk::commset

@@ -1,10 +1,14 @@
 #include "engine/ConnectionLoop.h"
 
+#include "commset/MessageIds.h"
 #include "engine/PlainDriver.h"
 
 #include <cerrno>
 
 namespace wirelisk::engine {
+
+namespace msg = commset::msg;
+
 namespace {
 
 using platform::Event;
@@ -19,9 +23,9 @@ std::unique_ptr<ConnectionDriver> makeDriver(EngineEnvironment& env, std::int32_
         return std::make_unique<PlainDriver>();
     EngineReporter reporter(env, port, subPort);
     if (settings.extensionOn)
-        reporter.message(10030);
+        reporter.message(msg::engine::DllLoadError);
     else
-        reporter.messageWithText(10042, "script control is not available in this build");
+        reporter.messageWithText(msg::engine::ScriptErrorDetail, "script control is not available in this build");
     return nullptr;
 }
 

@@ -1,10 +1,13 @@
 #include "engine/ConnectionTable.h"
 
 #include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
 
 #include <cstdio>
 
 namespace wirelisk::engine {
+
+namespace msg = commset::msg;
 
 std::array<std::string, 5> connectionRowTexts(const Connection& c)
 {
@@ -18,7 +21,7 @@ std::array<std::string, 5> connectionRowTexts(const Connection& c)
     else
         std::snprintf(text, sizeof text, "%d:(-)", static_cast<int>(c.port) + 1);
     row[1] = text;
-    int comment = 13042;
+    int comment = msg::text::ComPort;
     if (c.kind == ConnectionKind::Com) {
         std::snprintf(text, sizeof text, "COM%u", static_cast<unsigned>(c.portNumber) + 1);
         row[3] = text;
@@ -28,7 +31,9 @@ std::array<std::string, 5> connectionRowTexts(const Connection& c)
         row[2] = text;
         std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(c.portNumber));
         row[3] = text;
-        comment = c.kind == ConnectionKind::TcpClient ? 13028 : c.kind == ConnectionKind::TcpServerClient ? 13029 : 13030;
+        comment = c.kind == ConnectionKind::TcpClient         ? msg::text::LocalPort
+                  : c.kind == ConnectionKind::TcpServerClient ? msg::text::Peer
+                                                              : msg::text::Destination;
     }
     row[4] = commset::messageText(comment);
     return row;

@@ -10,7 +10,7 @@ void runTcpServerEngine(EngineEnvironment& env, std::int32_t port);
 void runUdpEngine(EngineEnvironment& env, std::int32_t port);
 
 // The retry wait at the start of a retried run: true to go on; false when the run is to end
-// (reported: 10011 for the user's stop, which also sets `stopped`, else 10017).
+// (reported: SocketStopped for the user's stop, which also sets `stopped`, else RetryWaitFailed).
 bool waitBeforeRetry(platform::Event& stop, int intervalMs, class EngineReporter& reporter, bool& stopped);
 
 } // namespace wirelisk::engine

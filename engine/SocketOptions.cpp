@@ -1,11 +1,15 @@
 #include "engine/SocketOptions.h"
 
+#include "commset/MessageIds.h"
 #include "engine/EngineReporter.h"
 
 #include <cctype>
 #include <cstdlib>
 
 namespace wirelisk::engine {
+
+namespace msg = commset::msg;
+
 namespace {
 
 using commset::SocketOptionBlock;
@@ -18,11 +22,11 @@ struct OptionStep {
 };
 
 constexpr OptionStep kSteps[] = {
-    {SocketOptionBlock::ReuseAddr, platform::SocketOption::ReuseAddress, 30001, 30000},
-    {SocketOptionBlock::KeepAlive, platform::SocketOption::KeepAlive, 30003, 30002},
-    {SocketOptionBlock::IpTtl, platform::SocketOption::TimeToLive, 30005, 30004},
-    {SocketOptionBlock::MulticastTtl, platform::SocketOption::MulticastTimeToLive, 30007, 30006},
-    {SocketOptionBlock::MulticastLoop, platform::SocketOption::MulticastLoop, 30009, 30008},
+    {SocketOptionBlock::ReuseAddr, platform::SocketOption::ReuseAddress, msg::option::ReuseAddrOk, msg::option::ReuseAddrError},
+    {SocketOptionBlock::KeepAlive, platform::SocketOption::KeepAlive, msg::option::KeepAliveOk, msg::option::KeepAliveError},
+    {SocketOptionBlock::IpTtl, platform::SocketOption::TimeToLive, msg::option::TtlOk, msg::option::TtlError},
+    {SocketOptionBlock::MulticastTtl, platform::SocketOption::MulticastTimeToLive, msg::option::MulticastTtlOk, msg::option::MulticastTtlError},
+    {SocketOptionBlock::MulticastLoop, platform::SocketOption::MulticastLoop, msg::option::MulticastLoopOk, msg::option::MulticastLoopError},
 };
 
 // A decimal number as the dialog reads it: text that is not a number counts as 0.
@@ -88,13 +92,13 @@ int acceptSocketOptionDialog(const SocketOptionDialogInput& in, SocketOptionBloc
     if (in.ttlChecked) {
         const long ttl = readDecimal(in.ttlText);
         if (ttl < 0 || ttl > 255)
-            return 30004;
+            return msg::option::TtlError;
         block.setEntry(SocketOptionBlock::IpTtl, {1, static_cast<std::uint16_t>(ttl)});
     }
     if (in.multicastTtlChecked) {
         const long ttl = readDecimal(in.multicastTtlText);
         if (ttl < 0 || ttl > 255)
-            return 30006;
+            return msg::option::MulticastTtlError;
         block.setEntry(SocketOptionBlock::MulticastTtl, {1, static_cast<std::uint16_t>(ttl)});
     }
     if (in.multicastLoopChecked)

@@ -12,7 +12,8 @@ namespace wirelisk::engine {
 class EngineReporter;
 
 // Sets SO_REUSEADDR, SO_KEEPALIVE, IP_TTL, IP_MULTICAST_TTL and IP_MULTICAST_LOOP, in that order,
-// for each enabled entry, and reports each result (30001 OK / 30000 Error ... 30009 / 30008).
+// for each enabled entry, and reports each result (msg::option::ReuseAddrOk / ReuseAddrError ...
+// MulticastLoopOk / MulticastLoopError).
 // The first failure stops the procedure: false, and the caller ends its engine.
 bool applySocketOptions(platform::Socket& socket, const commset::SocketOptionBlock& options, EngineReporter& reporter);
 
@@ -34,8 +35,8 @@ struct SocketOptionDialogInput {
 SocketOptionDialogInput socketOptionDialogInput(const commset::SocketOptionBlock& block);
 
 // "OK": fills a new block from the controls. Returns 0 and the block, or the message id to show
-// (30004 for IP_TTL, 30006 for IP_MULTICAST_TTL) when a checked value is not within 0..255; an
-// unchecked option stays all zero whatever its control holds.
+// (msg::option::TtlError for IP_TTL, MulticastTtlError for IP_MULTICAST_TTL) when a checked value
+// is not within 0..255; an unchecked option stays all zero whatever its control holds.
 int acceptSocketOptionDialog(const SocketOptionDialogInput& input, commset::SocketOptionBlock& out);
 
 } // namespace wirelisk::engine

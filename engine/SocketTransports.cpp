@@ -1,22 +1,26 @@
 #include "engine/SocketTransports.h"
 
+#include "commset/MessageIds.h"
 #include "platform/WinsockError.h"
 
 namespace wirelisk::engine {
+
+namespace msg = commset::msg;
+
 namespace {
 
 enum IoId { SocketReady = 0 };
 
-// Creates the socket event and selects `networkEvents` on it (10007, 10008 on failure).
+// Creates the socket event and selects `networkEvents` on it (EventCreateFailed, EventSelectFailed on failure).
 bool selectEvents(platform::SocketEvent& event, const platform::Socket& socket, int networkEvents,
     EngineReporter& reporter)
 {
     if (const int error = event.create()) {
-        reporter.message(10007, error);
+        reporter.message(msg::engine::EventCreateFailed, error);
         return false;
     }
     if (const int error = event.select(socket, networkEvents)) {
-        reporter.message(10008, error);
+        reporter.message(msg::engine::EventSelectFailed, error);
         return false;
     }
     return true;
@@ -36,7 +40,8 @@ std::vector<TransportWait> socketThenSendEvent(const platform::SocketEvent& even
 
 const LoopMessages& socketLoopMessages()
 {
-    static const LoopMessages messages {10011, 10029, 10028, 10007, 10009, 10014, platform::winsockError};
+    static const LoopMessages messages {msg::engine::SocketStopped, msg::engine::SendDataZero, msg::engine::ReceiveTimeout,
+        msg::engine::EventCreateFailed, msg::engine::WaitFailed, msg::engine::UnexpectedEvent, platform::winsockError};
     return messages;
 }
 
@@ -55,7 +60,7 @@ Transport::IoResult StreamTransport::serveIo(int ioId, short readiness, std::spa
 {
     platform::NetworkEvents events;
     if (const int error = event_.enumerate(events, readiness)) {
-        reporter.message(10012, error);
+        reporter.message(msg::engine::EventQueryFailed, error);
         return IoResult::End;
     }
     // poll() can wake without an event Winsock would have recorded (the data was taken by the
@@ -63,10 +68,10 @@ Transport::IoResult StreamTransport::serveIo(int ioId, short readiness, std::spa
     if (events.events == 0)
         return IoResult::Continue;
     if (events.events & platform::FdRead) {
-        // The first receive follows FD_READ (an error 10022, nothing 10023). A full buffer means
+        // The first receive follows FD_READ (an error ReceiveError, nothing PeerClosedZeroReceive). A full buffer means
         // more is probably waiting; reading it now is what the next wait would do, one system call
         // cheaper, as long as nothing ahead of the socket is ready. What such a receive finds
-        // instead of data is reported as the socket event would have reported it (10020, 10019).
+        // instead of data is reported as the socket event would have reported it (ClosedOnError, PeerClosed).
         const bool closing = (events.events & platform::FdClose) != 0;
         bool first = true;
         std::size_t count = buffer.size();
@@ -75,11 +80,11 @@ Transport::IoResult StreamTransport::serveIo(int ioId, short readiness, std::spa
             if (!first && error == platform::kWsaEWouldBlock)
                 return IoResult::Continue;
             if (error != 0) {
-                reporter.message(first ? 10022 : 10020, error);
+                reporter.message(first ? msg::engine::ReceiveError : msg::engine::ClosedOnError, error);
                 return IoResult::End;
             }
             if (count == 0) {
-                reporter.message(first ? 10023 : 10019);
+                reporter.message(first ? msg::engine::PeerClosedZeroReceive : msg::engine::PeerClosed);
                 return IoResult::End;
             }
             if (!received.received({ByteSpan(buffer.data(), count), nullptr}))
@@ -89,9 +94,9 @@ Transport::IoResult StreamTransport::serveIo(int ioId, short readiness, std::spa
     }
     if (events.events & platform::FdClose) {
         if (events.closeError != 0)
-            reporter.message(10020, events.closeError);
+            reporter.message(msg::engine::ClosedOnError, events.closeError);
         else
-            reporter.message(10019);
+            reporter.message(msg::engine::PeerClosed);
         return IoResult::End;
     }
     return IoResult::Continue;
@@ -102,7 +107,7 @@ bool StreamTransport::send(ByteSpan element, EngineReporter& reporter)
     std::size_t sent = 0;
     const int error = socket_.send(element, sent);
     if (error != 0 && error != platform::kWsaEWouldBlock) {
-        reporter.message(10021, error);
+        reporter.message(msg::engine::SendError, error);
         return false;
     }
     return true;
@@ -112,7 +117,7 @@ bool DatagramTransport::prepare(EngineReporter& reporter)
 {
     if (broadcast_) {
         if (const int error = socket_.setOption(platform::SocketOption::Broadcast, 1)) {
-            reporter.message(10034, error);
+            reporter.message(msg::engine::BroadcastError, error);
             return false;
         }
     }
@@ -129,7 +134,7 @@ Transport::IoResult DatagramTransport::serveIo(int, short readiness, std::span<s
 {
     platform::NetworkEvents events;
     if (const int error = event_.enumerate(events, readiness)) {
-        reporter.message(10012, error);
+        reporter.message(msg::engine::EventQueryFailed, error);
         return IoResult::End;
     }
     if (!(events.events & platform::FdRead))
@@ -137,13 +142,13 @@ Transport::IoResult DatagramTransport::serveIo(int, short readiness, std::span<s
     std::size_t count = 0;
     platform::SocketAddress from;
     if (const int error = socket_.receiveFrom(buffer.data(), buffer.size(), count, from)) {
-        reporter.message(10022, error);
+        reporter.message(msg::engine::ReceiveError, error);
         const bool ignored = settings_.udpIgnoreResetErrors
             && (error == platform::kWsaEInval || error == platform::kWsaEConnReset);
         return ignored ? IoResult::Continue : IoResult::End;
     }
     if (count == 0) {
-        reporter.message(10023);
+        reporter.message(msg::engine::PeerClosedZeroReceive);
         return IoResult::End;
     }
     return received.received({ByteSpan(buffer.data(), count), &from}) ? IoResult::Continue : IoResult::End;
@@ -154,7 +159,7 @@ bool DatagramTransport::send(ByteSpan element, EngineReporter& reporter)
     // A datagram that cannot go at once is lost, so every failure is an error here.
     std::size_t sent = 0;
     if (const int error = socket_.sendTo(element, destination_, sent)) {
-        reporter.message(10021, error);
+        reporter.message(msg::engine::SendError, error);
         return false;
     }
     return true;

@@ -15,7 +15,8 @@
 
 namespace wirelisk::engine {
 
-// The loop's messages of every socket transport (10011, 10029, 10028, 10007, 10009, 10014).
+// The loop's messages of every socket transport (SocketStopped, SendDataZero, ReceiveTimeout,
+// EventCreateFailed, WaitFailed, UnexpectedEvent in commset/MessageIds.h).
 const LoopMessages& socketLoopMessages();
 
 class StreamTransport final : public Transport {

@@ -1,3 +1,4 @@
+#include "commset/MessageIds.h"
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
 #include "engine/SocketOptions.h"
@@ -8,6 +9,8 @@
 
 namespace wirelisk::engine {
 
+namespace msg = commset::msg;
+
 bool waitBeforeRetry(platform::Event& stop, int intervalMs, EngineReporter& reporter, bool& stopped)
 {
     int error = 0;
@@ -15,12 +18,12 @@ bool waitBeforeRetry(platform::Event& stop, int intervalMs, EngineReporter& repo
     if (result == platform::kWaitTimeout)
         return true;
     if (result == 0) {
-        reporter.message(10011);
+        reporter.message(msg::engine::SocketStopped);
         stopped = true;
     } else if (result == platform::kWaitFailed) {
-        reporter.message(10017, error);
+        reporter.message(msg::engine::RetryWaitFailed, error);
     } else {
-        reporter.message(10017, 0);
+        reporter.message(msg::engine::RetryWaitFailed, 0);
     }
     return false;
 }
@@ -32,23 +35,23 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
 {
     platform::Event& stop = *run.stop;
     const commset::PortSettings& s = env.settings(port);
-    reporter.message(10001);
+    reporter.message(msg::engine::SocketStart);
 
     platform::Socket socket;
     if (const int error = socket.open(platform::Socket::Type::Tcp)) {
-        reporter.message(10003, error);
+        reporter.message(msg::engine::SocketCreateFailed, error);
         return false;
     }
     if (!applySocketOptions(socket, s.socketOptions, reporter))
         return false;
     if (s.tcpClientLocalPort != 0) {
         if (const int error = socket.bind({0, static_cast<std::uint16_t>(s.tcpClientLocalPort)})) {
-            reporter.message(10016, error);
+            reporter.message(msg::engine::BindFailed, error);
             return false;
         }
     }
     if (const int error = socket.setNonBlocking()) {
-        reporter.message(10004, error);
+        reporter.message(msg::engine::NonBlockingFailed, error);
         return false;
     }
 
@@ -57,20 +60,20 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     if (connectResult == 0) {
         // A non-blocking connect is expected to be pending; one that is complete at once is not
         // what the engine is built for.
-        reporter.message(10005);
+        reporter.message(msg::engine::ConnectNotPending);
         return false;
     }
     if (connectResult != platform::kWsaEWouldBlock) {
-        reporter.message(10006, connectResult);
+        reporter.message(msg::engine::ConnectFailed, connectResult);
         return false;
     }
     platform::SocketEvent connectEvent;
     if (const int error = connectEvent.create()) {
-        reporter.message(10007, error);
+        reporter.message(msg::engine::EventCreateFailed, error);
         return false;
     }
     if (const int error = connectEvent.select(socket, platform::FdConnect)) {
-        reporter.message(10008, error);
+        reporter.message(msg::engine::EventSelectFailed, error);
         return false;
     }
 
@@ -79,36 +82,36 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     const int timeout = s.tcpClientConnectTimeoutOn ? s.tcpClientConnectTimeoutMs : platform::kWaitForever;
     const int which = platform::waitForAny(items, timeout, &waitError, reporter.beforeBlocking());
     if (which == platform::kWaitFailed) {
-        reporter.message(10009, platform::winsockError(waitError));
+        reporter.message(msg::engine::WaitFailed, platform::winsockError(waitError));
         return false;
     }
     if (which == platform::kWaitTimeout) {
-        reporter.message(10010);
+        reporter.message(msg::engine::ConnectTimeout);
         return false;
     }
     if (which == 0) {
-        reporter.message(10011);
+        reporter.message(msg::engine::SocketStopped);
         return true;
     }
     if (which != 1) {
-        reporter.message(10014);
+        reporter.message(msg::engine::UnexpectedEvent);
         return false;
     }
     platform::NetworkEvents events;
     if (const int error = connectEvent.enumerate(events, items[1].returnedEvents)) {
-        reporter.message(10012, error);
+        reporter.message(msg::engine::EventQueryFailed, error);
         return false;
     }
     if (!(events.events & platform::FdConnect)) {
-        reporter.message(10013);
+        reporter.message(msg::engine::NoNetworkEvent);
         return false;
     }
     if (events.connectError != 0) {
-        reporter.message(10006, events.connectError);
+        reporter.message(msg::engine::ConnectFailed, events.connectError);
         return false;
     }
 
-    reporter.message(10015);
+    reporter.message(msg::engine::Connected);
     reporter.status(PortStatus::Connected);
     platform::SocketAddress local;
     if (socket.localAddress(local) != 0)
@@ -132,7 +135,7 @@ void runTcpClientEngine(EngineEnvironment& env, std::int32_t port)
     if (go)
         stopped = connectAndServe(env, port, reporter, run);
     if (!stopped)
-        reporter.message(10002);
+        reporter.message(msg::engine::SocketEnd);
     reporter.status(PortStatus::EngineEnded);
 }
 

@@ -1,3 +1,4 @@
+#include "commset/MessageIds.h"
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
 #include "engine/SocketOptions.h"
@@ -10,6 +11,9 @@
 #include <memory>
 
 namespace wirelisk::engine {
+
+namespace msg = commset::msg;
+
 namespace {
 
 // Handed from the listener to a new client thread.
@@ -29,11 +33,11 @@ void runServerClient(EngineEnvironment& env, ClientStart& start)
     const std::uint32_t a = start.peer.address;
     std::snprintf(text, sizeof text, "IP:%d.%d.%d.%d Port:%d", static_cast<int>(a & 0xFF), static_cast<int>((a >> 8) & 0xFF),
         static_cast<int>((a >> 16) & 0xFF), static_cast<int>((a >> 24) & 0xFF), static_cast<int>(start.peer.port));
-    reporter.messageWithText(10026, text);
+    reporter.messageWithText(msg::engine::AcceptPortOk, text);
     reporter.status(PortStatus::ClientAccepted);
     runTcpConnection(env, start.run, ConnectionKind::TcpServerClient, start.peer, std::move(start.socket), start.port,
         start.subPort);
-    reporter.message(10027);
+    reporter.message(msg::engine::AcceptPortExit);
     reporter.status(PortStatus::ClientClosed);
 }
 
@@ -44,13 +48,13 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     const commset::PortSettings& s = env.settings(port);
     platform::Socket listener;
     if (const int error = listener.open(platform::Socket::Type::Tcp)) {
-        reporter.message(10003, error);
+        reporter.message(msg::engine::SocketCreateFailed, error);
         return false;
     }
     if (!applySocketOptions(listener, s.socketOptions, reporter))
         return false;
     if (const int error = listener.setNonBlocking()) {
-        reporter.message(10004, error);
+        reporter.message(msg::engine::NonBlockingFailed, error);
         return false;
     }
     // Winsock binds a listener over connections of an earlier run that linger in TIME_WAIT on its
@@ -59,20 +63,20 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     // it is set here whatever the port's own SO_REUSEADDR option said.
     listener.setOption(platform::SocketOption::ReuseAddress, 1);
     if (const int error = listener.bind({0, static_cast<std::uint16_t>(s.tcpServerLocalPort)})) {
-        reporter.message(10016, error);
+        reporter.message(msg::engine::BindFailed, error);
         return false;
     }
     platform::SocketEvent acceptEvent;
     if (const int error = acceptEvent.create()) {
-        reporter.message(10007, error);
+        reporter.message(msg::engine::EventCreateFailed, error);
         return false;
     }
     if (const int error = acceptEvent.select(listener, platform::FdAccept)) {
-        reporter.message(10008, error);
+        reporter.message(msg::engine::EventSelectFailed, error);
         return false;
     }
     if (const int error = listener.listen(s.tcpServerBacklog)) {
-        reporter.message(10024, error);
+        reporter.message(msg::engine::ListenError, error);
         return false;
     }
     reporter.status(PortStatus::Listening);
@@ -83,24 +87,24 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         int waitError = 0;
         const int which = platform::waitForAny(items, platform::kWaitForever, &waitError, reporter.beforeBlocking());
         if (which == 0) {
-            reporter.message(10011);
+            reporter.message(msg::engine::SocketStopped);
             return true;
         }
         if (which == platform::kWaitFailed) {
-            reporter.message(10009, platform::winsockError(waitError));
+            reporter.message(msg::engine::WaitFailed, platform::winsockError(waitError));
             return false;
         }
         if (which != 1) {
-            reporter.message(10014);
+            reporter.message(msg::engine::UnexpectedEvent);
             return false;
         }
         platform::NetworkEvents events;
         if (const int error = acceptEvent.enumerate(events, items[1].returnedEvents)) {
-            reporter.message(10012, error);
+            reporter.message(msg::engine::EventQueryFailed, error);
             return false;
         }
         if (!(events.events & platform::FdAccept)) {
-            reporter.message(10013);
+            reporter.message(msg::engine::NoNetworkEvent);
             return false;
         }
         auto start = std::make_unique<ClientStart>();
@@ -108,7 +112,7 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         if (error == platform::kWsaEWouldBlock)
             continue; // the client gave up between the notification and the accept
         if (error != 0) {
-            reporter.message(10025, error);
+            reporter.message(msg::engine::AcceptError, error);
             return false;
         }
         start->port = port;
@@ -128,11 +132,11 @@ void runTcpServerEngine(EngineEnvironment& env, std::int32_t port)
 {
     EngineReporter reporter(env, port, 0);
     const RunEvents run = openRunEvents(env, port);
-    reporter.message(10001);
+    reporter.message(msg::engine::SocketStart);
     reporter.status(PortStatus::EngineStarted);
     const bool stopped = run.stop ? listenAndAccept(env, port, reporter, run) : false;
     if (!stopped)
-        reporter.message(10002);
+        reporter.message(msg::engine::SocketEnd);
     reporter.status(PortStatus::EngineEnded);
 }
 

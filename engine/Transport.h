@@ -4,12 +4,13 @@
 // one queued element. The loop and the driver never touch the socket or device themselves.
 //
 // Plugging in a transport:
-// - messages(): the loop's own message numbers for this family (10011/10029/10028... for
-//   sockets; a serial device brings its 200xx numbers) and how a failed wait's errno is reported.
+// - messages(): the loop's own message ids for this family (SocketStopped, SendDataZero,
+//   ReceiveTimeout... of msg::engine for sockets; a serial device brings its 200xx numbers) and
+//   how a failed wait's errno is reported.
 // - prepare(): called once after ConnectionOpened and the driver's opened(), before the first
-//   wait: select the readiness to wait for (a socket event: 10007/10008), set what must come
-//   first (SO_BROADCAST for a broadcasting datagram socket). false ends the loop; the failure has
-//   been reported.
+//   wait: select the readiness to wait for (a socket event: EventCreateFailed, EventSelectFailed),
+//   set what must come first (SO_BROADCAST for a broadcasting datagram socket). false ends the
+//   loop; the failure has been reported.
 // - waits(): the transport's part of the wait list, after the stop event and the two timers, in
 //   order of precedence; one entry is the connection's send event (the loop fills it in), the
 //   others are the transport's readiness items, each with an id handed back to serveIo().

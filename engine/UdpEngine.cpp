@@ -1,3 +1,4 @@
+#include "commset/MessageIds.h"
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
 #include "engine/SocketOptions.h"
@@ -5,6 +6,9 @@
 
 
 namespace wirelisk::engine {
+
+namespace msg = commset::msg;
+
 namespace {
 
 // Opens, binds and serves the socket; returns whether the user's stop ended the run.
@@ -12,35 +16,35 @@ bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& rep
     platform::SocketAddress destination)
 {
     const commset::PortSettings& s = env.settings(port);
-    reporter.message(10001);
+    reporter.message(msg::engine::SocketStart);
     reporter.status(PortStatus::Connected);
 
     platform::Socket socket;
     if (const int error = socket.open(platform::Socket::Type::Udp)) {
-        reporter.message(10003, error);
+        reporter.message(msg::engine::SocketCreateFailed, error);
         return false;
     }
     if (!applySocketOptions(socket, s.socketOptions, reporter))
         return false;
     if (const int error = socket.setNonBlocking()) {
-        reporter.message(10004, error);
+        reporter.message(msg::engine::NonBlockingFailed, error);
         return false;
     }
     if (s.udpBindMode != commset::NoBind) {
         const std::uint32_t local = s.udpBindMode == commset::BindAddress ? s.udpBindAddr : 0;
         if (const int error = socket.bind({local, static_cast<std::uint16_t>(s.udpBindPort)})) {
-            reporter.message(10016, error);
+            reporter.message(msg::engine::BindFailed, error);
             return false;
         }
         if (s.udpCastMode == commset::Multicast) {
             if (const int error = socket.joinMulticastGroup(s.udpDestAddr, local)) {
-                reporter.message(10033, error);
+                reporter.message(msg::engine::MulticastBindError, error);
                 return false;
             }
         }
         if (s.udpRecvBufferSize != 0) {
             if (const int error = socket.setOption(platform::SocketOption::ReceiveBufferSize, s.udpRecvBufferSize)) {
-                reporter.message(10035, error);
+                reporter.message(msg::engine::ReceiveBufferSizeError, error);
                 return false;
             }
         }
@@ -68,7 +72,7 @@ void runUdpEngine(EngineEnvironment& env, std::int32_t port)
     if (go)
         stopped = openAndServe(env, port, reporter, run, destination);
     if (!stopped)
-        reporter.message(10002);
+        reporter.message(msg::engine::SocketEnd);
     reporter.status(PortStatus::EngineEnded);
 }
 

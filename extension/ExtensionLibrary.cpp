@@ -1,5 +1,6 @@
 #include "extension/ExtensionLibrary.h"
 
+#include "platform/UserDirs.h"
 #include "wirelisk/extension.h"
 
 #include <algorithm>
@@ -61,14 +62,10 @@ std::optional<std::string> programDirectory()
 
 std::optional<std::string> userDirectory()
 {
-    // The XDG rule: a relative XDG_DATA_HOME is ignored.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/')
-        return (fs::path(dataHome) / kUserDirectory).string();
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return (fs::path(home) / ".local/share" / kUserDirectory).string();
-    return std::nullopt;
+    const std::optional<std::string> base = platform::dataHome();
+    if (!base)
+        return std::nullopt;
+    return (fs::path(*base) / kUserDirectory).string();
 }
 
 bool isLibraryName(const std::string& name)

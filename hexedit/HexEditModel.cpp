@@ -1,5 +1,7 @@
 #include "hexedit/HexEditModel.h"
 
+#include "platform/TextParse.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -10,17 +12,6 @@ namespace {
 std::size_t toSize(HexEditModel::Position value)
 {
     return static_cast<std::size_t>(std::max<HexEditModel::Position>(value, 0));
-}
-
-int hexDigitValue(char32_t c)
-{
-    if (c >= U'0' && c <= U'9')
-        return static_cast<int>(c - U'0');
-    if (c >= U'a' && c <= U'f')
-        return static_cast<int>(c - U'a') + 10;
-    if (c >= U'A' && c <= U'F')
-        return static_cast<int>(c - U'A') + 10;
-    return -1;
 }
 
 } // namespace
@@ -292,7 +283,7 @@ HexEditModel::Prepared HexEditModel::prepareToType()
 
 bool HexEditModel::typeHexDigit(char32_t digit)
 {
-    const int value = hexDigitValue(digit);
+    const int value = platform::hexDigitValue(digit);
     if (!editable_ || caretColumn_ != CaretColumn::Hex || value < 0)
         return false;
     Batch batch(*this);

@@ -1,6 +1,7 @@
 #include "log/LogExport.h"
 
 #include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
 #include "log/LogStore.h"
 #include "log/LogText.h"
 #include "platform/FileIo.h"
@@ -92,7 +93,7 @@ void appendTextBlock(std::string& out, long long counter, const LogRecord& r)
         int {t.minute}, int {t.second}, int {t.milliseconds});
 
     if (r.kind == Message) {
-        out += commset::messageText(13100);
+        out += commset::messageText(commset::msg::text::Message);
         out += "\r\n";
         out += commset::messageText(r.messageId);
         if (!r.data.empty()) {
@@ -100,7 +101,7 @@ void appendTextBlock(std::string& out, long long counter, const LogRecord& r)
             out += r.dataText();
         }
     } else if (isData(r)) {
-        out += commset::messageText(r.kind == Send ? 13101 : 13102);
+        out += commset::messageText(r.kind == Send ? commset::msg::text::Send : commset::msg::text::Receive);
         appendFormat(out, " %zu Byte", r.data.size());
     } else {
         out += "???";
@@ -138,7 +139,7 @@ std::string csvLine(long long counter, const LogRecord& record, const commset::L
 Bytes buildCsv(const LogStore& store)
 {
     const commset::LogDisplaySettings& display = store.displaySettings();
-    std::string out = commset::messageText(13064);
+    std::string out = commset::messageText(commset::msg::text::LogCsvHeader);
     long long counter = 0;
     for (const LogRecord& r : store.records()) {
         ++counter;

@@ -21,7 +21,7 @@ class LogStore;
 // One CSV line (with its CR LF) of a record; `counter` is its running number, 1 for the first.
 std::string csvLine(long long counter, const LogRecord& record, const commset::LogDisplaySettings& display);
 
-// The CSV image: message 13064 as the first line, then one line per shown record.
+// The CSV image: message LogCsvHeader as the first line, then one line per shown record.
 Bytes buildCsv(const LogStore& store);
 
 // The text image: one block per shown record.

@@ -1,14 +1,16 @@
 #include "platform/DesktopAssociation.h"
 
 #include "platform/FileIo.h"
+#include "platform/TextParse.h"
+#include "platform/UserDirs.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <filesystem>
-#include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,52 +28,32 @@ constexpr std::uint64_t kMaxListSize = 4u << 20; // mimeapps.list and desktop en
 
 const char* const kOurTypes[] = {DesktopAssociation::kDocumentType, DesktopAssociation::kLogType};
 
-std::string homeFolder()
+// Without any home directory the files go under /tmp rather than nowhere.
+std::string rootOrTemporary(std::optional<std::string> root, const char* underHome)
 {
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return entry->pw_dir;
-    return "/tmp";
-}
-
-std::string rootFromEnvironment(const char* variable, const char* underHome)
-{
-    // A relative value does not count: the XDG base directories are absolute by definition.
-    if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/')
-        return value;
-    return joinPath(homeFolder(), underHome);
-}
-
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
+    return root ? std::move(*root) : joinPath("/tmp", underHome);
 }
 
 bool isGroupHeader(const std::string& line)
 {
-    const std::string t = trim(line);
+    const std::string_view t = trim(line, kLineBlanks);
     return !t.empty() && t.front() == '[';
 }
 
 // The key of a "key=value" line, or "" for comments, blanks and headers.
 std::string keyOf(const std::string& line)
 {
-    const std::string t = trim(line);
+    const std::string_view t = trim(line, kLineBlanks);
     if (t.empty() || t.front() == '#' || t.front() == '[')
         return {};
     const auto equals = t.find('=');
-    return equals == std::string::npos ? std::string() : trim(t.substr(0, equals));
+    return equals == std::string_view::npos ? std::string() : std::string(trim(t.substr(0, equals), kLineBlanks));
 }
 
 std::string valueOf(const std::string& line)
 {
     const auto equals = line.find('=');
-    return equals == std::string::npos ? std::string() : trim(line.substr(equals + 1));
+    return equals == std::string::npos ? std::string() : std::string(trim(std::string_view(line).substr(equals + 1), kLineBlanks));
 }
 
 // The non-empty, trimmed items of a list such as "a.desktop;b.desktop;".
@@ -83,7 +65,7 @@ std::vector<std::string> splitList(const std::string& value, char separator = ';
         auto end = value.find(separator, start);
         if (end == std::string::npos)
             end = value.size();
-        std::string item = trim(value.substr(start, end - start));
+        std::string item(trim(std::string_view(value).substr(start, end - start), kLineBlanks));
         if (!item.empty())
             items.push_back(std::move(item));
         start = end + 1;
@@ -129,7 +111,7 @@ std::string editDefaults(const std::string& text, bool add)
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (isGroupHeader(lines[i])) {
-            inDefaults = trim(lines[i]) == kDefaultsGroup;
+            inDefaults = trim(lines[i], kLineBlanks) == kDefaultsGroup;
             firstSection = inDefaults && !sectionSeen;
             if (firstSection) {
                 sectionSeen = true;
@@ -139,7 +121,7 @@ std::string editDefaults(const std::string& text, bool add)
         }
         if (!inDefaults)
             continue;
-        if (firstSection && !trim(lines[i]).empty())
+        if (firstSection && !trim(lines[i], kLineBlanks).empty())
             insertAt = i + 1;
         const std::string key = keyOf(lines[i]);
         if (!isOurType(key))
@@ -182,7 +164,7 @@ std::string editDefaults(const std::string& text, bool add)
     if (sectionSeen) {
         emitAdded(); // the section ran to the end of the file
     } else if (!added.empty()) {
-        if (!out.empty() && !trim(lines.back()).empty())
+        if (!out.empty() && !trim(lines.back(), kLineBlanks).empty())
             out += "\n";
         out += std::string(kDefaultsGroup) + "\n";
         emitAdded();
@@ -197,7 +179,7 @@ std::vector<std::string> valuesIn(const std::string& text, const char* group, co
     bool inGroup = false;
     for (const std::string& line : splitLines(text)) {
         if (isGroupHeader(line)) {
-            inGroup = trim(line) == group;
+            inGroup = trim(line, kLineBlanks) == group;
             continue;
         }
         if (inGroup && keyOf(line) == key)
@@ -315,7 +297,8 @@ void runTool(const char* name, const std::string& folder)
 } // namespace
 
 DesktopAssociation::DesktopAssociation()
-    : DesktopAssociation(rootFromEnvironment("XDG_DATA_HOME", ".local/share"), rootFromEnvironment("XDG_CONFIG_HOME", ".config"))
+    : DesktopAssociation(rootOrTemporary(platform::dataHome(), ".local/share"),
+        rootOrTemporary(platform::configHome(), ".config"))
 {
 }
 

@@ -46,7 +46,7 @@ public:
     static constexpr const char* kDesktopId = "wirelisk.desktop";
 
     // The roots named by XDG_DATA_HOME and XDG_CONFIG_HOME when they hold absolute paths,
-    // otherwise $HOME/.local/share and $HOME/.config; read once, here.
+    // otherwise <home>/.local/share and <home>/.config (UserDirs.h); read once, here.
     DesktopAssociation();
     DesktopAssociation(std::string dataHome, std::string configHome);
 

@@ -1,11 +1,12 @@
 #include "platform/PreferenceStore.h"
 
 #include "platform/FileIo.h"
+#include "platform/TextParse.h"
+#include "platform/UserDirs.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,20 +49,6 @@ std::string canonicalSection(std::string_view section)
     std::string out(section);
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool hasBlankEnd(std::string_view text)
@@ -124,17 +111,6 @@ bool isPrintableUtf8(std::string_view text)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 void appendHexByte(std::string& out, unsigned char b)
 {
     out += kHexDigits[b >> 4];
@@ -192,8 +168,8 @@ bool parseQuoted(std::string_view text, std::string& out)
         case 'x': {
             if (i + 2 >= text.size())
                 return false;
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
             if (high < 0 || low < 0)
                 return false;
             out += static_cast<char>(high * 16 + low);
@@ -215,7 +191,7 @@ bool parseDword(std::string_view text, std::uint32_t& out)
         if (text.size() > 8)
             return false;
         for (const char c : text) {
-            const int digit = hexValue(c);
+            const int digit = hexDigitValue(c);
             if (digit < 0)
                 return false;
             value = value * 16 + static_cast<std::uint64_t>(digit);
@@ -242,8 +218,8 @@ bool parseHex(std::string_view text, Bytes& out)
     out.clear();
     out.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = hexDigitValue(text[i]);
+        const int low = hexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         out.push_back(static_cast<std::uint8_t>(high * 16 + low));
@@ -275,37 +251,14 @@ bool makeFolders(const std::string& folder)
     return true;
 }
 
-std::string homeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
-        return home;
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (size <= 0)
-        size = 16384;
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr
-        || found->pw_dir == nullptr)
-        return {};
-    return found->pw_dir;
-}
-
 } // namespace
 
 std::string defaultPreferencesPath()
 {
-    std::string base;
-    // A relative XDG_CONFIG_HOME is invalid by the XDG rules and is ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const std::string home = homeDirectory();
-        if (home.empty())
-            return {};
-        base = joinPath(home, ".config");
-    }
-    return joinPath(joinPath(base, "Trelvik"), "Wirelisk.ini");
+    const std::optional<std::string> base = configHome();
+    if (!base)
+        return {};
+    return joinPath(joinPath(*base, "Trelvik"), "Wirelisk.ini");
 }
 
 PreferenceStore::PreferenceStore(std::string path)
@@ -343,13 +296,13 @@ LoadStatus PreferenceStore::parse(std::string_view text)
     std::size_t current = kNoSection;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = trim(text.substr(0, end));
+        const std::string_view line = trim(text.substr(0, end), kLineBlanks);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == ';' || line.front() == '#')
             continue;
 
         if (line.front() == '[') {
-            const std::string_view inner = line.size() >= 2 && line.back() == ']' ? trim(line.substr(1, line.size() - 2)) : std::string_view {};
+            const std::string_view inner = line.size() >= 2 && line.back() == ']' ? trim(line.substr(1, line.size() - 2), kLineBlanks) : std::string_view {};
             const std::string name = canonicalSection(inner);
             if (isValidSectionName(name)) {
                 sectionFor(name);
@@ -367,8 +320,8 @@ LoadStatus PreferenceStore::parse(std::string_view text)
             ++skippedLines_;
             continue;
         }
-        const std::string_view name = trim(line.substr(0, equals));
-        const std::string_view value = trim(line.substr(equals + 1));
+        const std::string_view name = trim(line.substr(0, equals), kLineBlanks);
+        const std::string_view value = trim(line.substr(equals + 1), kLineBlanks);
         Data data;
         bool ok = isValidValueName(name);
         if (ok && value.starts_with('"')) {

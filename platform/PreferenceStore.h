@@ -39,10 +39,9 @@
 
 namespace wirelisk::platform {
 
-// The file the program's preferences live in: $XDG_CONFIG_HOME/Trelvik/Wirelisk.ini, where an
-// unset, empty or relative XDG_CONFIG_HOME means $HOME/.config (the home directory comes from the
-// password database when HOME is unset). Empty when no home directory can be found at all; a store
-// built with an empty path keeps the preferences in memory only.
+// The file the program's preferences live in: Trelvik/Wirelisk.ini under configHome() (UserDirs.h:
+// $XDG_CONFIG_HOME, or .config in the home directory). Empty when no home directory can be found
+// at all; a store built with an empty path keeps the preferences in memory only.
 std::string defaultPreferencesPath();
 
 // The outcome of load() or parse(). Only Unreadable and TooLarge mean the contents were lost.

@@ -1,6 +1,7 @@
 #include "EngineRuns.h"
 
 #include "commset/CommSet.h"
+#include "commset/MessageIds.h"
 #include "engine/HeadlessSession.h"
 #include "log/LogStore.h"
 #include "platform/LocalTime.h"
@@ -21,12 +22,12 @@ using namespace std::chrono_literals;
 bool endsTheConnection(std::int32_t messageId)
 {
     switch (messageId) {
-    case 10002:
-    case 10006:
-    case 10019:
-    case 10020:
-    case 10022:
-    case 10023:
+    case commset::msg::engine::SocketEnd:
+    case commset::msg::engine::ConnectFailed:
+    case commset::msg::engine::PeerClosed:
+    case commset::msg::engine::ClosedOnError:
+    case commset::msg::engine::ReceiveError:
+    case commset::msg::engine::PeerClosedZeroReceive:
         return true;
     default:
         return false;

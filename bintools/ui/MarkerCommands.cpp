@@ -14,7 +14,7 @@ namespace wirelisk::bintools {
 
 namespace {
 
-constexpr int kDeleteOverlappingQuestion = 13063;
+constexpr int kDeleteOverlappingQuestion = commset::msg::box::DeleteMarkersQuestion;
 constexpr const char* kNewMarkerComment = "Please Input Comment";
 
 } // namespace

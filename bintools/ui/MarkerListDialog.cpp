@@ -18,12 +18,9 @@
 
 namespace wirelisk::bintools {
 
-namespace {
+namespace msg = commset::msg;
 
-constexpr int kReadFailed = 13021;
-constexpr int kSaveFailed = 13022;
-constexpr int kDeleteQuestion = 13053;
-constexpr int kDeleteAllQuestion = 13056;
+namespace {
 
 QString& rememberedFileName()
 {
@@ -136,7 +133,7 @@ void MarkerListDialog::deleteSelected()
         return;
     const auto index = static_cast<std::size_t>(row);
     const QString question = ui::toQtLineBreaks(ui::fromCp932(rows_[index].comment) + QStringLiteral("\r\n\r\n"))
-        + ui::catalogText(kDeleteQuestion);
+        + ui::catalogText(msg::box::DeleteNamedQuestion);
     if (!ui::showMessage(this, question, ui::MessageKind::Question))
         return;
     rows_.erase(rows_.begin() + row);
@@ -167,7 +164,7 @@ void MarkerListDialog::moveDown()
 
 void MarkerListDialog::deleteAll()
 {
-    if (rows_.empty() || !ui::showMessage(this, ui::catalogText(kDeleteAllQuestion), ui::MessageKind::Question))
+    if (rows_.empty() || !ui::showMessage(this, ui::catalogText(msg::box::DeleteAllQuestion), ui::MessageKind::Question))
         return;
     rows_.clear();
     changed_ = true;
@@ -184,7 +181,7 @@ bool MarkerListDialog::readFrom(const QString& path)
         rows_ = read.markers();
     refill(-1);
     if (!ok)
-        ui::showMessage(this, ui::catalogText(kReadFailed), ui::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(msg::box::FileReadFailed), ui::MessageKind::Error);
     return ok;
 }
 
@@ -195,7 +192,7 @@ bool MarkerListDialog::saveTo(const QString& path)
         list.add(marker);
     const bool ok = writeMarkerFile(path.toStdString(), list);
     if (!ok)
-        ui::showMessage(this, ui::catalogText(kSaveFailed), ui::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(msg::box::FileSaveFailed), ui::MessageKind::Error);
     return ok;
 }
 

@@ -32,7 +32,7 @@ public:
     int selectedRow() const;
     void selectRow(int row);
 
-    // What the buttons do. Those that ask first ask through showMessage (MessageBoxes.h).
+    // What the buttons do. Those that ask first ask through ui::showMessage.
     void editSelected();
     void deleteSelected();
     void moveUp();

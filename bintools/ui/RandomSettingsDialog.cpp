@@ -17,9 +17,10 @@
 
 namespace wirelisk::bintools {
 
+namespace msg = commset::msg;
+
 namespace {
 
-constexpr int kDeleteQuestion = 13016;
 constexpr int kColumnWidths[] = {34, 70, 70, 90, 90, 90};
 
 QString ascii(const std::string& text)
@@ -167,7 +168,7 @@ void RandomSettingsDialog::deleteSelected()
     const int row = selectedRow();
     if (row < 0)
         return;
-    if (!ui::showMessage(this, ui::catalogText(kDeleteQuestion), ui::MessageKind::Question))
+    if (!ui::showMessage(this, ui::catalogText(msg::box::DeleteRandomQuestion), ui::MessageKind::Question))
         return;
     rows_.erase(rows_.begin() + row);
     // The row that moved into the gap, or the new last one; none once the list is empty.

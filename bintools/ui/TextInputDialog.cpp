@@ -16,7 +16,7 @@ namespace wirelisk::bintools {
 
 namespace {
 
-constexpr int kDecodeFailed = 13070;
+constexpr int kDecodeFailed = commset::msg::box::TextDecodeFailed;
 
 LineEnd& rememberedLineEndRef()
 {

@@ -1,5 +1,6 @@
 #include "hexedit/ui/CHexEditSend.h"
 
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
@@ -9,6 +10,9 @@
 #include <QProgressDialog>
 
 namespace wirelisk::hexedit {
+
+namespace msg = commset::msg;
+
 namespace {
 
 const char kBinaryFilter[] = "Wirelisk Binary Document(*.bin);;All Files(*.*)";
@@ -40,7 +44,7 @@ bool CHexEditSend::loadFile(const QString& path)
     setFileName(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        ui::showMessage(this, ui::catalogText(13021), ui::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(msg::box::FileReadFailed), ui::MessageKind::Error);
         return false;
     }
     const qint64 size = file.size();
@@ -71,7 +75,7 @@ bool CHexEditSend::loadFile(const QString& path)
         ok = file.read(reinterpret_cast<char*>(contents.data()), size) == size;
     }
     if (!ok) {
-        ui::showMessage(this, ui::catalogText(13021), ui::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(msg::box::FileReadFailed), ui::MessageKind::Error);
         return false;
     }
     model().replaceData(contents);
@@ -84,7 +88,7 @@ bool CHexEditSend::saveFile()
         return false;
     // Written beside the old file and renamed over it, so a failed save keeps the old file.
     if (!platform::writeFileAtomically(fileName_.toStdString(), model().data())) {
-        ui::showMessage(this, ui::catalogText(13022), ui::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(msg::box::FileSaveFailed), ui::MessageKind::Error);
         return false;
     }
     return true;
@@ -98,7 +102,7 @@ bool CHexEditSend::saveFileAs(const QString& path)
 
 void CHexEditSend::clearDataAsked()
 {
-    if (!ui::showMessage(this, ui::catalogText(13043), ui::MessageKind::Question))
+    if (!ui::showMessage(this, ui::catalogText(msg::box::ClearEditorQuestion), ui::MessageKind::Question))
         return;
     model().clearData();
     setFileName({});

@@ -19,13 +19,13 @@ public:
     QString titleText() const;
 
     // Reads a file into the buffer as one undoable replacement; the file name is set first and
-    // stays set when the read fails (message 13021, buffer unchanged). Large files are read in
+    // stays set when the read fails (message FileReadFailed, buffer unchanged). Large files are read in
     // pieces with a progress dialog, so the window stays responsive.
     bool loadFile(const QString& path);
-    // Writes the buffer to the current file; message 13022 on failure.
+    // Writes the buffer to the current file; message FileSaveFailed on failure.
     bool saveFile();
     bool saveFileAs(const QString& path);
-    // Empties the buffer, both histories and the file name (after the question 13043).
+    // Empties the buffer, both histories and the file name (after the question ClearEditorQuestion).
     void clearDataAsked();
 
     bool commandEnabled(EditorCommand command) const override;

@@ -1,11 +1,14 @@
 #include "hexedit/ui/CHexEditViewer.h"
 
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
 #include <QFileDialog>
 
 namespace wirelisk::hexedit {
+
+namespace msg = commset::msg;
 
 CHexEditViewer::CHexEditViewer(QWidget* parent) : CHexEdit(parent)
 {
@@ -21,7 +24,7 @@ void CHexEditViewer::showBytes(ByteSpan bytes)
 bool CHexEditViewer::saveWholeBuffer(const QString& path)
 {
     if (!platform::writeFileAtomically(path.toStdString(), model().data())) {
-        ui::showMessage(this, ui::catalogText(13022), ui::MessageKind::Error);
+        ui::showMessage(this, ui::catalogText(msg::box::FileSaveFailed), ui::MessageKind::Error);
         return false;
     }
     return true;

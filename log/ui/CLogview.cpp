@@ -1,5 +1,6 @@
 #include "log/ui/CLogview.h"
 
+#include "commset/MessageIds.h"
 #include "commset/Preferences.h"
 #include "ui/MessageBox.h"
 #include "log/ui/LogDataPane.h"
@@ -242,7 +243,7 @@ void CLogview::dropEvent(QDropEvent* event)
 
 void CLogview::askToReadDroppedFile(const QString& path)
 {
-    QString question = ui::catalogText(13008);
+    QString question = ui::catalogText(commset::msg::box::ReadAsLogQuestion);
     const qsizetype at = question.indexOf(QStringLiteral("%s"));
     if (at >= 0)
         question.replace(at, 2, path);

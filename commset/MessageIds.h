@@ -1,0 +1,141 @@
+#pragma once
+// Names for the ids of the message catalog (MessageCatalog.h), grouped by where the texts appear.
+// The numbers are the catalog's and are stored in log files as they are: never renumber one.
+// Every name here has an entry in the catalog (a test checks it). Ids that share a text keep
+// separate names after where they are used. Plain ints, so they go wherever an id does.
+//
+// Numbers of the same range that are Winsock error codes (10035, 10054 ...) are not ids: those
+// live in platform/WinsockError.h.
+
+namespace wirelisk::commset::msg {
+
+// The socket engines' log messages, the extension library's and the script's.
+namespace engine {
+inline constexpr int SocketStart = 10001;
+inline constexpr int SocketEnd = 10002;
+inline constexpr int SocketCreateFailed = 10003;
+inline constexpr int NonBlockingFailed = 10004;
+inline constexpr int ConnectNotPending = 10005; // a non-blocking connect completed at once
+inline constexpr int ConnectFailed = 10006;
+inline constexpr int EventCreateFailed = 10007;
+inline constexpr int EventSelectFailed = 10008;
+inline constexpr int WaitFailed = 10009; // the wait for socket events
+inline constexpr int ConnectTimeout = 10010;
+inline constexpr int SocketStopped = 10011; // the user's stop
+inline constexpr int EventQueryFailed = 10012;
+inline constexpr int NoNetworkEvent = 10013;
+inline constexpr int UnexpectedEvent = 10014;
+inline constexpr int Connected = 10015;
+inline constexpr int BindFailed = 10016;
+inline constexpr int RetryWaitFailed = 10017; // the wait before a retried run; WaitFailed's text
+inline constexpr int ReceiveTimeoutUnused = 10018; // ReceiveTimeout's text; nothing reports it
+inline constexpr int PeerClosed = 10019;
+inline constexpr int ClosedOnError = 10020;
+inline constexpr int SendError = 10021;
+inline constexpr int ReceiveError = 10022;
+inline constexpr int PeerClosedZeroReceive = 10023;
+inline constexpr int ListenError = 10024;
+inline constexpr int AcceptError = 10025;
+inline constexpr int AcceptPortOk = 10026;
+inline constexpr int AcceptPortExit = 10027;
+inline constexpr int ReceiveTimeout = 10028;
+inline constexpr int SendDataZero = 10029;
+inline constexpr int DllLoadError = 10030;
+inline constexpr int DllInternalError = 10031;
+inline constexpr int DllNoVersion = 10032;
+inline constexpr int MulticastBindError = 10033;
+inline constexpr int BroadcastError = 10034;
+inline constexpr int ReceiveBufferSizeError = 10035;
+inline constexpr int DllInfo = 10036;
+inline constexpr int DllNotice = 10037;
+inline constexpr int DllWarning = 10038;
+inline constexpr int ScriptInfo = 10039;
+inline constexpr int ScriptNotice = 10040;
+inline constexpr int ScriptWarning = 10041;
+inline constexpr int ScriptErrorDetail = 10042;
+} // namespace engine
+
+// The communication settings tree: its hint and its node labels.
+namespace tree {
+inline constexpr int NotSettable = 11001;
+inline constexpr int Info = 11002;
+inline constexpr int BasicInfo = 11003;
+inline constexpr int Connection = 11004;
+inline constexpr int ConnectionPort1 = 11005;
+inline constexpr int ConnectionPort2 = 11006;
+inline constexpr int Behaviour = 11007;
+inline constexpr int BehaviourPort1 = 11008;
+inline constexpr int BehaviourPort2 = 11009;
+inline constexpr int ExtensionPort1 = 11010; // Port2's follows it
+inline constexpr int ExtensionPort2 = 11011;
+inline constexpr int Other = 11012;
+inline constexpr int Log = 11013;
+} // namespace tree
+
+// The pages of the other-settings dialog.
+namespace page {
+inline constexpr int System = 12001;
+inline constexpr int Log = 12002;
+inline constexpr int Editor = 12003;
+} // namespace page
+
+// Message-box texts, help texts and dialog titles.
+namespace box {
+inline constexpr int LogBufferHelp = 13001;
+inline constexpr int AutoSaveHelp = 13002;
+inline constexpr int SaveFolderTitle = 13003;
+inline constexpr int NoLogData = 13005;
+inline constexpr int LogWriteError = 13006;
+inline constexpr int LogReadError = 13007;
+inline constexpr int ReadAsLogQuestion = 13008; // %s: the file
+inline constexpr int AssociationDone = 13009;
+inline constexpr int AssociationFailed = 13010;
+inline constexpr int AssociationRemoved = 13011;
+inline constexpr int AssociationRemoveFailed = 13012;
+inline constexpr int Associated = 13013;
+inline constexpr int NotAssociated = 13014;
+inline constexpr int ClearLogQuestion = 13015;
+inline constexpr int DeleteRandomQuestion = 13016;
+inline constexpr int BadAddress = 13017;
+inline constexpr int BadRandomRange = 13018;
+inline constexpr int NewSetQuestion = 13020;
+inline constexpr int FileReadFailed = 13021;
+inline constexpr int FileSaveFailed = 13022;
+inline constexpr int ClearDllQuestion = 13024;
+inline constexpr int NoDllSelected = 13025;
+inline constexpr int DllSearchError = 13026;
+inline constexpr int ClearEditorQuestion = 13043;
+inline constexpr int DeleteNamedQuestion = 13053; // follows the name of what is deleted
+inline constexpr int DeleteAllQuestion = 13056;
+inline constexpr int AssociationAppMissing = 13062;
+inline constexpr int DeleteMarkersQuestion = 13063; // %d: the number of markers
+inline constexpr int TextDecodeFailed = 13070;      // %08X: the address
+} // namespace box
+
+// Words and header lines of the connection table and the log exports.
+namespace text {
+inline constexpr int LocalPort = 13028;
+inline constexpr int Peer = 13029;
+inline constexpr int Destination = 13030;
+inline constexpr int ComPort = 13042;
+inline constexpr int LogCsvHeader = 13064;
+inline constexpr int Message = 13100;
+inline constexpr int Send = 13101;
+inline constexpr int Receive = 13102;
+} // namespace text
+
+// The result of each socket option the engine sets.
+namespace option {
+inline constexpr int ReuseAddrError = 30000;
+inline constexpr int ReuseAddrOk = 30001;
+inline constexpr int KeepAliveError = 30002;
+inline constexpr int KeepAliveOk = 30003;
+inline constexpr int TtlError = 30004;
+inline constexpr int TtlOk = 30005;
+inline constexpr int MulticastTtlError = 30006;
+inline constexpr int MulticastTtlOk = 30007;
+inline constexpr int MulticastLoopError = 30008;
+inline constexpr int MulticastLoopOk = 30009;
+} // namespace option
+
+} // namespace wirelisk::commset::msg
