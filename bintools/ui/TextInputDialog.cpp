@@ -130,7 +130,7 @@ void TextInputDialog::done(int result)
 bool editAsText(hexedit::CHexEdit& edit, QWidget* parent)
 {
     hexedit::HexEditModel& model = edit.model();
-    const auto code = static_cast<TextCode>(static_cast<int>(model.textCode()));
+    const TextCode code = model.textCode();
     const DecodeResult decoded = decode(model.data(), code);
     if (!decoded.ok) {
         const QString address = QStringLiteral("%1").arg(decoded.errorIndex, 8, 16, QLatin1Char('0')).toUpper();
