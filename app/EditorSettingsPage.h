@@ -29,9 +29,6 @@ public:
     void load(const commset::Preferences& preferences);
     void store(commset::Preferences& preferences) const;
 
-    // The copy of the view the controls show now (an index of Preferences::hexPanes).
-    int selectedView() const { return view_; }
-
 private:
     void showView(int view);
     // Writes one control's value into the selected view's copy and refreshes the preview.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 namespace wirelisk::app {
 
@@ -89,7 +90,7 @@ FileAssociationDialog::FileAssociationDialog(platform::DesktopAssociation associ
 
 std::string FileAssociationDialog::programPath()
 {
-    return platform::joinPath(platform::currentDirectory(), "wirelisk");
+    return (std::filesystem::path(platform::currentDirectory()) / "wirelisk").string();
 }
 
 platform::AssociationIcons FileAssociationDialog::desktopIcons()

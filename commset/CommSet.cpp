@@ -2,6 +2,8 @@
 
 #include "platform/FileIo.h"
 
+#include <filesystem>
+
 namespace wirelisk::commset {
 namespace {
 
@@ -129,7 +131,7 @@ void CommSet::resetDefaults(bool withPaths)
 
     *this = defaultsWithoutPaths();
     if (withPaths) {
-        const std::string base = platform::joinPath(platform::currentDirectory(), "default");
+        const std::string base = (std::filesystem::path(platform::currentDirectory()) / "default").string();
         documentPath = base + ".wkx";
         logFilePath = base + ".wkl";
         csvFilePath = base + ".csv";

@@ -29,7 +29,7 @@ bool Connection::pop(Bytes& data, std::int32_t& sendKind)
         return false;
     }
     data = std::move(queue_.front().first);
-    sendKind = lastKind_ = queue_.front().second;
+    sendKind = queue_.front().second;
     queue_.pop_front();
     return true;
 }
@@ -43,12 +43,6 @@ std::size_t Connection::count()
 void Connection::signal()
 {
     sendEvent_->set();
-}
-
-std::int32_t Connection::lastKind()
-{
-    std::lock_guard lock(queueLock_);
-    return lastKind_;
 }
 
 } // namespace wirelisk::engine

@@ -35,13 +35,11 @@ public:
     std::size_t count();
     void signal();
     platform::Event& sendEvent() { return *sendEvent_; }
-    std::int32_t lastKind();
 
 private:
     platform::EventPtr sendEvent_;
     std::mutex queueLock_;
     std::deque<std::pair<Bytes, std::int32_t>> queue_;
-    std::int32_t lastKind_ = kSendKindAutomatic;
 };
 
 } // namespace wirelisk::engine

@@ -50,7 +50,6 @@ public:
     // Event names: "%08X%08XWireliskThreadStop%04d" with 0, the process id and the engine index.
     std::string stopName(int port) const;
     std::string sendName(int port) const;
-    std::string comName(int port) const;
 
     // The send data with the port's random regions filled in when they are on.
     Bytes sendDataWithRandom(int port);

@@ -32,7 +32,6 @@ public:
     // Appends every record to the hour's auto-save file in `directory` with the prefix.
     void enableAutoSave(const std::string& directory, const std::string& prefix);
 
-    void setSendData(Bytes data) { sendData_.replace(std::move(data)); }
     // Starts every port whose usePort is on, Port1 first.
     void startUsedPorts();
     void start(int port);

@@ -2,6 +2,8 @@
 
 #include "explorer/FolderReader.h"
 
+#include <filesystem>
+
 namespace wirelisk::explorer {
 
 namespace {
@@ -91,12 +93,8 @@ std::string TreePath::folderToOpen(const std::string& selected)
     switch (FolderReader::kindOf(selected)) {
     case PathKind::Folder:
         return selected;
-    case PathKind::File: {
-        const std::size_t slash = selected.find_last_of('/');
-        if (slash == std::string::npos)
-            return {};
-        return slash == 0 ? std::string("/") : selected.substr(0, slash);
-    }
+    case PathKind::File:
+        return std::filesystem::path(selected).parent_path().string();
     case PathKind::Missing:
         break;
     }

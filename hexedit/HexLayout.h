@@ -32,7 +32,6 @@ public:
 
     void compute(const HexLayoutInput& input);
 
-    int groupBytes() const { return groupBytes_; }
     int addressDigits() const { return addressDigits_; }
     int visibleColumns() const { return visibleColumns_; }
     int visibleRows() const { return visibleRows_; }
@@ -79,8 +78,6 @@ public:
     static constexpr const char* kTextHeader = "0123456789ABCDEF";
 
 private:
-    void computeColumns();
-
     int cellWidth_ = 8;
     int cellHeight_ = 16;
     int groupBytes_ = 2;

@@ -13,11 +13,9 @@
 // defaultImeBytes() does everything that needs no Shift-JIS conversion table: it yields nothing
 // for a double-byte character in JIS, EUC or UTF8. The owner of an editor installs an ImeEncoder
 // over the character-code conversions for those (HexEditModel::setImeEncoder), for instance
-//     model.setImeEncoder([](std::uint16_t code, TextCode textCode) {
-//         return bintools::imeBytes(code, static_cast<bintools::TextCode>(textCode));
-//     });
-// The numbering of TextCode is that of the display settings, so the cast is exact. Pure
-// functions: any thread.
+//     model.setImeEncoder(bintools::imeBytes);
+// Pure functions: any thread.
+#include "bintools/CharCodes.h"
 #include "platform/Bytes.h"
 
 #include <cstdint>
@@ -25,8 +23,8 @@
 
 namespace wirelisk::hexedit {
 
-// The numbers are those of the display settings.
-enum class TextCode : int { Ascii = 0, ShiftJis = 1, Jis = 2, Euc = 3, Utf8 = 4 };
+// The editor's text code is the character tools' one, numbered as the display settings store it.
+using bintools::TextCode;
 
 using ImeEncoder = std::function<Bytes(std::uint16_t code, TextCode textCode)>;
 

@@ -6,6 +6,7 @@
 #include "platform/FileIo.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace wirelisk::log {
 namespace {
@@ -84,14 +85,16 @@ std::string autoSaveFileName(const std::string& directory, const std::string& pr
 {
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d.wkl", int {t.year}, int {t.month}, int {t.day}, int {t.hour});
-    return platform::joinPath(directory, prefix + stamp);
+    // A prefix that starts with a slash still names a file inside `directory`.
+    return (std::filesystem::path(directory) / std::filesystem::path(prefix + stamp).relative_path()).string();
 }
 
 bool autoSaveRecord(const std::string& directory, const std::string& prefix, const LogRecord& record)
 {
     const std::string path = autoSaveFileName(directory, prefix, record.time);
     platform::ByteWriter out;
-    if (platform::fileExists(path)) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
         Bytes header;
         if (!platform::readFilePrefix(path, kLogFileHeaderSize, header) || !isLogFileHeader(header))
             return false;

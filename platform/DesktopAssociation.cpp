@@ -31,7 +31,7 @@ const char* const kOurTypes[] = {DesktopAssociation::kDocumentType, DesktopAssoc
 // Without any home directory the files go under /tmp rather than nowhere.
 std::string rootOrTemporary(std::optional<std::string> root, const char* underHome)
 {
-    return root ? std::move(*root) : joinPath("/tmp", underHome);
+    return root ? std::move(*root) : (std::filesystem::path("/tmp") / underHome).string();
 }
 
 bool isGroupHeader(const std::string& line)
@@ -253,7 +253,7 @@ std::string findInstalledProgram(const char* name)
     for (const std::string& folder : splitList(list, ':')) {
         if (folder.front() != '/')
             continue;
-        const std::string candidate = joinPath(folder, name);
+        const std::string candidate = (std::filesystem::path(folder) / name).string();
         struct stat info {};
         if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -310,29 +310,29 @@ DesktopAssociation::DesktopAssociation(std::string dataHome, std::string configH
 
 std::string DesktopAssociation::mimePackagePath() const
 {
-    return joinPath(dataHome_, "mime/packages/wirelisk.xml");
+    return (std::filesystem::path(dataHome_) / "mime/packages/wirelisk.xml").string();
 }
 
 std::string DesktopAssociation::desktopEntryPath() const
 {
-    return joinPath(dataHome_, std::string("applications/") + kDesktopId);
+    return (std::filesystem::path(dataHome_) / "applications" / kDesktopId).string();
 }
 
 std::string DesktopAssociation::mimeappsPath() const
 {
-    return joinPath(configHome_, "mimeapps.list");
+    return (std::filesystem::path(configHome_) / "mimeapps.list").string();
 }
 
 std::string DesktopAssociation::programIconPath(int size) const
 {
     const std::string n = std::to_string(size);
-    return joinPath(dataHome_, "icons/hicolor/" + n + "x" + n + "/apps/" + kProgramIconName + ".png");
+    return (std::filesystem::path(dataHome_) / "icons/hicolor" / (n + "x" + n) / "apps" / (std::string(kProgramIconName) + ".png")).string();
 }
 
 std::string DesktopAssociation::mimeIconPath(const char* mimeType, int size) const
 {
     const std::string n = std::to_string(size);
-    return joinPath(dataHome_, "icons/hicolor/" + n + "x" + n + "/mimetypes/" + iconFileName(mimeType));
+    return (std::filesystem::path(dataHome_) / "icons/hicolor" / (n + "x" + n) / "mimetypes" / iconFileName(mimeType)).string();
 }
 
 std::string DesktopAssociation::execValue(const std::string& exePath)
@@ -432,7 +432,7 @@ void DesktopAssociation::removeAssociation()
 
     // Icons were written in whatever sizes the caller gave; look in every size folder.
     std::error_code error;
-    const std::filesystem::path hicolor = joinPath(dataHome_, "icons/hicolor");
+    const std::filesystem::path hicolor = std::filesystem::path(dataHome_) / "icons/hicolor";
     std::filesystem::directory_iterator folder(hicolor, error);
     for (int i = 0; !error && i < 4096 && folder != std::filesystem::directory_iterator(); ++i) {
         const std::filesystem::path size = folder->path();
@@ -448,8 +448,8 @@ void DesktopAssociation::refresh() const
 {
     if (!refreshCaches_)
         return;
-    runTool("update-mime-database", joinPath(dataHome_, "mime"));
-    runTool("update-desktop-database", joinPath(dataHome_, "applications"));
+    runTool("update-mime-database", (std::filesystem::path(dataHome_) / "mime").string());
+    runTool("update-desktop-database", (std::filesystem::path(dataHome_) / "applications").string());
 }
 
 } // namespace wirelisk::platform

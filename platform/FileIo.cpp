@@ -1,10 +1,10 @@
 #include "platform/FileIo.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +24,6 @@ bool writeAll(int fd, ByteSpan data)
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
 }
 
 } // namespace
@@ -94,7 +84,7 @@ bool writeFileAtomically(const std::string& path, ByteSpan data)
 {
     if (path.empty())
         return false;
-    std::string temp = joinPath(folderOf(path), ".wirelisk-XXXXXX");
+    std::string temp = std::filesystem::path(path).replace_filename(".wirelisk-XXXXXX").string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -126,28 +116,11 @@ bool appendToFile(const std::string& path, ByteSpan data)
     return ok;
 }
 
-bool fileExists(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
 std::string currentDirectory()
 {
-    char buffer[PATH_MAX];
-    if (::getcwd(buffer, sizeof buffer) == nullptr)
-        return ".";
-    std::string dir = buffer;
-    if (!dir.empty() && dir.back() == '/')
-        dir.pop_back();
-    return dir;
-}
-
-std::string joinPath(const std::string& directory, const std::string& name)
-{
-    if (!directory.empty() && directory.back() == '/')
-        return directory + name;
-    return directory + "/" + name;
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::current_path(error);
+    return error ? std::string(".") : directory.string();
 }
 
 } // namespace wirelisk::platform

@@ -22,12 +22,7 @@ bool writeFileAtomically(const std::string& path, ByteSpan data);
 // Appends `data` at the end of an existing file without truncating it.
 bool appendToFile(const std::string& path, ByteSpan data);
 
-bool fileExists(const std::string& path);
-
-// The process's current directory without a trailing separator ("" for the root).
+// The process's current directory ("." when it cannot be found, as when it was removed).
 std::string currentDirectory();
-
-// Joins a directory and a file name with one separator.
-std::string joinPath(const std::string& directory, const std::string& name);
 
 } // namespace wirelisk::platform

@@ -3,6 +3,7 @@
 #include "platform/FileIo.h"
 
 #include <dirent.h>
+#include <filesystem>
 
 #include <memory>
 
@@ -39,7 +40,7 @@ std::optional<bool> keyboardLedState(KeyboardLed led, const std::string& root)
         if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
             continue;
         Bytes value;
-        if (!readFilePrefix(joinPath(joinPath(root, name), "brightness"), 16, value))
+        if (!readFilePrefix((std::filesystem::path(root) / name / "brightness").string(), 16, value))
             continue;
         // Any keyboard with the light on counts; several keyboards share one lock state.
         const bool on = !value.empty() && value[0] != '0';

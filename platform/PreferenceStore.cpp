@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,14 +228,6 @@ bool parseHex(std::string_view text, Bytes& out)
     return true;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {};
-    return path.substr(0, slash);
-}
-
 // Like `mkdir -p`, with the private mode that per-user configuration folders get.
 bool makeFolders(const std::string& folder)
 {
@@ -258,7 +251,7 @@ std::string defaultPreferencesPath()
     const std::optional<std::string> base = configHome();
     if (!base)
         return {};
-    return joinPath(joinPath(*base, "Trelvik"), "Wirelisk.ini");
+    return (std::filesystem::path(*base) / "Trelvik" / "Wirelisk.ini").string();
 }
 
 PreferenceStore::PreferenceStore(std::string path)
@@ -383,7 +376,7 @@ bool PreferenceStore::save() const
     // A file that load() would refuse must never replace a good one.
     if (text.size() > kMaxFileSize)
         return false;
-    return makeFolders(folderOf(path_)) && writeFileAtomically(path_, asBytes(text));
+    return makeFolders(std::filesystem::path(path_).parent_path().string()) && writeFileAtomically(path_, asBytes(text));
 }
 
 void PreferenceStore::clear()

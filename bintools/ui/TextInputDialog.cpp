@@ -129,7 +129,7 @@ void TextInputDialog::done(int result)
 
 bool editAsText(hexedit::HexEditModel& model, QWidget& view, QWidget* parent)
 {
-    const auto code = static_cast<TextCode>(static_cast<int>(model.textCode()));
+    const TextCode code = model.textCode();
     const DecodeResult decoded = decode(model.data(), code);
     if (!decoded.ok) {
         const QString address = QStringLiteral("%1").arg(decoded.errorIndex, 8, 16, QLatin1Char('0')).toUpper();

@@ -27,7 +27,6 @@ public:
     ExplorerItem(Kind kind, QByteArray name, QIcon icon);
 
     Kind kind() const { return kind_; }
-    bool isFolder() const { return kind_ != Kind::File; }
     // The last path component as file-system bytes (the whole path for a top item).
     const QByteArray& name() const { return name_; }
     std::string path() const;

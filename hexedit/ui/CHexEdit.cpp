@@ -111,9 +111,7 @@ CHexEdit::CHexEdit(QWidget* parent)
 {
     model_.setClipboard(clipboard_.get());
     // Input-method characters become the bytes of the view's text code.
-    model_.setImeEncoder([](std::uint16_t code, TextCode textCode) {
-        return bintools::imeBytes(code, static_cast<bintools::TextCode>(textCode));
-    });
+    model_.setImeEncoder(bintools::imeBytes);
     model_.setChangeListener([this](unsigned changes) { onModelChanged(changes); });
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_InputMethodEnabled);
@@ -344,7 +342,7 @@ void CHexEdit::paintEvent(QPaintEvent*)
         const auto window = bintools::textColumnWindow(static_cast<std::size_t>(length), first, count);
         const Bytes windowBytes = model_.bytes(static_cast<Position>(window.begin), static_cast<Position>(window.end - window.begin));
         context.cells = bintools::layoutTextColumn(windowBytes, window, static_cast<std::size_t>(length), first, count,
-            static_cast<bintools::TextCode>(model_.textCode()));
+            model_.textCode());
         context.firstCell = first;
         const int x1 = cellWidth_ * (layout_.textStart() - hoff) + cellWidth_ / 2 - 2;
         painter.fillRect(QRect(x1, 0, 1, viewport()->height()), kGrey);

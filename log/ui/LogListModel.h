@@ -46,7 +46,6 @@ public:
     void resetRows();
     // Passes the pending removals and appends to the views now.
     void flush();
-    bool hasPending() const { return pendingRemoved_ > 0 || pendingAppended_ > 0; }
 
     // Tells the views that every cell may read differently (colours, date format, flags).
     void refreshAll();

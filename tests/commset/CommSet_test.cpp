@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace wirelisk;
 using namespace wirelisk::commset;
 
@@ -29,8 +31,8 @@ TEST(CommSet, FreshSetHasPort1AsLoopbackClientAndPort2Off)
     EXPECT_EQ(set.logDisplay.backColor[1], 0xDDFFDDu);
     EXPECT_EQ(set.logDisplay.dateFormat, 1);
     const std::string dir = platform::currentDirectory();
-    EXPECT_EQ(set.documentPath, platform::joinPath(dir, "default.wkx"));
-    EXPECT_EQ(set.textFilePath, platform::joinPath(dir, "default.txt"));
+    EXPECT_EQ(set.documentPath, (std::filesystem::path(dir) / "default.wkx").string());
+    EXPECT_EQ(set.textFilePath, (std::filesystem::path(dir) / "default.txt").string());
 }
 
 TEST(CommSet, AddressesAreStoredInNetworkOrder)

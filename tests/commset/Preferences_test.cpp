@@ -102,7 +102,7 @@ TEST(Preferences, NoStoredValuesGiveDefaultsAndKeepTheLayout)
     EXPECT_EQ(p, defaultPreferences(kRunning));
     EXPECT_TRUE(store.hasSection(kLayoutSection));
     // Nothing changed, so nothing was written.
-    EXPECT_FALSE(platform::fileExists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(Preferences, EveryStoredValueIsRead)

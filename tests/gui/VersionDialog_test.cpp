@@ -56,10 +56,14 @@ private slots:
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
         VersionDialog dialog(platform::socketStartupInfo(), {}, QUrl(QStringLiteral("https://wirelisk.example/support")));
+        dialog.show();
+        QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.helpButton()->click();
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(catcher.opened, QList<QUrl>({QUrl(QStringLiteral("https://wirelisk.example/support"))}));
-        QVERIFY(!dialog.isHidden() || !dialog.isVisible()); // the dialog stays as it was
+        // Help is not an answer: the dialog stays open and is neither accepted nor rejected.
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(finished.count(), 0);
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace wirelisk::log {
@@ -131,8 +132,8 @@ TEST_F(LogExportTest, WritersReplaceTheFileOrRefuseAnEmptyStore)
     const std::string textPath = dir.file("log.txt");
     EXPECT_EQ(exportCsv(store, csvPath), LogFileStatus::EmptyStore);
     EXPECT_EQ(exportText(store, textPath), LogFileStatus::EmptyStore);
-    EXPECT_FALSE(platform::fileExists(csvPath));
-    EXPECT_FALSE(platform::fileExists(textPath));
+    EXPECT_FALSE(std::filesystem::exists(csvPath));
+    EXPECT_FALSE(std::filesystem::exists(textPath));
 
     store.addRecord(dataRecord(0, Send, "abc"));
     test::writeFile(csvPath, toBytes("older and longer contents than the export"));

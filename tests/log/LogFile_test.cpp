@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -216,7 +217,7 @@ TEST(LogFile, EmptyStoreIsNotSaved)
     LogStore store;
     const std::string path = dir.file("none.wkl");
     EXPECT_EQ(writeLogFile(store, path), LogFileStatus::EmptyStore);
-    EXPECT_FALSE(platform::fileExists(path));
+    EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(logFileStatusMessageId(LogFileStatus::EmptyStore), 13005);
     EXPECT_EQ(logFileStatusMessageId(LogFileStatus::WriteFailed), 13006);
     EXPECT_EQ(logFileStatusMessageId(LogFileStatus::BadRecord), 13007);
@@ -261,6 +262,7 @@ TEST(LogAutoSave, FileNamePerHour)
 {
     EXPECT_EQ(autoSaveFileName("/var/log/wk", "AUTOSAVE", timeOf(2024, 3, 5, 7, 59, 0, 0)), "/var/log/wk/AUTOSAVE2024030507.wkl");
     EXPECT_EQ(autoSaveFileName("d", "", timeOf(999, 12, 31, 23, 0, 0, 0)), "d/0999123123.wkl");
+    EXPECT_EQ(autoSaveFileName("d/", "/x", timeOf(999, 12, 31, 23, 0, 0, 0)), "d/x0999123123.wkl");
 }
 
 TEST(LogAutoSave, RecordsAroundTheHourGoToTwoFiles)
@@ -318,7 +320,7 @@ TEST(LogAutoSave, MissingDirectoryFailsSilently)
 {
     TempDir dir;
     EXPECT_FALSE(autoSaveRecord(dir.file("gone"), "AUTOSAVE", message(0, 10001)));
-    EXPECT_FALSE(platform::fileExists(dir.file("gone")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
 }
 
 } // namespace

@@ -50,9 +50,3 @@ TEST(FileIo, AppendAddsAtTheEndOfAnExistingFileOnly)
     EXPECT_EQ(toText(read), "abcd");
 }
 
-TEST(FileIo, JoinPathUsesOneSeparator)
-{
-    EXPECT_EQ(joinPath("/tmp", "a"), "/tmp/a");
-    EXPECT_EQ(joinPath("/tmp/", "a"), "/tmp/a");
-    EXPECT_EQ(joinPath("", "a"), "/a");
-}

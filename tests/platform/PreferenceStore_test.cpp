@@ -140,7 +140,7 @@ TEST(PreferenceStore, MissingFileGivesAnEmptyStore)
     EXPECT_EQ(store.load(), LoadStatus::NotFound);
     EXPECT_TRUE(store.sectionNames().empty());
     EXPECT_EQ(store.skippedLineCount(), 0u);
-    EXPECT_FALSE(fileExists(dir.file("none.ini")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.ini")));
 }
 
 TEST(PreferenceStore, RoundTripsEveryTypeThroughTheFile)
@@ -487,7 +487,7 @@ TEST(PreferenceStore, SaveCreatesMissingFoldersPrivately)
     PreferenceStore store(path);
     store.setDword("CMN", "MAXLOG", 1000);
     ASSERT_TRUE(store.save());
-    EXPECT_TRUE(fileExists(path));
+    EXPECT_TRUE(std::filesystem::exists(path));
     struct stat info {};
     ASSERT_EQ(::stat((dir.path() + "/config/Trelvik").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
