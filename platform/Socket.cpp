@@ -298,7 +298,7 @@ int enumNetworkEvents(const Socket& socket, int selected, NetworkEvents& out, sh
             return 0;
     }
     if (p.revents & POLLNVAL)
-        return 10038;
+        return kWsaENotSock;
 
     if (selected & FdConnect) {
         if (p.revents & (POLLOUT | POLLERR | POLLHUP)) {

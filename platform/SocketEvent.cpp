@@ -1,14 +1,9 @@
 #include "platform/SocketEvent.h"
 
 #include "platform/FaultInjection.h"
+#include "platform/WinsockError.h"
 
 namespace wirelisk::platform {
-namespace {
-
-constexpr int kWsaENotSock = 10038;
-
-} // namespace
-
 int SocketEvent::create()
 {
     if (const int fault = takeFault(FaultPoint::EventCreate))

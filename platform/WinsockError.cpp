@@ -30,7 +30,7 @@ int winsockError(int e)
     case EALREADY:
         return 10037;
     case ENOTSOCK:
-        return 10038;
+        return kWsaENotSock;
     case EDESTADDRREQ:
         return 10039;
     case EMSGSIZE:

@@ -1,5 +1,7 @@
 #include "ui/HexByteEdit.h"
 
+#include "platform/TextParse.h"
+
 #include <QFontMetrics>
 
 namespace wirelisk::ui {
@@ -26,17 +28,10 @@ std::uint8_t HexByteEdit::parse(const QString& text)
 {
     unsigned value = 0;
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        unsigned digit = 0;
-        if (u >= u'0' && u <= u'9')
-            digit = u - u'0';
-        else if (u >= u'A' && u <= u'F')
-            digit = u - u'A' + 10;
-        else if (u >= u'a' && u <= u'f')
-            digit = u - u'a' + 10;
-        else
+        const int digit = platform::hexDigitValue(static_cast<char32_t>(c.unicode()));
+        if (digit < 0)
             return 0;
-        value = value * 16 + digit;
+        value = value * 16 + static_cast<unsigned>(digit);
     }
     return static_cast<std::uint8_t>(value & 0xFF);
 }

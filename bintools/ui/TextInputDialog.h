@@ -29,11 +29,10 @@ public:
 
     // The edited text in CP932 with CR LF line ends; characters CP932 lacks are dropped.
     std::string text() const;
-    // The code the window was closed to write in; the editor's code until an apply.
-    TextCode chosenCode() const { return chosen_; }
     LineEnd lineEnd() const;
     void setLineEnd(LineEnd lineEnd);
-    // The bytes the editor takes after an apply.
+    // The bytes the editor takes after an apply, in the code the window was closed to write in
+    // (the editor's code until an apply).
     Bytes encoded() const;
 
     // Closes the window accepted, to be written in `code`.
