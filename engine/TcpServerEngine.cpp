@@ -16,6 +16,8 @@ namespace msg = commset::msg;
 
 namespace {
 
+constexpr int kKernelListenQueue = 4096;
+
 // Handed from the listener to a new client thread.
 struct ClientStart {
     std::int32_t port = 0;
@@ -75,7 +77,13 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         reporter.message(msg::engine::EventSelectFailed, error);
         return false;
     }
-    if (const int error = listener.listen(s.tcpServerBacklog)) {
+    // The set's backlog (1..5) is kept for the file and the dialog, but it is not what the kernel
+    // gets. Winsock refuses a client when its queue is full, so the client knows; Linux instead
+    // drops the handshake's last ACK, and the client believes it is connected while it waits for
+    // a retransmission that backs off for seconds. A burst of clients would mostly be left
+    // unaccepted. The kernel's own maximum (SOMAXCONN, 4096; it caps the value at
+    // net.core.somaxconn) keeps the accept loop fed.
+    if (const int error = listener.listen(kKernelListenQueue)) {
         reporter.message(msg::engine::ListenError, error);
         return false;
     }

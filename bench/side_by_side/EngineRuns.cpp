@@ -185,6 +185,45 @@ DatagramRun engineUdpReceive(const DatagramLoad& load, std::size_t bufferSize, i
     return run;
 }
 
+ChurnRun engineChurn(int count, int parallel, int maxLogCount, Clock::time_point deadline)
+{
+    const std::uint16_t port = freeLoopbackPort();
+    if (port == 0)
+        return {};
+    commset::CommSet set;
+    commset::PortSettings& p = set.ports[0];
+    p.usePort = 1;
+    p.commType = commset::TcpServer;
+    p.tcpServerLocalPort = port;
+    set.ports[1].usePort = 0;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int ends = 0;
+    Clock::time_point lastEnd {};
+    engine::HeadlessSession session(set, maxLogCount);
+    session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
+        if (record.port == 0 && record.kind == log::Message && record.messageId == commset::msg::engine::AcceptPortExit) {
+            std::lock_guard lock(mutex);
+            ++ends;
+            lastEnd = Clock::now();
+            changed.notify_all();
+        }
+    });
+    ChurnRun run;
+    run.ready = startAndWaitForIcon(session, 4);
+    if (run.ready) {
+        run.clients = churnClients(port, count, parallel, deadline);
+        std::unique_lock lock(mutex);
+        changed.wait_until(lock, deadline, [&] { return ends >= run.clients.connected; });
+    }
+    session.stopAllAndWait(kStopTimeout);
+    std::lock_guard lock(mutex);
+    run.served = ends;
+    run.last = lastEnd;
+    return run;
+}
+
 StoreMemory measureStoreMemory(int count, std::size_t recordSize)
 {
     StoreMemory m;

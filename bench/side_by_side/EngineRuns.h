@@ -26,6 +26,19 @@ PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int ma
 // counted until kDatagramQuietEnd after the sender's end.
 DatagramRun engineUdpReceive(const DatagramLoad& load, std::size_t bufferSize, int maxLogCount);
 
+// One connect/close churn: the connections the clients made, and how many the server saw through
+// to their end (the engine: the client's end logged; raw: accepted and closed) by `last`.
+struct ChurnRun {
+    ChurnClients clients;
+    int served = 0;
+    Clock::time_point last {};
+    bool ready = false;
+};
+
+// Port1 as a TCP server on a free loopback port with the set's default backlog, under
+// churnClients(); counts the clients' ends logged until all `count` are or `deadline` passes.
+ChurnRun engineChurn(int count, int parallel, int maxLogCount, Clock::time_point deadline);
+
 // Memory of a log store holding `count` received-data records of `recordSize` bytes each.
 struct StoreMemory {
     std::size_t residentBefore = 0;

@@ -61,14 +61,14 @@ constexpr std::chrono::milliseconds kAcceptTimeout {5000};
 
 } // namespace
 
-int listenOnLoopback(std::uint16_t& port)
+int listenOnLoopback(std::uint16_t& port, int backlog)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     sockaddr_in address = loopbackAddress(0);
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, backlog) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(fd);
         return -1;
@@ -422,6 +422,85 @@ DatagramRun rawUdpReceive(const DatagramLoad& load, std::size_t bufferSize, Cloc
     }
     ::close(fd);
     return run;
+}
+
+ChurnClients churnClients(std::uint16_t port, int count, int parallel, Clock::time_point deadline)
+{
+    std::atomic<int> next {0};
+    std::atomic<int> connected {0};
+    std::atomic<int> failed {0};
+    const Clock::time_point first = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < parallel; ++t) {
+        threads.emplace_back([&] {
+            while (next.fetch_add(1) < count && Clock::now() < deadline) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                const sockaddr_in address = loopbackAddress(port);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                    ++failed;
+                } else {
+                    const linger reset {1, 0};
+                    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                    ++connected;
+                }
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ChurnClients result;
+    result.connected = connected.load();
+    result.failed = failed.load();
+    result.first = first;
+    result.last = Clock::now();
+    return result;
+}
+
+RawAcceptLoop::RawAcceptLoop(int count, Clock::time_point deadline)
+    : count_(count), deadline_(deadline)
+{
+}
+
+RawAcceptLoop::~RawAcceptLoop()
+{
+    if (thread_.joinable())
+        thread_.join();
+    if (listener_ >= 0)
+        ::close(listener_);
+}
+
+bool RawAcceptLoop::start()
+{
+    listener_ = listenOnLoopback(port_, 4096);
+    if (listener_ < 0)
+        return false;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+int RawAcceptLoop::join(Clock::time_point& lastAccepted)
+{
+    if (thread_.joinable())
+        thread_.join();
+    lastAccepted = lastAccepted_;
+    return accepted_;
+}
+
+void RawAcceptLoop::run()
+{
+    while (accepted_ < count_ && Clock::now() < deadline_) {
+        pollfd p {listener_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            continue;
+        const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            continue;
+        ::close(client);
+        ++accepted_;
+        lastAccepted_ = Clock::now();
+    }
 }
 
 std::size_t residentBytes()

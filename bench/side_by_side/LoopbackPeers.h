@@ -18,7 +18,7 @@ namespace wirelisk::bench {
 using Clock = std::chrono::steady_clock;
 
 // A listening TCP socket on 127.0.0.1 with a port chosen by the system; -1 on failure.
-int listenOnLoopback(std::uint16_t& port);
+int listenOnLoopback(std::uint16_t& port, int backlog = 4);
 // A blocking TCP connection to 127.0.0.1:port with TCP_NODELAY and a receive timeout; -1 on failure.
 int connectToLoopback(std::uint16_t port, std::chrono::milliseconds receiveTimeout);
 // A loopback port that was free a moment ago (for a listener the engine opens itself).
@@ -165,6 +165,43 @@ constexpr std::chrono::milliseconds kDatagramQuietEnd {500};
 // recvfrom()s into a buffer of `bufferSize` bytes until the sender is done and nothing came for
 // kDatagramQuietEnd, or `deadline` passes.
 DatagramRun rawUdpReceive(const DatagramLoad& load, std::size_t bufferSize, Clock::time_point deadline);
+
+// Connect/close churn: `parallel` threads connect to 127.0.0.1:port and close again (with a
+// reset, so no TIME_WAIT uses up the local ports), until `count` connections are made or
+// `deadline` passes. `failed` counts connects that did not succeed.
+struct ChurnClients {
+    int connected = 0;
+    int failed = 0;
+    Clock::time_point first {};
+    Clock::time_point last {};
+};
+ChurnClients churnClients(std::uint16_t port, int count, int parallel, Clock::time_point deadline);
+
+// The raw accept loop: a non-blocking listener with a backlog of 4096 that accepts and closes
+// each client, until `count` are accepted or `deadline` passes. Runs on a thread of its own.
+class RawAcceptLoop {
+public:
+    RawAcceptLoop(int count, Clock::time_point deadline);
+    ~RawAcceptLoop();
+    RawAcceptLoop(const RawAcceptLoop&) = delete;
+    RawAcceptLoop& operator=(const RawAcceptLoop&) = delete;
+
+    bool start();
+    std::uint16_t port() const { return port_; }
+    // Waits for the thread; returns the connections accepted and when the last one was.
+    int join(Clock::time_point& lastAccepted);
+
+private:
+    void run();
+
+    const int count_;
+    const Clock::time_point deadline_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    int accepted_ = 0;
+    Clock::time_point lastAccepted_ {};
+    std::thread thread_;
+};
 
 // Resident set size of this process, from /proc/self/statm.
 std::size_t residentBytes();

@@ -9,9 +9,13 @@
 //   3. Memory of a log store holding 9999 records of 4096 bytes.
 //   4. UDP receive: Port1 as UDP bound to 127.0.0.1 under a paced sender of 64-byte datagrams,
 //      counted as records arriving in the log store, against a plain recvfrom() loop.
+//   5. Connection churn: Port1 as a TCP server at the set's default backlog under clients that
+//      connect and close, counted as client ends in the log, against a plain accept()/close()
+//      loop.
 //
 // Usage: wirelisk_side_by_side [--rounds N] [--seconds S] [--mib M] [--pings N]
-//                              [--udp-rate R] [--udp-seconds S] [--part receive|echo|udp|all]
+//                              [--udp-rate R] [--udp-seconds S] [--churn N]
+//                              [--part receive|echo|udp|churn|all]
 //                              [--side engine|raw|both] [--quiet-wait S]
 // Every run is bounded by its byte or datagram count and its time limit and ends by itself. On a
 // shared machine, --quiet-wait lets each round wait (at most S seconds) until nothing else has
@@ -44,6 +48,8 @@ struct Options {
     bool receive = true; // --part receive|echo|udp|all
     bool echo = true;
     bool udp = true;
+    bool churn = true;
+    int churnClients = 20000;
     bool engine = true; // --side engine|raw|both
     bool raw = true;
     int quietWaitSeconds = 0;
@@ -54,6 +60,7 @@ constexpr int kMaxLogCount = wirelisk::log::LogStore::kMaxLogCount;
 constexpr std::size_t kPingSize = 64;
 constexpr int kWarmUpPings = 200;
 constexpr std::size_t kDatagramSize = 64;
+constexpr int kChurnThreads = 4;
 
 bool parseOptions(int argc, char** argv, Options& options)
 {
@@ -73,13 +80,17 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.udpRate = static_cast<int>(std::clamp(value, 1000L, 1000000L));
         } else if (name == "--udp-seconds") {
             options.udpSeconds = static_cast<int>(std::clamp(value, 1L, 30L));
+        } else if (name == "--churn") {
+            options.churnClients = static_cast<int>(std::clamp(value, 100L, 100000L));
         } else if (name == "--quiet-wait") {
             options.quietWaitSeconds = static_cast<int>(std::clamp(value, 0L, 3600L));
-        } else if (name == "--part" && (text == "receive" || text == "echo" || text == "udp" || text == "all")) {
+        } else if (name == "--part"
+            && (text == "receive" || text == "echo" || text == "udp" || text == "churn" || text == "all")) {
             // --part and --side narrow a run down to one measurement, for profiling it alone.
             options.receive = text == "receive" || text == "all";
             options.echo = text == "echo" || text == "all";
             options.udp = text == "udp" || text == "all";
+            options.churn = text == "churn" || text == "all";
         } else if (name == "--side" && (text == "engine" || text == "raw" || text == "both")) {
             options.engine = text != "raw";
             options.raw = text != "engine";
@@ -119,6 +130,26 @@ struct DatagramReceive {
     std::uint64_t received = 0;
     bool complete = false; // the receiver was ready and every datagram due was offered
 };
+
+struct Churn {
+    double connectionsPerSecond = 0;
+    int connected = 0;
+    int served = 0;
+    bool complete = false; // every client connected and was served within the deadline
+};
+
+// Connections per second from the first connect to the last client served.
+Churn churnOf(const ChurnClients& clients, int served, Clock::time_point last, int wanted)
+{
+    Churn c;
+    c.connected = clients.connected;
+    c.served = served;
+    c.complete = clients.connected == wanted && clients.failed == 0 && served == wanted;
+    const double seconds = std::chrono::duration<double>(last - clients.first).count();
+    if (served > 0 && seconds > 0)
+        c.connectionsPerSecond = static_cast<double>(served) / seconds;
+    return c;
+}
 
 struct Latency {
     double p50 = 0;
@@ -250,6 +281,8 @@ struct Round {
     Latency rawEcho;
     DatagramReceive engineUdp;
     DatagramReceive rawUdp;
+    Churn engineChurn;
+    Churn rawChurn;
 };
 
 void printRound(const Round& r, const Options& options)
@@ -274,6 +307,10 @@ void printRound(const Round& r, const Options& options)
     printRow("datagrams received", static_cast<double>(r.engineUdp.received), static_cast<double>(r.rawUdp.received),
         "%12.0f");
     printRow("CPU seconds (process)", r.engineUdp.cpuSeconds, r.rawUdp.cpuSeconds, "%12.2f");
+    std::printf(" Connection churn (%d clients connecting and closing from %d threads; engine at backlog 5)\n",
+        options.churnClients, kChurnThreads);
+    printRow("connections/s", r.engineChurn.connectionsPerSecond, r.rawChurn.connectionsPerSecond, "%12.0f");
+    printRow("clients served", r.engineChurn.served, r.rawChurn.served, "%12.0f");
     // A run that lost bytes, missed the close or ran out of time is named, so its figures are
     // not taken at face value.
     const auto flag = [](bool wanted, bool complete, const char* what) {
@@ -286,6 +323,8 @@ void printRound(const Round& r, const Options& options)
     flag(options.echo && options.raw, r.rawEcho.complete, "raw echo");
     flag(options.udp && options.engine, r.engineUdp.complete, "engine UDP receive");
     flag(options.udp && options.raw, r.rawUdp.complete, "raw UDP receive");
+    flag(options.churn && options.engine, r.engineChurn.complete, "engine churn");
+    flag(options.churn && options.raw, r.rawChurn.complete, "raw churn");
 }
 
 double median(std::vector<double> values)
@@ -313,7 +352,8 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
             "usage: %s [--rounds 1..10] [--seconds 1..30] [--mib 1..65536] [--pings 100..100000]\n"
-            "          [--udp-rate 1000..1000000] [--udp-seconds 1..30] [--part receive|echo|udp|all]\n"
+            "          [--udp-rate 1000..1000000] [--udp-seconds 1..30] [--churn 100..100000]\n"
+            "          [--part receive|echo|udp|churn|all]\n"
             "          [--side engine|raw|both] [--quiet-wait 0..3600]\n",
             argv[0]);
         return 2;
@@ -372,6 +412,20 @@ int main(int argc, char** argv)
             const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.udpSeconds + 30);
             r.rawUdp = runDatagrams([&] { return rawUdpReceive(load, kBlockSize, deadline); });
         }
+        // Each churn run ends within two minutes whatever the peers do.
+        if (options.churn && options.engine) {
+            const ChurnRun run = engineChurn(options.churnClients, kChurnThreads, kMaxLogCount, Clock::now() + std::chrono::minutes(2));
+            r.engineChurn = churnOf(run.clients, run.served, run.last, options.churnClients);
+        }
+        if (options.churn && options.raw) {
+            RawAcceptLoop loop(options.churnClients, Clock::now() + std::chrono::minutes(2));
+            if (loop.start()) {
+                const ChurnClients clients = churnClients(loop.port(), options.churnClients, kChurnThreads, Clock::now() + std::chrono::minutes(2));
+                Clock::time_point last {};
+                const int served = loop.join(last);
+                r.rawChurn = churnOf(clients, served, last, options.churnClients);
+            }
+        }
         std::printf("Round %d (other runnable threads at its start: %d, after: %d)\n", i + 1, busyBefore,
             otherRunnableThreads());
         printRound(r, options);
@@ -414,6 +468,9 @@ int main(int argc, char** argv)
         verdict(options.echo, p99Ratio <= 3.0));
     std::printf("  %-34s%12.0f%12.0f%12.3f%10s  %s\n", "UDP receive records/s", udpEngine, udpRaw, udpRatio, ">= 0.3",
         verdict(options.udp, udpRatio >= 0.3 && udpEngine >= 100000));
+    const double churnEngine = medianOf(rounds, [](const Round& r) { return r.engineChurn.connectionsPerSecond; });
+    const double churnRaw = medianOf(rounds, [](const Round& r) { return r.rawChurn.connectionsPerSecond; });
+    std::printf("  %-34s%12.0f%12.0f%12.3f\n", "churn connections/s", churnEngine, churnRaw, ratio(churnEngine, churnRaw));
     std::printf("  %-34s%12.0f\n", "store bytes per 4096-byte record", perRecordRss);
     return 0;
 }

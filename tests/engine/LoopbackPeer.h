@@ -167,10 +167,16 @@ inline PeerSocket peerAccept(const PeerSocket& listener, std::chrono::millisecon
     return PeerSocket(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
 }
 
-// A TCP client connected to 127.0.0.1:port (blocking connect), or an invalid socket.
-inline PeerSocket peerConnect(std::uint16_t port)
+// A TCP client connected to 127.0.0.1:port (blocking connect), or an invalid socket. With a
+// `timeout`, a connect the listener does not answer in time gives up (SO_SNDTIMEO bounds
+// connect on Linux).
+inline PeerSocket peerConnect(std::uint16_t port, std::chrono::milliseconds timeout = 0ms)
 {
     PeerSocket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (timeout > 0ms) {
+        const timeval limit {static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+        ::setsockopt(s.fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    }
     const sockaddr_in sa = loopbackAddress(port);
     int result = 0;
     while ((result = ::connect(s.fd(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa)) != 0 && errno == EINTR) {

@@ -4,6 +4,7 @@
 #include "LoopbackPeer.h"
 
 #include <map>
+#include <sys/resource.h>
 
 using namespace wirelisk;
 using namespace wirelisk::test;
@@ -50,8 +51,8 @@ TEST(ServerLoad, TwoHundredShortClientsAreAllServedAndNothingLeaks)
         for (int done = 0; done < kClients; done += kBatch) {
             std::vector<PeerSocket> batch;
             for (int i = 0; i < kBatch; ++i) {
-                // The accept queue holds only a handful (backlog 5): a connect beyond it would wait
-                // for the system's SYN retry, so keep the listener's pace.
+                // Keep the listener's pace: this test is about short clients coming and going, the
+                // burst test below about many at once.
                 const int connected = done + i - refused;
                 ASSERT_TRUE(h.waitForCount(0, 10026, connected - 3, 10s)) << "client " << connected;
                 PeerSocket c = peerConnect(serverPort);
@@ -90,4 +91,46 @@ TEST(ServerLoad, TwoHundredShortClientsAreAllServedAndNothingLeaks)
     // The harness, its dispatcher and every engine are gone now.
     EXPECT_EQ(settleTo(threadsBefore, "task"), threadsBefore) << "threads leaked";
     EXPECT_EQ(settleTo(descriptorsBefore, "fd"), descriptorsBefore) << "descriptors leaked";
+}
+
+// Guards the listener's queue: 1,000 clients that connect at once, at the set's default backlog,
+// are all accepted and announced. With the backlog handed to the kernel as it stands in the set,
+// Linux dropped most handshakes and only a sixth of them were ever accepted.
+TEST(ServerLoad, AThousandClientsConnectingAtOnceAreAllAccepted)
+{
+    constexpr int kBurst = 1000;
+    // Each client costs two descriptors here (its end and the accepted one).
+    rlimit files {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlim_t needed = 2 * kBurst + 200;
+    if (files.rlim_cur < needed) {
+        if (files.rlim_max < needed)
+            GTEST_SKIP() << "the descriptor limit " << files.rlim_max << " is below the " << needed << " this test needs";
+        files.rlim_cur = needed;
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    }
+
+    const std::uint16_t serverPort = freeTcpPort();
+    commset::CommSet set;
+    useTcpServer(set.ports[0], serverPort);
+    ASSERT_EQ(set.ports[0].tcpServerBacklog, 5);
+    EngineHarness h(set);
+    h.start(0);
+    ASSERT_TRUE(h.waitForStatusText(0, "接続受付中 [0000]"));
+
+    // All within 5 s: a starved accept queue shows as connects that wait for SYN retransmissions.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::vector<PeerSocket> clients;
+    clients.reserve(kBurst);
+    for (int i = 0; i < kBurst; ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << i << " clients connected in 5 s";
+        clients.push_back(peerConnect(serverPort, 2s));
+        ASSERT_TRUE(clients.back().valid()) << "client " << i;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    EXPECT_TRUE(h.waitForCount(0, 10026, kBurst, std::max(left, 0ms))) << h.count(0, 10026) << " of " << kBurst << " accepted";
+    clients.clear();
+    EXPECT_TRUE(h.waitForCount(0, 10027, kBurst, 20s)) << h.count(0, 10027) << " of " << kBurst << " closed";
+    h.stop(0);
+    ASSERT_TRUE(h.waitIdle(0, 20s));
 }
