@@ -498,4 +498,14 @@ std::string fieldValueText(const CommSet& constSet, const Field& field)
     return "";
 }
 
+void clampToFieldRanges(CommSet& set)
+{
+    for (const Field& field : commSetFields()) {
+        if (field.type != FieldType::Integer || !field.integer)
+            continue;
+        std::int32_t& value = field.integer(set);
+        value = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, field.minimum, field.maximum));
+    }
+}
+
 } // namespace wirelisk::commset

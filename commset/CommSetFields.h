@@ -54,6 +54,11 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
 // "name=value" as people write it on a command line.
 std::string setFieldAssignment(CommSet& set, std::string_view assignment);
 
+// Brings every integer field into its range, as the settings dialog corrects a typed value: below
+// the minimum becomes the minimum, above the maximum the maximum. A set read from a file passes
+// through here before anything uses it, so no engine sees a port of 70000 or a 2 GiB buffer.
+void clampToFieldRanges(CommSet& set);
+
 // The value of a field in the form setField accepts (text fields in UTF-8).
 std::string fieldValueText(const CommSet& set, const Field& field);
 

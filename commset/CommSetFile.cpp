@@ -1,5 +1,7 @@
 #include "commset/CommSetFile.h"
 
+#include "commset/CommSetFields.h"
+
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileIo.h"
@@ -260,6 +262,7 @@ CommSetLoadResult parseCommSetImage(ByteSpan image, CommSet& set)
         set.resetDefaults(false);
         return CommSetUnreadable;
     }
+    clampToFieldRanges(set);
     return CommSetLoaded;
 }
 
@@ -279,6 +282,25 @@ CommSetLoadResult loadCommSet(CommSet& set, const std::string& path)
         return CommSetUnreadable;
     }
     return parseCommSetImage(image, set);
+}
+
+const char* loadResultText(CommSetLoadResult result)
+{
+    switch (result) {
+    case CommSetLoaded:
+        return "loaded";
+    case CommSetUnreadable:
+        return "the file cannot be read or is cut short";
+    case CommSetBadSignature:
+        return "not a communication-set file";
+    case CommSetBadVersion:
+        return "unknown file version";
+    case CommSetBadSize:
+        return "the file's size does not match its header";
+    case CommSetBadChecksum:
+        return "the file is damaged (checksum mismatch)";
+    }
+    return "unknown error";
 }
 
 } // namespace wirelisk::commset

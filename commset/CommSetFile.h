@@ -42,4 +42,7 @@ bool saveCommSet(const CommSet& set, const std::string& path);
 
 CommSetLoadResult loadCommSet(CommSet& set, const std::string& path);
 
+// What went wrong, in a few English words for the command line ("not a communication-set file").
+const char* loadResultText(CommSetLoadResult result);
+
 } // namespace wirelisk::commset

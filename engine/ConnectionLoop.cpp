@@ -2,8 +2,10 @@
 
 #include "commset/MessageIds.h"
 #include "engine/PlainDriver.h"
+#include "platform/FaultInjection.h"
 
 #include <cerrno>
+#include <new>
 
 namespace wirelisk::engine {
 
@@ -145,6 +147,19 @@ bool ConnectionLoop::nothingAheadOf(int ioId)
     return false;
 }
 
+int ConnectionLoop::allocateReceiveBuffer()
+{
+    if (const int fault = platform::takeFault(platform::FaultPoint::ReceiveBuffer))
+        return fault;
+    // Many clients with large buffers can exhaust memory; that ends one connection, not the program.
+    try {
+        buffer_.resize(static_cast<std::size_t>(commset::normalizedRecvBufferSize(settings_.recvBufferSize)));
+    } catch (const std::bad_alloc&) {
+        return messages_.errorCode(ENOMEM);
+    }
+    return 0;
+}
+
 LoopEnd ConnectionLoop::run()
 {
     if (!openEvents()) {
@@ -152,7 +167,11 @@ LoopEnd ConnectionLoop::run()
         transport_.close();
         return LoopEnd::Ended;
     }
-    buffer_.resize(static_cast<std::size_t>(commset::normalizedRecvBufferSize(settings_.recvBufferSize)));
+    if (const int error = allocateReceiveBuffer()) {
+        reporter_.message(msg::engine::ReceiveBufferSizeError, error);
+        transport_.close();
+        return LoopEnd::Ended;
+    }
     reporter_.opened(*connection_);
 
     bool go = driver_.opened(*this) && transport_.prepare(reporter_) && driver_.established(*this);

@@ -86,6 +86,8 @@ public:
 
 private:
     bool openEvents();
+    // Sizes the receive buffer; 0, or the error number a failure is reported with.
+    int allocateReceiveBuffer();
     bool received(const ReceivedBlock& block) override;
     bool nothingAheadOf(int ioId) override;
 

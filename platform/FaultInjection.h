@@ -5,7 +5,18 @@
 // Thread-safe.
 namespace wirelisk::platform {
 
-enum class FaultPoint { SocketCreate, NonBlocking, EventCreate, EventSelect, Listen, Accept, Send, Receive, Count };
+enum class FaultPoint {
+    SocketCreate,
+    NonBlocking,
+    EventCreate,
+    EventSelect,
+    Listen,
+    Accept,
+    Send,
+    Receive,
+    ReceiveBuffer, // a connection's receive buffer cannot be allocated
+    Count
+};
 
 void armFault(FaultPoint point, int winsockError);
 // Returns the armed error and disarms the point, or 0 when it is not armed.

@@ -1,9 +1,12 @@
 #include "commset/CommSetFields.h"
+#include "commset/CommSetFile.h"
 
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <set>
 
@@ -104,4 +107,29 @@ TEST(CommSetFields, AtFileReadsScriptAndDataFromFiles)
     EXPECT_EQ(toText(set.ports[1].scriptText), "-- \xBD\xB8\xD8\xCC\xDF\xC4\n");
     EXPECT_EQ(setField(set, "sendData", "@" + dir.file("d.bin")), "");
     EXPECT_EQ(set.sendData, (Bytes {0, 1, 2}));
+}
+
+// Guards the engines against a crafted set file: every integer field read from a file is brought
+// into its range (a port of 70000 listened on 4464; a 2 GiB receive buffer aborted the runner).
+TEST(CommSetFields, EveryIntegerFieldOfALoadedSetIsBroughtIntoItsRange)
+{
+    int checked = 0;
+    for (const Field& field : commSetFields()) {
+        if (field.type != FieldType::Integer)
+            continue;
+        const std::int64_t extremes[] = {INT32_MIN, field.minimum - 1, field.maximum + 1, INT32_MAX};
+        for (const std::int64_t raw : extremes) {
+            if (raw < INT32_MIN || raw > INT32_MAX)
+                continue;
+            CommSet written;
+            field.integer(written) = static_cast<std::int32_t>(raw);
+            const Bytes image = buildCommSetImage(written);
+            CommSet read;
+            ASSERT_EQ(parseCommSetImage(image, read), CommSetLoaded) << field.name;
+            const std::int64_t expected = std::clamp(raw, field.minimum, field.maximum);
+            EXPECT_EQ(field.integer(read), expected) << field.name << " written as " << raw;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
 }

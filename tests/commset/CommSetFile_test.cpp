@@ -1,4 +1,5 @@
 #include "commset/CommSetFile.h"
+#include "commset/CommSetFields.h"
 
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
@@ -69,6 +70,21 @@ CommSet fullSet()
     return set;
 }
 
+// fullSet() with each integer field at a value of its own inside its range, since a loaded set
+// is brought into the fields' ranges; a field read from another's place still shows.
+CommSet fullSetInRange()
+{
+    CommSet set = fullSet();
+    int spread = 0;
+    for (const Field& field : commSetFields()) {
+        if (field.type != FieldType::Integer)
+            continue;
+        const std::int64_t span = field.maximum - field.minimum + 1;
+        field.integer(set) = static_cast<std::int32_t>(field.minimum + (1000 + 37 * spread++) % span);
+    }
+    return set;
+}
+
 // Offsets of the 17 items in an image (each offset points at the length prefix).
 std::vector<std::size_t> itemOffsets(const Bytes& image)
 {
@@ -106,7 +122,7 @@ Bytes imageOfVersion(const CommSet& set, int version)
 TEST(CommSetFile, FullSetRoundTripsThroughAFile)
 {
     test::TempDir dir;
-    const CommSet original = fullSet();
+    const CommSet original = fullSetInRange();
     const std::string path = dir.file("full.wkx");
     ASSERT_TRUE(saveCommSet(original, path));
 

@@ -174,6 +174,22 @@ TEST(ConnectionLoop, TheStopComesBeforeEverythingElse)
     EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", "log 10011", "closed"}));
 }
 
+// Guards the program against memory exhaustion: a receive buffer that cannot be allocated ends
+// this connection with a message, before it is announced, and closes the transport.
+TEST(ConnectionLoop, AReceiveBufferThatCannotBeAllocatedEndsOnlyTheConnection)
+{
+    LoopFixture f;
+    FakeTransport transport;
+    CountingDriver driver(10);
+    platform::armFault(platform::FaultPoint::ReceiveBuffer, 8);
+    ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});
+    EXPECT_EQ(loop.run(), LoopEnd::Ended);
+    platform::disarmAllFaults();
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"log 10035"}));
+    EXPECT_EQ(transport.calls, (std::vector<std::string> {"close"}));
+    EXPECT_TRUE(driver.events.empty());
+}
+
 // Guards the seam: a socket event that cannot be created fails in the transport with its own
 // error, between the connection's opened and closed reports, and the socket is closed.
 TEST(ConnectionLoop, ASocketEventThatCannotBeCreatedEndsTheConnection)
