@@ -31,7 +31,8 @@ bool writeAll(int fd, ByteSpan data)
 bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize)
 {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a FIFO or a device never holds the open; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -58,14 +59,15 @@ bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize)
 bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out)
 {
     out.assign(count, 0);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         out.clear();
         return false;
     }
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     std::size_t done = 0;
-    bool ok = true;
-    while (done < count) {
+    while (ok && done < count) {
         const ssize_t n = ::read(fd, out.data() + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -80,18 +82,61 @@ bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out)
     return ok;
 }
 
+namespace {
+
+// The temporary file of a save sits beside its target and is named after it, so the next save
+// of the same target can find one that a killed save left behind.
+std::string temporaryPrefix(const std::filesystem::path& target)
+{
+    return "." + target.filename().string() + ".wirelisk-";
+}
+
+// Removes what killed saves of `target` left: temporaries older than a minute (a younger one may
+// belong to a save still being written by another instance).
+void removeStaleTemporaries(const std::filesystem::path& target)
+{
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->is_symlink(entryError))
+            continue;
+        const auto written = it->last_write_time(entryError);
+        if (!entryError && now - written > std::chrono::minutes(1))
+            std::filesystem::remove(it->path(), entryError);
+    }
+}
+
+} // namespace
+
 bool writeFileAtomically(const std::string& path, ByteSpan data)
 {
     if (path.empty())
         return false;
-    std::string temp = std::filesystem::path(path).replace_filename(".wirelisk-XXXXXX").string();
+    // Saving through a symbolic link replaces the file it points to, so the link stays a link.
+    std::filesystem::path target = path;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink) {
+        target = std::filesystem::weakly_canonical(path, error);
+        if (error || target.empty())
+            return false;
+    }
+    removeStaleTemporaries(target);
+    std::string temp = target.parent_path() / (temporaryPrefix(target) + "XXXXXX");
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
+    if (::stat(target.c_str(), &old) == 0) {
         ::fchmod(fd, old.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
@@ -100,7 +145,7 @@ bool writeFileAtomically(const std::string& path, ByteSpan data)
     }
     ok = (::close(fd) == 0) && ok;
     if (ok)
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
     return ok;

@@ -12,7 +12,8 @@ namespace wirelisk::platform {
 // than `maxSize`, or cannot be read completely.
 bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize = UINT64_C(1) << 32);
 
-// Reads at most the first `count` bytes of a file (fewer when the file is shorter).
+// Reads at most the first `count` bytes of a regular file (fewer when the file is shorter).
+// Neither reader waits on a FIFO or a device: such a path fails at once.
 bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out);
 
 // Writes `data` to a temporary file in the target's folder, flushes it and renames it over the

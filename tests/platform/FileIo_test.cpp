@@ -38,6 +38,56 @@ TEST(FileIo, ReadRefusesDirectoriesMissingFilesAndOversizedFiles)
     EXPECT_TRUE(readWholeFile(dir.file("ten"), read, 10));
 }
 
+// Guards the readers against special files: a FIFO without a writer blocked the open forever, and
+// a device would be read without end. Both fail at once instead.
+TEST(FileIo, ReadersRefuseAFifoAndADeviceWithoutWaiting)
+{
+    test::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        Bytes read;
+        EXPECT_FALSE(readWholeFile(path, read)) << path;
+        EXPECT_FALSE(readFilePrefix(path, 16, read)) << path;
+        EXPECT_TRUE(read.empty()) << path;
+    }
+}
+
+// Guards a save through a link: the link stays a link and its target gets the new content (the
+// save used to put a regular file in the link's place and leave the target as it was).
+TEST(FileIo, AtomicWriteThroughASymbolicLinkReplacesTheLinksTarget)
+{
+    test::TempDir dir;
+    const std::string target = dir.file("real.wkx");
+    const std::string link = dir.file("link.wkx");
+    ASSERT_TRUE(writeFileAtomically(target, toBytes("old")));
+    std::filesystem::create_symlink("real.wkx", link);
+    ASSERT_TRUE(writeFileAtomically(link, toBytes("new")));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    Bytes read;
+    ASSERT_TRUE(readWholeFile(target, read));
+    EXPECT_EQ(toText(read), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+// Guards the folder against what killed saves leave: the next save of the same target removes its
+// stale temporary file, and leaves another target's and a fresh one alone.
+TEST(FileIo, AtomicWriteRemovesAStaleTemporaryOfTheSameTarget)
+{
+    test::TempDir dir;
+    const auto makeTemporary = [&](const std::string& name, std::chrono::minutes age) {
+        ASSERT_TRUE(writeFileAtomically(dir.file(name), Bytes(100, 7)));
+        std::filesystem::last_write_time(dir.file(name), std::filesystem::file_time_type::clock::now() - age);
+    };
+    makeTemporary(".a.wkx.wirelisk-AbC123", std::chrono::minutes(5));
+    makeTemporary(".a.wkx.wirelisk-Fresh1", std::chrono::minutes(0));
+    makeTemporary(".b.wkx.wirelisk-XyZ789", std::chrono::minutes(5));
+    ASSERT_TRUE(writeFileAtomically(dir.file("a.wkx"), toBytes("set")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(".a.wkx.wirelisk-AbC123")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file(".a.wkx.wirelisk-Fresh1")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file(".b.wkx.wirelisk-XyZ789")));
+}
+
 TEST(FileIo, AppendAddsAtTheEndOfAnExistingFileOnly)
 {
     test::TempDir dir;
