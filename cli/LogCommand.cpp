@@ -81,9 +81,11 @@ int runLogCommand(const std::vector<std::string>& args)
         return 2;
     }
     commset::CommSet set;
-    if (!setPath.empty() && commset::loadCommSet(set, setPath) != commset::CommSetLoaded) {
-        printError("cannot load the set '" + setPath + "'");
-        return 1;
+    if (!setPath.empty()) {
+        if (const auto result = commset::loadCommSet(set, setPath); result != commset::CommSetLoaded) {
+            printError("cannot load the set '" + setPath + "': " + commset::loadResultText(result));
+            return 1;
+        }
     }
     if (mode == "--print")
         return printLog(input, set.logDisplay);

@@ -17,8 +17,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -43,27 +46,28 @@ struct RunOptions {
     std::optional<Bytes> sendData;
     std::string saveLog;
     std::string autoSaveDir;
+    bool failOnConnectionErrors = false;
     std::vector<std::string> assignments;
 };
 
 const char kUsage[] = "usage: run SET.wkx [--duration SEC] [--records N] [--csv] [--send PORT:MS] [--send-after PORT:MS] "
-                      "[--data-file FILE | --data-hex HEX] [--save-log FILE.wkl] [--autosave DIR] [field=value ...]";
+                      "[--data-file FILE | --data-hex HEX] [--save-log FILE.wkl] [--autosave DIR] [--fail-on-connection-errors] "
+                      "[field=value ...]";
 
-// Messages after which a port is said to have ended on an error: any message with an error code,
-// and those the catalog counts as failures. A peer's close, the user's stop and the automatic
-// rules are not.
-bool isErrorMessage(const log::LogRecord& r)
-{
-    if (r.kind != log::Message)
-        return false;
-    return r.errorCode != 0 || commset::isFailureMessage(r.messageId);
-}
-
+// The whole of `text` as a decimal integer; an overflowing number is not one.
 bool parseNumber(const std::string& text, long long& out)
 {
-    char* end = nullptr;
-    out = std::strtoll(text.c_str(), &end, 10);
-    return !text.empty() && end && *end == '\0';
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && stop == end;
+}
+
+// The whole of `text` as a finite decimal number ("nan" and "inf" are not durations).
+bool parseSeconds(const std::string& text, double& out)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, out);
+    return error == std::errc() && stop == end && std::isfinite(out);
 }
 
 // "PORT:MS" with PORT 1 or 2.
@@ -98,7 +102,7 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
             o.csv = true;
         } else if (arg == "--duration") {
             double seconds = 0;
-            if (!value(v) || std::sscanf(v.c_str(), "%lf", &seconds) != 1 || seconds <= 0 || seconds > 1e7)
+            if (!value(v) || !parseSeconds(v, seconds) || seconds <= 0 || seconds > 1e7)
                 return "--duration needs a number of seconds";
             o.duration = std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
         } else if (arg == "--records") {
@@ -126,6 +130,8 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
         } else if (arg == "--autosave") {
             if (!value(o.autoSaveDir))
                 return "--autosave needs a directory";
+        } else if (arg == "--fail-on-connection-errors") {
+            o.failOnConnectionErrors = true;
         } else if (arg.rfind("--", 0) == 0) {
             return "unknown option '" + arg + "'";
         } else if (o.setPath.empty()) {
@@ -143,6 +149,13 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
 
 } // namespace
 
+bool failsTheRun(const log::LogRecord& record, bool connectionErrorsToo)
+{
+    if (record.kind != log::Message || (record.subPort > 0 && !connectionErrorsToo))
+        return false;
+    return record.errorCode != 0 || commset::isFailureMessage(record.messageId);
+}
+
 int runRunCommand(const std::vector<std::string>& args)
 {
     RunOptions options;
@@ -152,7 +165,7 @@ int runRunCommand(const std::vector<std::string>& args)
     }
     commset::CommSet set;
     if (const auto result = commset::loadCommSet(set, options.setPath); result != commset::CommSetLoaded) {
-        printError("cannot load '" + options.setPath + "' (" + std::to_string(result) + ")");
+        printError("cannot load '" + options.setPath + "': " + commset::loadResultText(result) + " (" + std::to_string(result) + ")");
         return 1;
     }
     for (const std::string& assignment : options.assignments) {
@@ -177,7 +190,9 @@ int runRunCommand(const std::vector<std::string>& args)
 
     std::atomic<long long> recordCount {0};
     // Whether each port's latest run failed: a run starts with SocketStart, so a retried run that
-    // succeeds clears the failure of the attempt before it.
+    // succeeds clears the failure of the attempt before it. An error on one of a server's
+    // connections (sub-port 1 and up) is the peer's business while the server goes on serving;
+    // it counts only when asked to.
     std::array<std::atomic<bool>, 2> runFailed {false, false};
     engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
     if (options.csv)
@@ -191,7 +206,7 @@ int runRunCommand(const std::vector<std::string>& args)
             auto& failed = runFailed[static_cast<std::size_t>(record.port)];
             if (record.kind == log::Message && record.messageId == commset::msg::engine::SocketStart)
                 failed = false;
-            if (isErrorMessage(record))
+            if (failsTheRun(record, options.failOnConnectionErrors))
                 failed = true;
         }
         if (!display.isShown(record.port, record.kind))
@@ -203,8 +218,18 @@ int runRunCommand(const std::vector<std::string>& args)
         std::fflush(stdout);
     });
     session.setStatusCallback([&](int, const engine::PortController&) { changed->set(); });
-    if (!options.autoSaveDir.empty())
+    if (!options.autoSaveDir.empty()) {
+        // A missing folder is made, as the save-log file's would be by a shell redirection;
+        // one that cannot be made stops the run before it starts.
+        std::error_code error;
+        std::filesystem::create_directories(options.autoSaveDir, error);
+        if (error || !std::filesystem::is_directory(options.autoSaveDir)) {
+            printError("cannot use '" + options.autoSaveDir + "' for auto-save: "
+                + (error ? error.message() : std::string("not a directory")));
+            return 1;
+        }
         session.enableAutoSave(options.autoSaveDir, "AUTOSAVE");
+    }
 
     session.startUsedPorts();
     const auto started = Clock::now();

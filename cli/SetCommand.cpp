@@ -9,25 +9,6 @@
 namespace wirelisk::cli {
 namespace {
 
-const char* loadErrorText(commset::CommSetLoadResult result)
-{
-    switch (result) {
-    case commset::CommSetLoaded:
-        return "loaded";
-    case commset::CommSetUnreadable:
-        return "the file cannot be read or is cut short";
-    case commset::CommSetBadSignature:
-        return "not a communication-set file";
-    case commset::CommSetBadVersion:
-        return "unknown file version";
-    case commset::CommSetBadSize:
-        return "the file's size does not match its header";
-    case commset::CommSetBadChecksum:
-        return "the file is damaged (checksum mismatch)";
-    }
-    return "unknown error";
-}
-
 bool applyAssignments(commset::CommSet& set, const std::vector<std::string>& args, std::size_t first)
 {
     for (std::size_t i = first; i < args.size(); ++i) {
@@ -73,10 +54,11 @@ int runSetCommand(const std::vector<std::string>& args)
     const std::string& verb = args[0];
     const std::string& path = args[1];
     commset::CommSet set;
+    // A field that does not exist or a value out of its range is a usage error, as for run.
     if (verb == "new") {
-        if (!applyAssignments(set, args, 2) || !save(set, path))
-            return 1;
-        return 0;
+        if (!applyAssignments(set, args, 2))
+            return 2;
+        return save(set, path) ? 0 : 1;
     }
     if (verb != "show" && verb != "edit") {
         printError("unknown set command '" + verb + "' (new, show or edit)");
@@ -84,7 +66,7 @@ int runSetCommand(const std::vector<std::string>& args)
     }
     const auto result = commset::loadCommSet(set, path);
     if (result != commset::CommSetLoaded) {
-        printError("cannot load '" + path + "': " + loadErrorText(result) + " (" + std::to_string(result) + ")");
+        printError("cannot load '" + path + "': " + commset::loadResultText(result) + " (" + std::to_string(result) + ")");
         return 1;
     }
     if (verb == "show") {
@@ -99,9 +81,9 @@ int runSetCommand(const std::vector<std::string>& args)
         printError("edit needs at least one field=value");
         return 2;
     }
-    if (!applyAssignments(set, args, 2) || !save(set, path))
-        return 1;
-    return 0;
+    if (!applyAssignments(set, args, 2))
+        return 2;
+    return save(set, path) ? 0 : 1;
 }
 
 } // namespace wirelisk::cli

@@ -238,6 +238,7 @@ constexpr int kFailureIds[] = {
     msg::engine::BroadcastError,
     msg::engine::ReceiveBufferSizeError,
     msg::engine::ScriptErrorDetail,
+    msg::serial::OpenFailed,
     msg::option::ReuseAddrError,
     msg::option::KeepAliveError,
     msg::option::TtlError,

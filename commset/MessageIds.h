@@ -124,6 +124,13 @@ inline constexpr int Send = 13101;
 inline constexpr int Receive = 13102;
 } // namespace text
 
+// The serial engine's log messages.
+namespace serial {
+inline constexpr int SerialStart = 20001;
+inline constexpr int SerialEnd = 20002;
+inline constexpr int OpenFailed = 20003;
+} // namespace serial
+
 // The result of each socket option the engine sets.
 namespace option {
 inline constexpr int ReuseAddrError = 30000;

@@ -3,6 +3,7 @@
 #include "bintools/RandomRegionRand.h"
 #include "log/LogFile.h"
 
+#include <thread>
 #include <unistd.h>
 
 namespace wirelisk::engine {
@@ -39,13 +40,27 @@ void HeadlessSession::enableAutoSave(const std::string& directory, const std::st
     });
 }
 
-void HeadlessSession::startUsedPorts()
+void HeadlessSession::startUsedPorts(std::chrono::milliseconds listenWait)
 {
-    dispatcher_.invoke([&] {
-        for (int port = 0; port < kPortCount; ++port)
-            if (set_.ports[static_cast<std::size_t>(port)].usePort)
-                controller_->startPort(port);
-    });
+    const auto used = [&](int port) { return set_.ports[static_cast<std::size_t>(port)].usePort != 0; };
+    const auto server = [&](int port) { return set_.ports[static_cast<std::size_t>(port)].commType == commset::TcpServer; };
+    for (int port = 0; port < kPortCount; ++port)
+        if (used(port) && server(port))
+            start(port);
+    const auto deadline = std::chrono::steady_clock::now() + listenWait;
+    for (int port = 0; port < kPortCount; ++port) {
+        if (!used(port) || !server(port))
+            continue;
+        bool settled = false;
+        while (!settled && std::chrono::steady_clock::now() < deadline) {
+            dispatcher_.invoke([&] { settled = controller_->statusIcon(port) == PortController::kListeningIcon || !controller_->running(port); });
+            if (!settled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    for (int port = 0; port < kPortCount; ++port)
+        if (used(port) && !server(port))
+            start(port);
 }
 
 void HeadlessSession::start(int port)

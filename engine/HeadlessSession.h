@@ -32,8 +32,10 @@ public:
     // Appends every record to the hour's auto-save file in `directory` with the prefix.
     void enableAutoSave(const std::string& directory, const std::string& prefix);
 
-    // Starts every port whose usePort is on, Port1 first.
-    void startUsedPorts();
+    // Starts every port whose usePort is on: TCP servers first, each given up to `listenWait` to
+    // listen (or end), then the others, Port1 before Port2. A set that pairs a server with its
+    // own client thus never begins with a refused connection.
+    void startUsedPorts(std::chrono::milliseconds listenWait = std::chrono::seconds(2));
     void start(int port);
     void stop(int port);
     void send(int port);

@@ -52,9 +52,12 @@ void PortController::spawnEngine(int port)
     case commset::Udp:
         engine = runUdpEngine;
         break;
+    case commset::Com:
+        engine = runSerialUnavailableEngine;
+        break;
     default:
-        // The serial engine is not part of this build, and any other type only comes from a
-        // damaged file: nothing is started, and the stop command clears the running mark.
+        // Any other type only comes from a damaged file: nothing is started, and the stop command
+        // clears the running mark.
         return;
     }
     env_.threads.spawn([this, engine, port] {
@@ -147,7 +150,7 @@ void PortController::onStatus(const StatusReport& report)
     case PortStatus::Listening:
         control.clientCount = 0;
         f.connected = false;
-        setServerIndicator(port, 4);
+        setServerIndicator(port, kListeningIcon);
         break;
     case PortStatus::ClientAccepted:
         ++control.clientCount;
@@ -163,7 +166,7 @@ void PortController::onStatus(const StatusReport& report)
         if (control.clientCount <= 0) {
             control.clientCount = 0;
             f.connected = false;
-            setServerIndicator(port, 4);
+            setServerIndicator(port, kListeningIcon);
         } else {
             setServerIndicator(port, 5);
         }

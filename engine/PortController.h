@@ -51,6 +51,7 @@ public:
     void refreshIdleFlags();
 
     // The status indicator of a port: its text (Windows-31J) and icon number 0..5.
+    static constexpr int kListeningIcon = 4; // a TCP server accepting connections
     const std::string& statusText(int port) const { return flags(port).statusText; }
     int statusIcon(int port) const { return flags(port).statusIcon; }
 

@@ -57,9 +57,29 @@ foreach(expected "1:\\(1\\)  [0-9:.]+  Accept Port OK! \\(IP:127.0.0.1 Port:[0-9
     message(FATAL_ERROR "run lacks '${expected}':\n${out}")
   endif()
 endforeach()
+# The server listens before its client connects, so a first run is clean.
+if(out MATCHES "接続失敗")
+  message(FATAL_ERROR "the demo's client connected before its server listened:\n${out}")
+endif()
 run(TRUE log ${WORK}/run.wkl --print)
 run(FALSE run ${EXAMPLES}/demo.wkx --duration 1 port1.noSuchField=1)
 run(FALSE run ${EXAMPLES}/demo.wkx --send 3:100)
+# Numbers that are not numbers, or too large to be one, are usage errors and start nothing.
+# An unknown field is a usage error (status 2) for every command, and a set that cannot be loaded
+# says why.
+foreach(command "set;new;${WORK}/unknown.wkx" "run;${EXAMPLES}/demo.wkx;--duration;1")
+  execute_process(COMMAND ${CLI} ${command} port1.noSuchField=1 RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "'${command} port1.noSuchField=1' should exit with 2, not ${rc}: ${err}")
+  endif()
+endforeach()
+execute_process(COMMAND ${CLI} run ${WORK}/bad.wkx RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "cannot load '.*bad.wkx': not a communication-set file")
+  message(FATAL_ERROR "run of a file that is not a set said (${rc}): ${err}")
+endif()
+foreach(bad "--duration;nan" "--duration;inf" "--duration;2x" "--records;99999999999999999999" "--records;12abc")
+  run(FALSE run ${EXAMPLES}/demo.wkx ${bad})
+endforeach()
 # A client whose server is missing ends on an error: exit status 3.
 execute_process(COMMAND ${CLI} run ${EXAMPLES}/demo.wkx --duration 3 port1.usePort=false
                 port2.tcpClientReconnectOn=false port2.tcpClientRemotePort=1

@@ -128,6 +128,9 @@ const NamedId kNames[] = {
     WIRELISK_ID(option, MulticastTtlOk),
     WIRELISK_ID(option, MulticastLoopError),
     WIRELISK_ID(option, MulticastLoopOk),
+    WIRELISK_ID(serial, SerialStart),
+    WIRELISK_ID(serial, SerialEnd),
+    WIRELISK_ID(serial, OpenFailed),
 };
 
 #undef WIRELISK_ID
@@ -202,12 +205,13 @@ TEST(MessageIds, NamesMeanTheirTexts)
         EXPECT_EQ(messageTextUtf8(row.id), row.text) << row.id;
 }
 
-// The failure ids as the runner knew them before the catalog took them over.
+// The failure ids as the runner knew them before the catalog took them over, and the serial
+// port that cannot be opened.
 TEST(MessageIds, FailureSetIsTheRunnersFormerList)
 {
     const std::set<int> failures = {10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10012, 10013, 10014,
-        10016, 10017, 10020, 10021, 10022, 10024, 10025, 10030, 10031, 10032, 10033, 10034, 10035, 10042, 30000, 30002,
-        30004, 30006, 30008};
+        10016, 10017, 10020, 10021, 10022, 10024, 10025, 10030, 10031, 10032, 10033, 10034, 10035, 10042, 20003, 30000,
+        30002, 30004, 30006, 30008};
     for (int id = 0; id <= 40000; ++id)
         EXPECT_EQ(isFailureMessage(id), failures.count(id) == 1) << id;
     for (const int id : failures)
