@@ -153,10 +153,19 @@ bool writeFileAtomically(const std::string& path, ByteSpan data)
 
 bool appendToFile(const std::string& path, ByteSpan data)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     bool ok = writeAll(fd, data);
+    // A full disk can take part of the data: cut the file back to where it was, so what follows
+    // once there is room again is not appended behind a torn piece.
+    if (!ok)
+        (void)::ftruncate(fd, info.st_size);
     ok = (::close(fd) == 0) && ok;
     return ok;
 }

@@ -20,7 +20,8 @@ bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out);
 // target, so that a failed write never loses the file that was there before.
 bool writeFileAtomically(const std::string& path, ByteSpan data);
 
-// Appends `data` at the end of an existing file without truncating it.
+// Appends `data` at the end of an existing regular file, all or nothing: when only part of it
+// could be written (a full disk), the file is cut back to its size before the call.
 bool appendToFile(const std::string& path, ByteSpan data);
 
 // The process's current directory ("." when it cannot be found, as when it was removed).

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace wirelisk;
@@ -100,3 +103,28 @@ TEST(FileIo, AppendAddsAtTheEndOfAnExistingFileOnly)
     EXPECT_EQ(toText(read), "abcd");
 }
 
+// Guards the auto-save files against a full disk: an append that only partly fits leaves the file
+// as it was, so appends after space returns are not read behind a torn piece.
+TEST(FileIo, AnAppendThatDoesNotFitLeavesTheFileAsItWas)
+{
+    test::TempDir dir;
+    const std::string disk = dir.file("disk");
+    std::filesystem::create_directory(disk);
+    if (::mount("none", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << std::strerror(errno) << "); needs root";
+    // Unmounted however the test ends, before the folder goes.
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount {disk};
+    const std::string path = disk + "/auto.wkl";
+    ASSERT_TRUE(writeFileAtomically(path, Bytes(1000, 1)));
+    EXPECT_FALSE(appendToFile(path, Bytes(200 * 1024, 2)));
+    EXPECT_EQ(std::filesystem::file_size(path), 1000u);
+    EXPECT_TRUE(appendToFile(path, Bytes(10, 3)));
+    Bytes read;
+    ASSERT_TRUE(readWholeFile(path, read));
+    Bytes expected(1000, 1);
+    expected.insert(expected.end(), 10, 3);
+    EXPECT_EQ(read, expected);
+}
