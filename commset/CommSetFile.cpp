@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace wirelisk::commset {
 namespace {
@@ -276,8 +277,24 @@ bool saveCommSet(const CommSet& set, const std::string& path)
 
 CommSetLoadResult loadCommSet(CommSet& set, const std::string& path)
 {
+    // The header is looked at first: its size field bounds what is read, so a large file with
+    // a plausible header costs no memory before it is refused.
+    Bytes header;
+    if (!platform::readFilePrefix(path, 32, header)) {
+        set.resetDefaults(false);
+        return CommSetUnreadable;
+    }
+    if (header.size() < 32)
+        return parseCommSetImage(header, set);
+    const std::uint64_t declared = std::min<std::uint64_t>(platform::loadU32(header, kSizeOffset), kMaxFileSize);
     Bytes image;
-    if (!platform::readWholeFile(path, image, kMaxFileSize)) {
+    if (!platform::readWholeFile(path, image, declared)) {
+        std::error_code error;
+        const bool larger = std::filesystem::file_size(path, error) > declared && !error;
+        // A file larger than its header says fails as the whole image would: on its signature,
+        // its version or its size, in that order; the header alone gives the same answer.
+        if (larger)
+            return parseCommSetImage(header, set);
         set.resetDefaults(false);
         return CommSetUnreadable;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +39,14 @@ bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize)
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= maxSize;
     if (ok) {
-        out.resize(static_cast<std::size_t>(info.st_size));
+        // Memory for a large file may not be there; that is a file that cannot be read.
+        try {
+            out.resize(static_cast<std::size_t>(info.st_size));
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            out = Bytes();
+            return false;
+        }
         std::size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::read(fd, out.data() + done, out.size() - done);

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,15 @@ using namespace wirelisk;
 using namespace wirelisk::commset;
 
 namespace {
+
+// The address space this process has mapped now, from /proc/self/statm.
+std::size_t residentAddressSpace()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 constexpr std::size_t kItemsStart = 512 + 5 * 256;
 
@@ -354,4 +364,36 @@ TEST(CommSetFile, FailedSaveKeepsThePreviousFile)
     ASSERT_EQ(loadCommSet(loaded, path), CommSetLoaded);
     EXPECT_EQ(loaded.setName, "Original");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// Guards the loader against files that size its memory: a 1 GiB sparse file behind a plausible
+// header is refused on its size without being read. The address space is limited to well below
+// the file's size, so reading it whole would fail to allocate.
+TEST(CommSetFile, AHugeFileWithAPlausibleHeaderIsRefusedWithoutReadingIt)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+#endif
+#endif
+    test::TempDir dir;
+    const std::string path = dir.file("huge.wkx");
+    Bytes image = buildCommSetImage(CommSet {});
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+    std::filesystem::resize_file(path, std::uintmax_t {1} << 30);
+
+    rlimit limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = static_cast<rlim_t>(residentAddressSpace() + (std::size_t {512} << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    CommSet set;
+    const CommSetLoadResult result = loadCommSet(set, path);
+    setrlimit(RLIMIT_AS, &saved);
+    EXPECT_EQ(result, CommSetBadSize);
 }
