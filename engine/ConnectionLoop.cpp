@@ -88,6 +88,12 @@ void ConnectionLoop::startTimer(int timer, int periodMs)
     ticker = std::make_unique<platform::Ticker>(timerEvents_[static_cast<std::size_t>(timer)], periodMs);
 }
 
+void ConnectionLoop::restartTimer(int timer)
+{
+    if (auto& ticker = tickers_[static_cast<std::size_t>(timer)])
+        ticker->restart();
+}
+
 void ConnectionLoop::stopTimer(int timer)
 {
     tickers_[static_cast<std::size_t>(timer)].reset();

@@ -73,6 +73,8 @@ public:
     // Timer 0 and timer 1: a ticker sets the timer's event every period; starting a running
     // timer restarts it, so its period counts from now.
     void startTimer(int timer, int periodMs);
+    // Counts a running timer's period from now again, keeping its thread; nothing when stopped.
+    void restartTimer(int timer);
     void stopTimer(int timer);
     bool timerRunning(int timer) const;
 

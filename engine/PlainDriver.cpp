@@ -32,8 +32,7 @@ bool PlainDriver::sendSignalled(ConnectionLoop& loop)
 bool PlainDriver::received(ConnectionLoop& loop, const ReceivedBlock& block)
 {
     // The watchdog's period counts from the last reception.
-    if (loop.timerRunning(1))
-        loop.startTimer(1, loop.settings().watchdogPeriodMs);
+    loop.restartTimer(1);
     if (block.from)
         loop.reporter().receivedFrom(block.data, *block.from);
     else

@@ -11,6 +11,7 @@ std::atomic<int> Ticker::live_ {0};
 Ticker::Ticker(EventPtr tick, int periodMs) : tick_(std::move(tick)), periodMs_(periodMs < 1 ? 1 : periodMs)
 {
     ++live_;
+    next_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(periodMs_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -29,6 +30,12 @@ void Ticker::stop()
     }
 }
 
+void Ticker::restart()
+{
+    std::lock_guard lock(mutex_);
+    next_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(periodMs_);
+}
+
 void Ticker::run()
 {
     // Real-time priority needs a privilege most users lack; the ticker then runs at normal
@@ -38,17 +45,20 @@ void Ticker::run()
     pthread_setschedparam(pthread_self(), SCHED_RR, &param);
 
     using Clock = std::chrono::steady_clock;
-    auto next = Clock::now() + std::chrono::milliseconds(periodMs_);
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (wake_.wait_until(lock, next, [this] { return stopping_; }))
+        if (wake_.wait_until(lock, next_, [this] { return stopping_; }))
             return;
-        // Set under the lock: once stop() has taken the lock and set stopping_, no tick follows.
+        // A restart moved the deadline while this thread slept: wait for the new one.
+        if (Clock::now() < next_)
+            continue;
+        // Set under the lock: once stop() or restart() has taken the lock, no tick of the old
+        // schedule follows.
         tick_->set();
-        next += std::chrono::milliseconds(periodMs_);
+        next_ += std::chrono::milliseconds(periodMs_);
         // A ticker that fell behind (a suspended machine) does not burst to catch up.
-        if (next < Clock::now())
-            next = Clock::now() + std::chrono::milliseconds(periodMs_);
+        if (next_ < Clock::now())
+            next_ = Clock::now() + std::chrono::milliseconds(periodMs_);
     }
 }
 

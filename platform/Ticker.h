@@ -8,6 +8,7 @@
 #include "platform/Event.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,10 @@ public:
     Ticker& operator=(const Ticker&) = delete;
 
     void stop();
+    // Starts the period again from now, as a new ticker would, without a new thread: the next
+    // tick comes one period after this call. Cheap enough to call for every received block (the
+    // reception watchdog); the thread only notices when it wakes for the old deadline.
+    void restart();
 
     // Tickers alive in the process, for tests that prove none was left running.
     static int liveCount() { return live_.load(); }
@@ -32,6 +37,7 @@ private:
     EventPtr tick_;
     const int periodMs_;
     std::mutex mutex_;
+    std::chrono::steady_clock::time_point next_; // guarded by mutex_
     std::condition_variable wake_;
     bool stopping_ = false;
     std::thread thread_;

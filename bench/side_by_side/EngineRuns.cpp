@@ -63,7 +63,7 @@ bool startAndWaitForIcon(engine::HeadlessSession& session, int icon)
 } // namespace
 
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
-    std::size_t& storedRecords)
+    std::size_t& storedRecords, bool watchdog)
 {
     commset::CommSet set;
     commset::PortSettings& p = set.ports[0];
@@ -72,6 +72,8 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
     p.tcpClientRemoteAddr = commset::kLoopback;
     p.tcpClientRemotePort = port;
     p.recvBufferSize = static_cast<std::int32_t>(bufferSize);
+    p.watchdogOn = watchdog ? 1 : 0;
+    p.watchdogPeriodMs = 5000;
     set.ports[1].usePort = 0;
 
     std::mutex mutex;

@@ -13,8 +13,9 @@ namespace wirelisk::bench {
 // Port1 as a TCP client of 127.0.0.1:port with the given receive buffer, log store holding at
 // most `maxLogCount` records. Counts the received-data records that reach the store until the
 // peer's close is logged or `deadline` passes. `storedRecords` is the store's count at the end.
+// With `watchdog`, the reception watchdog runs (period 5 s, re-armed by every block).
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
-    std::size_t& storedRecords);
+    std::size_t& storedRecords, bool watchdog = false);
 
 // Port1 as a TCP server on a free loopback port, replying to each received block with an echo,
 // under pingPong() from this thread.

@@ -276,6 +276,7 @@ void printRow(const char* name, double engine, double raw, const char* format = 
 
 struct Round {
     Throughput engineRecv;
+    Throughput engineRecvWatchdog;
     Throughput rawRecv;
     Latency engineEcho;
     Latency rawEcho;
@@ -291,6 +292,7 @@ void printRound(const Round& r, const Options& options)
     std::printf(" Receive throughput (4096-byte blocks, recv buffer 4096, store max %d)\n", kMaxLogCount);
     printRow("MB/s (1e6 bytes)", r.engineRecv.megabytesPerSecond, r.rawRecv.megabytesPerSecond);
     printRow("records/s (raw: recv calls/s)", r.engineRecv.recordsPerSecond, r.rawRecv.recordsPerSecond, "%12.0f");
+    printRow("MB/s, engine with the watchdog on", r.engineRecvWatchdog.megabytesPerSecond, r.rawRecv.megabytesPerSecond);
     printRow("bytes per record", r.engineRecv.bytesPerRecord, r.rawRecv.bytesPerRecord, "%12.0f");
     printRow("CPU seconds per GB (process)", r.engineRecv.cpuSecondsPerGigabyte, r.rawRecv.cpuSecondsPerGigabyte, "%12.2f");
     printRow("MB received", static_cast<double>(r.engineRecv.bytes) / 1e6, static_cast<double>(r.rawRecv.bytes) / 1e6, "%12.0f");
@@ -319,6 +321,7 @@ void printRound(const Round& r, const Options& options)
     };
     flag(options.receive && options.engine, r.engineRecv.complete, "engine receive");
     flag(options.receive && options.raw, r.rawRecv.complete, "raw receive");
+    flag(options.receive && options.engine, r.engineRecvWatchdog.complete, "engine receive with the watchdog");
     flag(options.echo && options.engine, r.engineEcho.complete, "engine echo");
     flag(options.echo && options.raw, r.rawEcho.complete, "raw echo");
     flag(options.udp && options.engine, r.engineUdp.complete, "engine UDP receive");
@@ -386,6 +389,10 @@ int main(int argc, char** argv)
                 std::size_t stored = 0;
                 return engineReceive(port, kBlockSize, kMaxLogCount, deadline, stored);
             });
+            r.engineRecvWatchdog = runBlast(options, [&](std::uint16_t port, Clock::time_point deadline) {
+                std::size_t stored = 0;
+                return engineReceive(port, kBlockSize, kMaxLogCount, deadline, stored, true);
+            });
         }
         if (options.receive && options.raw) {
             r.rawRecv = runBlast(options, [](std::uint16_t port, Clock::time_point deadline) {
@@ -436,6 +443,10 @@ int main(int argc, char** argv)
 
     const double mbEngine = medianOf(rounds, [](const Round& r) { return r.engineRecv.megabytesPerSecond; });
     const double mbRaw = medianOf(rounds, [](const Round& r) { return r.rawRecv.megabytesPerSecond; });
+    const double mbWatchdog = medianOf(rounds, [](const Round& r) { return r.engineRecvWatchdog.megabytesPerSecond; });
+    const double watchdogRatio = medianOf(rounds, [](const Round& r) {
+        return ratio(r.engineRecvWatchdog.megabytesPerSecond, r.engineRecv.megabytesPerSecond);
+    });
     const double recEngine = medianOf(rounds, [](const Round& r) { return r.engineRecv.recordsPerSecond; });
     const double recRaw = medianOf(rounds, [](const Round& r) { return r.rawRecv.recordsPerSecond; });
     const double recvRatio = medianOf(rounds, [](const Round& r) { return ratio(r.engineRecv.megabytesPerSecond, r.rawRecv.megabytesPerSecond); });
@@ -460,6 +471,9 @@ int main(int argc, char** argv)
     std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "receive MB/s", mbEngine, mbRaw, recvRatio, ">= 0.5",
         verdict(options.receive, recvRatio >= 0.5));
     std::printf("  %-34s%12.0f%12.0f%12.3f\n", "receive records/s", recEngine, recRaw, ratio(recEngine, recRaw));
+    // Against the engine without the watchdog, not against raw.
+    std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "receive MB/s, watchdog on vs off", mbWatchdog, mbEngine, watchdogRatio,
+        ">= 0.9", !(options.receive && options.engine) ? "-" : watchdogRatio >= 0.9 ? "met" : "MISSED");
     std::printf("  %-34s%12.2f%12.2f%12.3f%10s  %s\n", "receive CPU s per GB", cpuEngine, cpuRaw, cpuRatio, "<= 3",
         verdict(options.receive, cpuRatio <= 3.0));
     std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "echo p50 us", p50Engine, p50Raw, p50Ratio, "<= 1.5",

@@ -58,3 +58,22 @@ TEST(Ticker, ReplacementTickerRuns)
     old.stop();
     EXPECT_EQ(waitForEvent(*tick, 2000), 0) << "stopping the old ticker again stopped the new one";
 }
+
+// Guards the watchdog's re-arm: restarted more often than its period the ticker never ticks, and
+// once the restarts stop it ticks again, one period after the last one.
+TEST(Ticker, ARestartedTickerCountsItsPeriodFromTheLastRestart)
+{
+    EventPtr tick = Event::create(Event::Reset::Auto);
+    // A period far above a restart's interval, so a busy machine's scheduling delays cannot
+    // make a tick.
+    Ticker ticker(tick, 500);
+    const auto until = std::chrono::steady_clock::now() + 1200ms;
+    while (std::chrono::steady_clock::now() < until) {
+        ticker.restart();
+        EXPECT_EQ(waitForEvent(*tick, 10), kWaitTimeout) << "a tick despite the restarts";
+    }
+    ticker.restart();
+    EXPECT_EQ(waitForEvent(*tick, 2000), 0) << "no tick after the restarts ended";
+    ticker.stop();
+    EXPECT_EQ(Ticker::liveCount(), 0);
+}
