@@ -54,6 +54,12 @@ LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&
 LogFileStatus readLogFile(LogStore& store, const std::string& path)
 {
     store.clear();
+    // The header first: a file that is not a log is refused without being read whole.
+    Bytes header;
+    if (!platform::readFilePrefix(path, kLogFileHeaderSize, header))
+        return LogFileStatus::OpenFailed;
+    if (!isLogFileHeader(header))
+        return LogFileStatus::BadHeader;
     Bytes image;
     if (!platform::readWholeFile(path, image))
         return LogFileStatus::OpenFailed;

@@ -4,6 +4,7 @@
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "platform/FileIo.h"
+#include "support/AddressSpace.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,6 @@ using namespace wirelisk;
 using namespace wirelisk::commset;
 
 namespace {
-
-// The address space this process has mapped now, from /proc/self/statm.
-std::size_t residentAddressSpace()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 constexpr std::size_t kItemsStart = 512 + 5 * 256;
 
@@ -371,13 +363,8 @@ TEST(CommSetFile, FailedSaveKeepsThePreviousFile)
 // the file's size, so reading it whole would fail to allocate.
 TEST(CommSetFile, AHugeFileWithAPlausibleHeaderIsRefusedWithoutReadingIt)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
-#endif
-#endif
+    if (!test::AddressSpaceLimit::available())
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
     test::TempDir dir;
     const std::string path = dir.file("huge.wkx");
     Bytes image = buildCommSetImage(CommSet {});
@@ -387,13 +374,8 @@ TEST(CommSetFile, AHugeFileWithAPlausibleHeaderIsRefusedWithoutReadingIt)
     }
     std::filesystem::resize_file(path, std::uintmax_t {1} << 30);
 
-    rlimit limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
-    const rlimit saved = limit;
-    limit.rlim_cur = static_cast<rlim_t>(residentAddressSpace() + (std::size_t {512} << 20));
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
     CommSet set;
-    const CommSetLoadResult result = loadCommSet(set, path);
-    setrlimit(RLIMIT_AS, &saved);
-    EXPECT_EQ(result, CommSetBadSize);
+    test::AddressSpaceLimit limit(std::size_t {512} << 20);
+    ASSERT_TRUE(limit.isSet());
+    EXPECT_EQ(loadCommSet(set, path), CommSetBadSize);
 }

@@ -4,11 +4,13 @@
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "log/LogTestSupport.h"
+#include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -323,5 +325,25 @@ TEST(LogAutoSave, MissingDirectoryFailsSilently)
     EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
 }
 
+// Guards the reader against files that size its memory: a 1 GiB sparse file that is not a log is
+// refused on its header without being read whole (the address space is limited well below it).
+TEST(LogFile, AHugeFileThatIsNotALogIsRefusedOnItsHeader)
+{
+    if (!wirelisk::test::AddressSpaceLimit::available())
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+    TempDir dir;
+    const std::string path = dir.file("huge.wkl");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "not a log file header, but long enough";
+    }
+    std::filesystem::resize_file(path, std::uintmax_t {1} << 30);
+    LogStore store;
+    wirelisk::test::AddressSpaceLimit limit(std::size_t {512} << 20);
+    ASSERT_TRUE(limit.isSet());
+    EXPECT_EQ(readLogFile(store, path), LogFileStatus::BadHeader);
+}
+
 } // namespace
 } // namespace wirelisk::log
+
