@@ -62,6 +62,15 @@ if(out MATCHES "接続失敗")
   message(FATAL_ERROR "the demo's client connected before its server listened:\n${out}")
 endif()
 run(TRUE log ${WORK}/run.wkl --print)
+# A missing auto-save folder is made, and the hour's file lands in it.
+run(TRUE run ${EXAMPLES}/demo.wkx --duration 1 --autosave ${WORK}/auto/new
+    port1.tcpServerLocalPort=21946 port2.tcpClientRemotePort=21946)
+file(GLOB autosaved ${WORK}/auto/new/AUTOSAVE*.wkl)
+if(NOT autosaved)
+  message(FATAL_ERROR "run --autosave into a missing folder wrote nothing")
+endif()
+file(WRITE ${WORK}/plainfile "")
+run(FALSE run ${EXAMPLES}/demo.wkx --duration 1 --autosave ${WORK}/plainfile/sub)
 run(FALSE run ${EXAMPLES}/demo.wkx --duration 1 port1.noSuchField=1)
 run(FALSE run ${EXAMPLES}/demo.wkx --send 3:100)
 # Numbers that are not numbers, or too large to be one, are usage errors and start nothing.
