@@ -95,9 +95,11 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
 
     store_.setMaxLogCount(preferences_.maxLogCount);
     store_.setDisplaySettings(&set_.logDisplay);
-    store_.setAutoSaveHook([this](const log::LogRecord& record) {
-        if (preferences_.autoSaveOn)
-            log::autoSaveRecord(preferences_.autoSaveDir, preferences_.autoSavePrefix, record);
+    store_.setAutoSaveHook([this, writer = log::AutoSaveWriter()](const log::LogRecord& record) mutable -> std::optional<log::LogRecord> {
+        if (!preferences_.autoSaveOn)
+            return std::nullopt;
+        writer.setTarget(preferences_.autoSaveDir, preferences_.autoSavePrefix);
+        return writer.save(record);
     });
 
     logView_ = new log::CLogview(store_, set_, this);

@@ -36,7 +36,9 @@ HeadlessSession::~HeadlessSession()
 void HeadlessSession::enableAutoSave(const std::string& directory, const std::string& prefix)
 {
     dispatcher_.invoke([&] {
-        store_.setAutoSaveHook([directory, prefix](const log::LogRecord& record) { log::autoSaveRecord(directory, prefix, record); });
+        store_.setAutoSaveHook([writer = log::AutoSaveWriter(directory, prefix)](const log::LogRecord& record) mutable {
+            return writer.save(record);
+        });
     });
 }
 

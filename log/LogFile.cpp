@@ -1,5 +1,6 @@
 #include "log/LogFile.h"
 
+#include "commset/MessageIds.h"
 #include "log/LogStore.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
@@ -113,6 +114,40 @@ bool autoSaveRecord(const std::string& directory, const std::string& prefix, con
     writeHeader(out);
     writeEntry(out, record);
     return platform::writeFileAtomically(path, out.data());
+}
+
+AutoSaveWriter::AutoSaveWriter(std::string directory, std::string prefix)
+    : directory_(std::move(directory)), prefix_(std::move(prefix))
+{
+}
+
+void AutoSaveWriter::setTarget(const std::string& directory, const std::string& prefix)
+{
+    if (directory == directory_ && prefix == prefix_)
+        return;
+    directory_ = directory;
+    prefix_ = prefix;
+    failing_ = false;
+}
+
+std::optional<LogRecord> AutoSaveWriter::save(const LogRecord& record)
+{
+    if (autoSaveRecord(directory_, prefix_, record)) {
+        failing_ = false;
+        return std::nullopt;
+    }
+    if (failing_)
+        return std::nullopt;
+    failing_ = true;
+    LogRecord report;
+    report.kind = Message;
+    report.port = record.port;
+    report.messageId = commset::msg::box::LogWriteError;
+    report.time = record.time;
+    const std::string path = autoSaveFileName(directory_, prefix_, record.time);
+    report.data.assign(path.begin(), path.end());
+    report.data.push_back(0);
+    return report;
 }
 
 } // namespace wirelisk::log

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace wirelisk::log {
@@ -50,5 +51,27 @@ std::string autoSaveFileName(const std::string& directory, const std::string& pr
 // header, is left alone. Fails silently (returns false); the next record simply tries again.
 // Costs one small read and one append per record, never a rewrite of the file.
 bool autoSaveRecord(const std::string& directory, const std::string& prefix, const LogRecord& record);
+
+// Auto-save with its failures told once: the first record that cannot be saved after one that
+// could (or at the start) yields a message record for the log, "ログファイル書き込みエラー" with
+// the file's name; the records after it fail quietly until a save succeeds again. An append that
+// fails leaves no part of the record in the file, so the saves after it stay readable.
+class AutoSaveWriter {
+public:
+    AutoSaveWriter() = default;
+    AutoSaveWriter(std::string directory, std::string prefix);
+
+    // Points the writer at another folder or prefix (the settings changed); a failure there is
+    // told again.
+    void setTarget(const std::string& directory, const std::string& prefix);
+
+    // Saves `record`; the failure report to log, when one is due.
+    std::optional<LogRecord> save(const LogRecord& record);
+
+private:
+    std::string directory_;
+    std::string prefix_;
+    bool failing_ = false;
+};
 
 } // namespace wirelisk::log

@@ -43,14 +43,19 @@ void LogStore::append(LogRecord&& record)
     records_.push_back(std::move(record));
     const LogRecord& kept = records_.back();
 
+    std::optional<LogRecord> report;
     if (autoSaveHook_)
-        autoSaveHook_(kept);
+        report = autoSaveHook_(kept);
 
-    if (!display_->isShown(kept.port, kept.kind))
-        return;
-    shown_.push_back(kept.number);
-    if (observer_)
-        observer_->rowAppended(static_cast<int>(shown_.size() - 1), kept.number);
+    if (display_->isShown(kept.port, kept.kind)) {
+        shown_.push_back(kept.number);
+        if (observer_)
+            observer_->rowAppended(static_cast<int>(shown_.size() - 1), kept.number);
+    }
+    // After the record that could not be saved; the hook reports a failure only once, so this
+    // goes one level deep at most.
+    if (report)
+        append(std::move(*report));
 }
 
 void LogStore::clear()

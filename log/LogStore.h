@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace wirelisk::log {
@@ -28,7 +29,8 @@ public:
     static constexpr int kMaxLogCount = 9999;
     static constexpr int kDefaultLogCount = 1000;
 
-    using AutoSaveHook = std::function<void(const LogRecord&)>;
+    // Called with each record kept; a record it returns (a save failure told once) is added next.
+    using AutoSaveHook = std::function<std::optional<LogRecord>(const LogRecord&)>;
 
     LogStore() = default;
     LogStore(const LogStore&) = delete;

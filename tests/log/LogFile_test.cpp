@@ -293,7 +293,10 @@ TEST(LogAutoSave, AppendsToTheHoursFile)
 {
     TempDir dir;
     LogStore store;
-    store.setAutoSaveHook([&dir](const LogRecord& r) { autoSaveRecord(dir.path(), "AUTO", r); });
+    store.setAutoSaveHook([&dir](const LogRecord& r) -> std::optional<LogRecord> {
+        autoSaveRecord(dir.path(), "AUTO", r);
+        return std::nullopt;
+    });
     for (int i = 0; i < 3; ++i)
         store.addRecord(message(i % 2, 10001 + i));
 
@@ -342,6 +345,34 @@ TEST(LogFile, AHugeFileThatIsNotALogIsRefusedOnItsHeader)
     wirelisk::test::AddressSpaceLimit limit(std::size_t {512} << 20);
     ASSERT_TRUE(limit.isSet());
     EXPECT_EQ(readLogFile(store, path), LogFileStatus::BadHeader);
+}
+
+// Guards the log against a silent auto-save failure and against a flood of reports: the first
+// record that cannot be saved is followed by one "ログファイル書き込みエラー" record naming the file,
+// the next failures add nothing, and after a successful save a new failure is told again.
+TEST(LogAutoSave, AFailureIsToldOnceUntilASaveSucceedsAgain)
+{
+    TempDir dir;
+    const std::string folder = dir.file("later");
+    LogStore store;
+    store.setMaxLogCount(100);
+    AutoSaveWriter writer(folder, "AUTO");
+    store.setAutoSaveHook([&writer](const LogRecord& r) { return writer.save(r); });
+
+    store.addRecord(dataRecord(0, Recv, "1"));
+    store.addRecord(dataRecord(0, Recv, "2"));
+    ASSERT_EQ(store.count(), 3u);
+    const LogRecord& report = store.records()[1];
+    EXPECT_EQ(report.kind, Message);
+    EXPECT_EQ(report.messageId, 13006);
+    EXPECT_NE(report.dataText().find(folder), std::string_view::npos) << report.dataText();
+
+    std::filesystem::create_directory(folder);
+    store.addRecord(dataRecord(0, Recv, "3"));
+    EXPECT_EQ(store.count(), 4u) << "a save that worked reported a failure";
+    std::filesystem::remove_all(folder);
+    store.addRecord(dataRecord(0, Recv, "4"));
+    EXPECT_EQ(store.count(), 6u) << "a new failure after a success was not told";
 }
 
 } // namespace

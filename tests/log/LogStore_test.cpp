@@ -135,7 +135,10 @@ TEST_F(LogStoreTest, HiddenRecordsAreCountedTrimmedAndAutoSavedButNotListed)
     const commset::LogDisplaySettings display = port2RecvHidden();
     store.setDisplaySettings(&display);
     std::vector<std::int32_t> saved;
-    store.setAutoSaveHook([&saved](const LogRecord& r) { saved.push_back(r.number); });
+    store.setAutoSaveHook([&saved](const LogRecord& r) -> std::optional<LogRecord> {
+        saved.push_back(r.number);
+        return std::nullopt;
+    });
 
     store.addRecord(dataRecord(1, Recv, "hidden"));
     EXPECT_EQ(store.count(), 1u);
@@ -211,7 +214,10 @@ TEST_F(LogStoreTest, RebuildKeepsNumbersAndReappliesFilters)
     const commset::LogDisplaySettings display = port2RecvHidden();
     store.setDisplaySettings(&display);
     int saved = 0;
-    store.setAutoSaveHook([&saved](const LogRecord&) { ++saved; });
+    store.setAutoSaveHook([&saved](const LogRecord&) -> std::optional<LogRecord> {
+        ++saved;
+        return std::nullopt;
+    });
     store.setSelectedNumber(3);
     store.rebuild();
 
