@@ -2,6 +2,7 @@
 // port has stopped no thread or descriptor is left in the process.
 #include "EngineHarness.h"
 #include "LoopbackPeer.h"
+#include "support/Sanitizers.h"
 
 #include <map>
 #include <sys/resource.h>
@@ -119,18 +120,20 @@ TEST(ServerLoad, AThousandClientsConnectingAtOnceAreAllAccepted)
     ASSERT_TRUE(h.waitForStatusText(0, "接続受付中 [0000]"));
 
     // All within 5 s: a starved accept queue shows as connects that wait for SYN retransmissions.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    // A sanitizer makes each of the 1,000 engine threads start many times slower.
+    const auto deadline = std::chrono::steady_clock::now() + (kSanitized ? 60s : 5s);
     std::vector<PeerSocket> clients;
     clients.reserve(kBurst);
     for (int i = 0; i < kBurst; ++i) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << i << " clients connected in 5 s";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << i << " clients connected in time";
         clients.push_back(peerConnect(serverPort, 2s));
         ASSERT_TRUE(clients.back().valid()) << "client " << i;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     EXPECT_TRUE(h.waitForCount(0, 10026, kBurst, std::max(left, 0ms))) << h.count(0, 10026) << " of " << kBurst << " accepted";
     clients.clear();
-    EXPECT_TRUE(h.waitForCount(0, 10027, kBurst, 20s)) << h.count(0, 10027) << " of " << kBurst << " closed";
+    const auto closing = kSanitized ? 60s : 20s;
+    EXPECT_TRUE(h.waitForCount(0, 10027, kBurst, closing)) << h.count(0, 10027) << " of " << kBurst << " closed";
     h.stop(0);
-    ASSERT_TRUE(h.waitIdle(0, 20s));
+    ASSERT_TRUE(h.waitIdle(0, closing));
 }

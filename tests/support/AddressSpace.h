@@ -3,6 +3,8 @@
 // space to what it uses now plus a margin, for as long as the object lives. Each test runs in a
 // process of its own under CTest, so the limit touches no other test. The sanitizers reserve
 // far more address space than any such limit; `available()` is false under them.
+#include "support/Sanitizers.h"
+
 #include <fstream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,20 +31,7 @@ public:
 
     bool isSet() const { return set_; }
 
-    static constexpr bool available()
-    {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-        return false;
-#else
-        return true;
-#endif
-#else
-        return true;
-#endif
-    }
+    static constexpr bool available() { return !kSanitized; }
 
 private:
     // The address space mapped now, from /proc/self/statm.
