@@ -60,6 +60,18 @@ bool startAndWaitForIcon(engine::HeadlessSession& session, int icon)
     return ok;
 }
 
+// A set with Port1 a TCP server on `port` and Port2 off.
+commset::CommSet serverSet(std::uint16_t port)
+{
+    commset::CommSet set;
+    commset::PortSettings& p = set.ports[0];
+    p.usePort = 1;
+    p.commType = commset::TcpServer;
+    p.tcpServerLocalPort = port;
+    set.ports[1].usePort = 0;
+    return set;
+}
+
 } // namespace
 
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
@@ -114,16 +126,12 @@ PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int ma
     const std::uint16_t port = freeLoopbackPort();
     if (port == 0)
         return {};
-    commset::CommSet set;
+    commset::CommSet set = serverSet(port);
     commset::PortSettings& p = set.ports[0];
-    p.usePort = 1;
-    p.commType = commset::TcpServer;
-    p.tcpServerLocalPort = port;
     p.recvBufferSize = 4096;
     p.replyOn = 1;
     p.replyKind = commset::ReplyEcho;
     p.replyTarget = commset::ReplyReceivingConnection;
-    set.ports[1].usePort = 0;
 
     engine::HeadlessSession session(set, maxLogCount);
     const bool ready = startAndWaitForIcon(session, 4);
@@ -192,12 +200,7 @@ ChurnRun engineChurn(int count, int parallel, int maxLogCount, Clock::time_point
     const std::uint16_t port = freeLoopbackPort();
     if (port == 0)
         return {};
-    commset::CommSet set;
-    commset::PortSettings& p = set.ports[0];
-    p.usePort = 1;
-    p.commType = commset::TcpServer;
-    p.tcpServerLocalPort = port;
-    set.ports[1].usePort = 0;
+    const commset::CommSet set = serverSet(port);
 
     std::mutex mutex;
     std::condition_variable changed;
