@@ -8,7 +8,6 @@
 #include "log/LogFile.h"
 #include "log/LogStore.h"
 #include "platform/Cp932.h"
-#include "platform/FileIo.h"
 
 #include <cstdio>
 
@@ -29,13 +28,8 @@ std::string statusText(log::LogFileStatus status)
 // the store's limit on how many are kept.
 int printLog(const std::string& path, const commset::LogDisplaySettings& display)
 {
-    Bytes file;
-    if (!platform::readWholeFile(path, file)) {
-        printError("cannot read '" + path + "': " + statusText(log::LogFileStatus::OpenFailed));
-        return 1;
-    }
     std::int32_t number = 0;
-    const auto status = log::readLogRecords(file, [&](log::LogRecord&& record) {
+    const auto status = log::readLogRecordsFromFile(path, [&](log::LogRecord&& record) {
         record.number = number;
         number = (number + 1) % log::LogStore::kNumberLimit;
         if (!display.isShown(record.port, record.kind))
@@ -43,7 +37,8 @@ int printLog(const std::string& path, const commset::LogDisplaySettings& display
         std::printf("%s\n", logLine(record, display).c_str());
     });
     if (status != log::LogFileStatus::Ok) {
-        printError("'" + path + "': " + statusText(status));
+        const std::string prefix = status == log::LogFileStatus::OpenFailed ? "cannot read '" : "'";
+        printError(prefix + path + "': " + statusText(status));
         return 1;
     }
     return 0;

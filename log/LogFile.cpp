@@ -6,8 +6,10 @@
 #include "platform/ByteWriter.h"
 #include "platform/FileIo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 
 namespace wirelisk::log {
 namespace {
@@ -31,19 +33,50 @@ bool isLogFileHeader(ByteSpan header)
     return header.size() >= kLogFileHeaderSize && platform::loadU32(header, 0) == kLogFileVersion;
 }
 
-LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&)>& onRecord)
+namespace {
+
+// A file image in memory, read like a file.
+class SpanSource {
+public:
+    explicit SpanSource(ByteSpan bytes) : bytes_(bytes) {}
+    std::uint64_t remaining() const { return bytes_.size() - pos_; }
+    bool read(std::uint8_t* out, std::size_t count)
+    {
+        if (count > remaining())
+            return false;
+        std::copy_n(bytes_.data() + pos_, count, out);
+        pos_ += count;
+        return true;
+    }
+
+private:
+    ByteSpan bytes_;
+    std::size_t pos_ = 0;
+};
+
+// The record loop, over the header already checked. Every length is checked against what remains
+// before anything is allocated for it, and one buffer serves all records.
+template <class Source>
+LogFileStatus readEntries(Source& in, const std::function<void(LogRecord&&)>& onRecord)
 {
-    if (!isLogFileHeader(file))
-        return LogFileStatus::BadHeader;
-    platform::ByteReader in(file);
-    in.seek(kLogFileHeaderSize);
-    while (!in.atEnd()) {
-        std::uint32_t length = 0;
-        if (!in.u32(length))
+    Bytes serialized;
+    while (in.remaining() > 0) {
+        std::uint8_t word[4];
+        if (in.remaining() < sizeof word)
             return LogFileStatus::BadRecord;
-        ByteSpan serialized;
-        if (length < kSerializedHeaderSize || !in.take(length, serialized))
+        if (!in.read(word, sizeof word))
+            return LogFileStatus::OpenFailed;
+        const std::uint32_t length = platform::loadU32(ByteSpan(word, sizeof word), 0);
+        if (length < kSerializedHeaderSize || length > in.remaining())
             return LogFileStatus::BadRecord;
+        // A single record larger than the memory left cannot be read, which is a read failure.
+        try {
+            serialized.resize(length);
+        } catch (const std::bad_alloc&) {
+            return LogFileStatus::OpenFailed;
+        }
+        if (!in.read(serialized.data(), length))
+            return LogFileStatus::OpenFailed;
         LogRecord record;
         if (!deserializeRecord(serialized, record))
             return LogFileStatus::BadRecord;
@@ -52,19 +85,37 @@ LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&
     return LogFileStatus::Ok;
 }
 
+} // namespace
+
+LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&)>& onRecord)
+{
+    if (!isLogFileHeader(file))
+        return LogFileStatus::BadHeader;
+    SpanSource in(file.subspan(kLogFileHeaderSize));
+    return readEntries(in, onRecord);
+}
+
+LogFileStatus readLogRecordsFromFile(const std::string& path, const std::function<void(LogRecord&&)>& onRecord)
+{
+    platform::SequentialFile in;
+    if (!in.open(path))
+        return LogFileStatus::OpenFailed;
+    std::uint8_t header[kLogFileHeaderSize];
+    if (in.remaining() < kLogFileHeaderSize)
+        return LogFileStatus::BadHeader;
+    if (!in.read(header, sizeof header))
+        return LogFileStatus::OpenFailed;
+    if (!isLogFileHeader(ByteSpan(header, sizeof header)))
+        return LogFileStatus::BadHeader;
+    return readEntries(in, onRecord);
+}
+
 LogFileStatus readLogFile(LogStore& store, const std::string& path)
 {
     store.clear();
-    // The header first: a file that is not a log is refused without being read whole.
-    Bytes header;
-    if (!platform::readFilePrefix(path, kLogFileHeaderSize, header))
-        return LogFileStatus::OpenFailed;
-    if (!isLogFileHeader(header))
-        return LogFileStatus::BadHeader;
-    Bytes image;
-    if (!platform::readWholeFile(path, image))
-        return LogFileStatus::OpenFailed;
-    return readLogRecords(image, [&store](LogRecord&& record) { store.addRecord(std::move(record)); });
+    // Record by record: the store keeps only its newest records, so a file far larger than
+    // memory can still be read.
+    return readLogRecordsFromFile(path, [&store](LogRecord&& record) { store.addRecord(std::move(record)); });
 }
 
 Bytes buildLogFile(const LogStore& store)

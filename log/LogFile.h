@@ -31,6 +31,10 @@ bool isLogFileHeader(ByteSpan header);
 // input holds: every length is checked against what remains before a record is copied.
 LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&)>& onRecord);
 
+// The same over a file, read record by record: memory holds one record at a time, whatever the
+// size of the file. OpenFailed when the file cannot be opened or a read fails.
+LogFileStatus readLogRecordsFromFile(const std::string& path, const std::function<void(LogRecord&&)>& onRecord);
+
 // Empties the store whatever happens, then adds every record of the file: they get new numbers
 // and pass through the maximum count, the display filter and the auto-save hook like live
 // records. On failure the records read before it stay in the store.

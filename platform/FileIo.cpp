@@ -1,5 +1,6 @@
 #include "platform/FileIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,77 @@ bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out)
     ::close(fd);
     out.resize(ok ? done : 0);
     return ok;
+}
+
+SequentialFile::~SequentialFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool SequentialFile::open(const std::string& path)
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    remaining_ = 0;
+    buffer_.clear();
+    bufferPos_ = 0;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    remaining_ = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+bool SequentialFile::read(std::uint8_t* out, std::size_t count)
+{
+    if (fd_ < 0 || count > remaining_)
+        return false;
+    // Small pieces come from the buffer; one syscall per log record would be most of the cost.
+    constexpr std::size_t kBufferSize = std::size_t {1} << 20;
+    std::size_t done = 0;
+    while (done < count) {
+        if (bufferPos_ == buffer_.size()) {
+            const std::size_t want = count - done;
+            if (want >= kBufferSize) {
+                // A large piece goes straight to its destination.
+                const ssize_t n = ::read(fd_, out + done, want);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                done += static_cast<std::size_t>(n);
+                remaining_ -= static_cast<std::uint64_t>(n);
+                continue;
+            }
+            buffer_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferSize, remaining_)));
+            std::size_t filled = 0;
+            while (filled < buffer_.size()) {
+                const ssize_t n = ::read(fd_, buffer_.data() + filled, buffer_.size() - filled);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                filled += static_cast<std::size_t>(n);
+            }
+            buffer_.resize(filled);
+            bufferPos_ = 0;
+            if (filled == 0)
+                return false;
+        }
+        const std::size_t take = std::min(count - done, buffer_.size() - bufferPos_);
+        std::copy_n(buffer_.data() + bufferPos_, take, out + done);
+        bufferPos_ += take;
+        done += take;
+        remaining_ -= take;
+    }
+    return true;
 }
 
 namespace {

@@ -24,6 +24,33 @@ bool writeFileAtomically(const std::string& path, ByteSpan data);
 // could be written (a full disk), the file is cut back to its size before the call.
 bool appendToFile(const std::string& path, ByteSpan data);
 
+// A regular file read from its start in pieces, through a buffer of its own, for files that are
+// read record by record instead of whole. Opens like the readers above (never waits on a FIFO or
+// a device). The size is taken at the open: bytes appended later are not read. One thread.
+class SequentialFile {
+public:
+    SequentialFile() = default;
+    ~SequentialFile();
+    SequentialFile(const SequentialFile&) = delete;
+    SequentialFile& operator=(const SequentialFile&) = delete;
+
+    // False when the path cannot be opened or is not a regular file.
+    bool open(const std::string& path);
+
+    // Bytes of the file not yet read.
+    std::uint64_t remaining() const { return remaining_; }
+
+    // Fills `out` with the next `count` bytes. False when fewer than `count` remain or the read
+    // fails (the file shrank, an I/O error); what was read then is unspecified.
+    bool read(std::uint8_t* out, std::size_t count);
+
+private:
+    int fd_ = -1;
+    std::uint64_t remaining_ = 0;
+    Bytes buffer_;
+    std::size_t bufferPos_ = 0;
+};
+
 // The process's current directory ("." when it cannot be found, as when it was removed).
 std::string currentDirectory();
 

@@ -48,10 +48,18 @@ void appendWord(Bytes& image, std::uint32_t value)
     image.insert(image.end(), out.data().begin(), out.data().end());
 }
 
+// Parses an image in memory and, written to a file, record by record; both readers must agree.
 std::vector<LogRecord> parse(ByteSpan image, LogFileStatus& status)
 {
     std::vector<LogRecord> records;
     status = readLogRecords(image, [&records](LogRecord&& r) { records.push_back(std::move(r)); });
+    TempDir dir;
+    const std::string path = dir.file("image.wkl");
+    writeFile(path, Bytes(image.begin(), image.end()));
+    std::vector<LogRecord> fromFile;
+    const LogFileStatus fileStatus = readLogRecordsFromFile(path, [&fromFile](LogRecord&& r) { fromFile.push_back(std::move(r)); });
+    EXPECT_EQ(fileStatus, status);
+    EXPECT_EQ(fromFile, records);
     return records;
 }
 
@@ -345,6 +353,50 @@ TEST(LogFile, AHugeFileThatIsNotALogIsRefusedOnItsHeader)
     wirelisk::test::AddressSpaceLimit limit(std::size_t {512} << 20);
     ASSERT_TRUE(limit.isSet());
     EXPECT_EQ(readLogFile(store, path), LogFileStatus::BadHeader);
+}
+
+// Guards the reader against holding a whole log in memory: a 1 GiB file of 1 MiB records is read
+// with far less address space, and the store keeps its newest records as with any file.
+TEST(LogFile, AFileLargerThanMemoryIsReadRecordByRecord)
+{
+    if (!wirelisk::test::AddressSpaceLimit::available())
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+    TempDir dir;
+    const std::string path = dir.file("large.wkl");
+    constexpr int kRecords = 1024;
+    constexpr std::size_t kDataSize = std::size_t {1} << 20;
+    {
+        // Only each record's length and fixed fields are written; its zero data is a hole.
+        std::ofstream out(path, std::ios::binary);
+        const Bytes head = header();
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        std::uint64_t offset = head.size();
+        for (int i = 0; i < kRecords; ++i) {
+            LogRecord r = message(0, 10001);
+            r.errorCode = i;
+            r.data.clear();
+            Bytes entry;
+            appendWord(entry, static_cast<std::uint32_t>(kSerializedHeaderSize + kDataSize));
+            platform::ByteWriter fields;
+            serializeRecord(r, fields);
+            entry.insert(entry.end(), fields.data().begin(), fields.data().end());
+            out.seekp(static_cast<std::streamoff>(offset));
+            out.write(reinterpret_cast<const char*>(entry.data()), static_cast<std::streamsize>(entry.size()));
+            offset += entry.size() + kDataSize;
+        }
+        out.close();
+        std::filesystem::resize_file(path, offset);
+    }
+
+    LogStore store;
+    store.setMaxLogCount(100);
+    wirelisk::test::AddressSpaceLimit limit(std::size_t {384} << 20);
+    ASSERT_TRUE(limit.isSet());
+    ASSERT_EQ(readLogFile(store, path), LogFileStatus::Ok);
+    ASSERT_EQ(store.count(), 100u);
+    EXPECT_EQ(store.records().front().errorCode, kRecords - 100);
+    EXPECT_EQ(store.records().back().errorCode, kRecords - 1);
+    EXPECT_EQ(store.records().back().data.size(), kDataSize);
 }
 
 // Guards the log against a silent auto-save failure and against a flood of reports: the first
