@@ -31,6 +31,11 @@ std::string EngineEnvironment::sendName(int port) const
     return portEventName(processId, "Send", ports[static_cast<std::size_t>(port)].engineIndex.load());
 }
 
+std::string EngineEnvironment::comName(int port) const
+{
+    return portEventName(processId, "Com", ports[static_cast<std::size_t>(port)].engineIndex.load());
+}
+
 Bytes EngineEnvironment::sendDataWithRandom(int port)
 {
     Bytes data = sendData.sendDataCopy();

@@ -50,6 +50,8 @@ public:
     // Event names: "%08X%08XWireliskThreadStop%04d" with 0, the process id and the engine index.
     std::string stopName(int port) const;
     std::string sendName(int port) const;
+    // "%08X%08XWireliskThreadCom%04d": the COM control pane signals the serial engine by it.
+    std::string comName(int port) const;
 
     // The send data with the port's random regions filled in when they are on.
     Bytes sendDataWithRandom(int port);

@@ -229,6 +229,84 @@ void PortController::handle(RouteSendReport& report)
     routeSend(report.request);
 }
 
+void PortController::handle(ComControlReport& report)
+{
+    if (report.port < 0 || report.port >= kPortCount)
+        return;
+    ComControlState& state = comControl_[static_cast<std::size_t>(report.port)];
+    switch (report.operation) {
+    case ComPaneOperation::Opening:
+    case ComPaneOperation::Closed:
+        state.reset(report.operation == ComPaneOperation::Opening);
+        break;
+    case ComPaneOperation::LineStatus:
+        state.lineStatus = report.lineStatus;
+        break;
+    case ComPaneOperation::TakeRequest:
+        if (report.request) {
+            *report.request = 0;
+            if (!state.requests.empty()) {
+                *report.request = state.requests.front();
+                state.requests.pop_front();
+            }
+        }
+        return; // nothing shown changes
+    case ComPaneOperation::Pending:
+        state.pending = std::move(report.pending);
+        break;
+    }
+    if (observer_)
+        observer_->comControlChanged(report.port);
+}
+
+void PortController::queueComRequest(int port, std::int32_t request)
+{
+    ComControlState& state = comControl_[static_cast<std::size_t>(port)];
+    if (!state.enabled)
+        return;
+    state.requests.push_back(request);
+    env_.events.set(env_.comName(port));
+    if (observer_)
+        observer_->comControlChanged(port);
+}
+
+void PortController::toggleComLine(int port, ComLine line)
+{
+    ComControlState& state = comControl_[static_cast<std::size_t>(port)];
+    bool* pressed = nullptr;
+    std::int32_t on = 0;
+    std::int32_t off = 0;
+    switch (line) {
+    case ComLine::Rts:
+        pressed = &state.rts, on = kComRtsOn, off = kComRtsOff;
+        break;
+    case ComLine::Dtr:
+        pressed = &state.dtr, on = kComDtrOn, off = kComDtrOff;
+        break;
+    case ComLine::Break:
+        pressed = &state.brk, on = kComBreakOn, off = kComBreakOff;
+        break;
+    }
+    if (!state.enabled)
+        return;
+    // A released button turns the line on, a pressed one turns it off.
+    const std::int32_t request = *pressed ? off : on;
+    *pressed = !*pressed;
+    queueComRequest(port, request);
+}
+
+void PortController::discardComPending(int port)
+{
+    comControl_[static_cast<std::size_t>(port)].pending.clear();
+    queueComRequest(port, kComDiscard);
+}
+
+void PortController::flushComPending(int port)
+{
+    comControl_[static_cast<std::size_t>(port)].pending.clear();
+    queueComRequest(port, kComFlush);
+}
+
 void PortController::routeSend(const log::LogRecord& request)
 {
     for (Connection* connection : connections_) {

@@ -9,6 +9,7 @@
 // receiving side calls onEngineReport on that thread. The controller never waits for an engine.
 // Before it is destroyed, stop the ports and let the reports flow until liveEngineThreads() is 0.
 #include "commset/CommSet.h"
+#include "engine/ComControl.h"
 #include "engine/Connection.h"
 #include "engine/EngineEnvironment.h"
 #include "engine/Report.h"
@@ -28,6 +29,8 @@ public:
     virtual void logRecordArrived(log::LogRecord&& record) = 0;
     virtual void portStatusChanged(int port) = 0;
     virtual void connectionsChanged() = 0;
+    // The port's COM control state changed (comControl()).
+    virtual void comControlChanged(int) {}
 };
 
 class PortController {
@@ -65,6 +68,14 @@ public:
     // itself is queued by its engine (PlainDriver), which knows its own connection.
     void replyOnReceive(const log::LogRecord& received);
 
+    // The COM control pane's state of a port, and what its controls do: a toggle queues the
+    // request for the button's new state and flips it; discard and flush empty the shown bytes
+    // and queue their request. Each signals the port's serial engine through the COM event.
+    const ComControlState& comControl(int port) const { return comControl_[static_cast<std::size_t>(port)]; }
+    void toggleComLine(int port, ComLine line);
+    void discardComPending(int port);
+    void flushComPending(int port);
+
     int liveEngineThreads() { return env_.threads.live(); }
     bool waitForEngineThreads(std::chrono::milliseconds timeout) { return env_.threads.waitAllEnded(timeout); }
     EngineEnvironment& environment() { return env_; }
@@ -86,6 +97,8 @@ private:
     void handle(ConnectionOpenedReport& report);
     void handle(ConnectionClosedReport& report);
     void handle(RouteSendReport& report);
+    void handle(ComControlReport& report);
+    void queueComRequest(int port, std::int32_t request);
     void onStatus(const StatusReport& report);
     bool retryConfigured(int port) const;
     void setIndicator(int port, const char* utf8Text, int icon);
@@ -96,6 +109,7 @@ private:
     EngineEnvironment env_;
     std::array<Flags, 2> flags_;
     std::vector<Connection*> connections_;
+    std::array<ComControlState, kPortCount> comControl_;
     PortControllerObserver* observer_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 // Report: what an engine thread tells the user-interface side, one type per kind. Every payload
 // is a value the receiver may keep, except the Connection of an opened or closed report, which the
 // engine owns and which is only valid while that (synchronous) report is handled.
+#include "engine/ComControl.h"
 #include "engine/EngineTypes.h"
 #include "log/LogRecord.h"
 
@@ -38,7 +39,18 @@ struct RouteSendReport {
     log::LogRecord request;
 };
 
-using Report = std::variant<StatusReport, LogReport, ConnectionOpenedReport, ConnectionClosedReport, RouteSendReport>;
+// A serial engine's word to its port's COM control pane. TakeRequest is a synchronous call whose
+// answer the receiver writes to `request`; the others are posted.
+struct ComControlReport {
+    std::int32_t port = 0;
+    ComPaneOperation operation = ComPaneOperation::Opening;
+    std::uint32_t lineStatus = 0; // LineStatus
+    Bytes pending;                // Pending
+    std::int32_t* request = nullptr;
+};
+
+using Report = std::variant<StatusReport, LogReport, ConnectionOpenedReport, ConnectionClosedReport, RouteSendReport,
+    ComControlReport>;
 
 // Bytes a queued report holds beyond its fixed part, for the pipeline's bound.
 std::size_t reportDataSize(const Report& report);

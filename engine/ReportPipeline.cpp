@@ -10,6 +10,8 @@ std::size_t reportDataSize(const Report& report)
         return log->record.data.size();
     if (const auto* route = std::get_if<RouteSendReport>(&report))
         return route->request.data.size();
+    if (const auto* com = std::get_if<ComControlReport>(&report))
+        return com->pending.size();
     return 0;
 }
 

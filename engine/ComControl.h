@@ -1,0 +1,64 @@
+#pragma once
+// The COM control pane's side of a serial port, kept by the port controller on the user-interface
+// thread: the lamps' line status word, the bytes received but not yet delimited, the state of the
+// RTS/DTR/BRK buttons and the queue of control requests the engine fetches one per signal. The
+// engine reaches it only through ComControlReport (Report.h); the pane reads it and changes it
+// through the controller. Plain values.
+#include "platform/Bytes.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace wirelisk::engine {
+
+// Bits of the line status word.
+inline constexpr std::uint32_t kLineCts = 1u << 31;
+inline constexpr std::uint32_t kLineDsr = 1u << 30;
+inline constexpr std::uint32_t kLineRlsd = 1u << 29;
+inline constexpr std::uint32_t kLineFrame = 1u << 27;
+inline constexpr std::uint32_t kLineOverrun = 1u << 26;
+inline constexpr std::uint32_t kLineParity = 1u << 25;
+inline constexpr std::uint32_t kLineBreak = 1u << 24;
+
+// Control requests, queued by the pane and carried out by the engine.
+inline constexpr std::int32_t kComRtsOn = 1;
+inline constexpr std::int32_t kComRtsOff = 2;
+inline constexpr std::int32_t kComDtrOn = 4;
+inline constexpr std::int32_t kComDtrOff = 8;
+inline constexpr std::int32_t kComBreakOn = 16;
+inline constexpr std::int32_t kComBreakOff = 32;
+inline constexpr std::int32_t kComDiscard = 64;
+inline constexpr std::int32_t kComFlush = 128;
+
+// The pane operations an engine asks for.
+enum class ComPaneOperation : std::int32_t {
+    Opening = 0,     // controls enabled, everything else reset
+    Closed = 1,      // as Opening, then controls disabled
+    LineStatus = 2,  // set the lamps
+    TakeRequest = 3, // the oldest queued request, 0 when none (synchronous)
+    Pending = 4,     // show the pending bytes
+};
+
+enum class ComLine { Rts, Dtr, Break };
+
+struct ComControlState {
+    bool enabled = false;
+    std::uint32_t lineStatus = 0;
+    Bytes pending;
+    bool rts = false; // the buttons' pressed states
+    bool dtr = false;
+    bool brk = false;
+    std::deque<std::int32_t> requests;
+
+    // Operation 0 and 1.
+    void reset(bool open)
+    {
+        requests.clear();
+        lineStatus = 0;
+        rts = dtr = brk = false;
+        pending.clear();
+        enabled = open;
+    }
+};
+
+} // namespace wirelisk::engine
