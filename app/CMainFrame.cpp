@@ -13,6 +13,7 @@
 #include "app/TrayIcon.h"
 #include "app/UiThemes.h"
 #include "app/VersionDialog.h"
+#include "engine/ui/ComControlPane.h"
 #include "engine/ui/ConnectionTableView.h"
 #include "explorer/ui/SendDataExplorer.h"
 #include "hexedit/ui/CHexEditViewer.h"
@@ -22,7 +23,9 @@
 #include "log/ui/LogDataPane.h"
 #include "platform/Cp932.h"
 #include "platform/PreferenceStore.h"
+#include "platform/SerialPortMap.h"
 #include "platform/SocketStartupInfo.h"
+#include "tools/ui/ComToolDialog.h"
 #include "ui/UiText.h"
 
 #include <QActionGroup>
@@ -112,6 +115,8 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     controller_ = std::make_unique<engine::PortController>(set_, *sendData_, *sink_, static_cast<std::uint32_t>(::getpid()));
     sink_->setController(controller_.get());
     controller_->setObserver(this);
+    for (engine::ComControlPane* comPane : comPanes_)
+        comPane->setController(controller_.get());
 
     context_.window = this;
     context_.set = &set_;
@@ -180,6 +185,12 @@ void CMainFrame::createPanes()
     logDataPane_->applySettings(preferences_.hexPanes[commset::kPaneLogData]);
     logView_->setLogDataPane(logDataPane_);
     connectionTable_ = new engine::ConnectionTableView(this);
+    for (int port = 0; port < 2; ++port) {
+        auto* comPane = new engine::ComControlPane(port, this);
+        comPane->view().applySettings(preferences_.hexPanes[port == 0 ? commset::kPaneCom1 : commset::kPaneCom2]);
+        connectEditorDialogs(comPane->view());
+        comPanes_[static_cast<std::size_t>(port)] = comPane;
+    }
     explorer_ = new explorer::SendDataExplorer(this);
     // The tree is built shortly after the window shows, opened at the current directory.
     explorer_->refresh();
@@ -189,6 +200,8 @@ void CMainFrame::createPanes()
         {cmd::kPaneLogData, logDataPane_},
         {cmd::kPaneConnections, connectionTable_},
         {cmd::kPaneExplorer, explorer_},
+        {cmd::kPaneCom1, comPanes_[0]},
+        {cmd::kPaneCom2, comPanes_[1]},
     };
     for (int id : paneCommands()) {
         auto* dock = new QDockWidget(paneTitle(id), this);
@@ -197,8 +210,8 @@ void CMainFrame::createPanes()
         if (content != contents.end()) {
             dock->setWidget(content->second);
         } else {
-            // The COM control and script panes get their content with the serial and script
-            // windows; until then they keep their place in the layout, empty.
+            // The script panes get their content with the script windows; until then they keep
+            // their place in the layout, empty.
             auto* empty = new QLabel(dock);
             empty->setObjectName(QStringLiteral("emptyPane"));
             dock->setWidget(empty);
@@ -344,6 +357,15 @@ void CMainFrame::connectHandlers()
     connect(&logDataPane_->dump(), &hexedit::CHexEditViewer::sendToSendEditor, this, [this](const Bytes& bytes) {
         sendEditorWindow_->editor().model().replaceData(bytes);
     });
+    for (engine::ComControlPane* comPane : comPanes_) {
+        connect(&comPane->view(), &hexedit::CHexEditViewer::sendToSendEditor, this, [this](const Bytes& bytes) {
+            sendEditorWindow_->editor().model().replaceData(bytes);
+        });
+        connect(&comPane->view(), &hexedit::CHexEdit::commandRequested, this, [this](hexedit::EditorCommand command) {
+            if (command == hexedit::EditorCommand::Properties)
+                openOtherSettings(2);
+        });
+    }
     connect(explorer_, &explorer::SendDataExplorer::fileChosen, this, [this](const QString& path) {
         sendEditorWindow_->loadFileByPath(path);
     });
@@ -462,6 +484,14 @@ bool CMainFrame::runCommand(int id)
         dialog.exec();
         break;
     }
+    case cmd::kComTool: {
+        // Mapped afresh each time, so that a device plugged in since the start is listed.
+        platform::SerialPortMap ports;
+        ports.load(preferenceStore_);
+        tools::ComToolDialog dialog(std::move(ports), this);
+        dialog.exec();
+        break;
+    }
     case cmd::kStartPort1:
     case cmd::kStartPort2:
         controller_->startPort(id == cmd::kStartPort1 ? 0 : 1);
@@ -568,6 +598,12 @@ void CMainFrame::connectionsChanged()
         connectionUpdate_.start();
 }
 
+void CMainFrame::comControlChanged(int port)
+{
+    if (port >= 0 && port < 2)
+        comPanes_[static_cast<std::size_t>(port)]->refresh();
+}
+
 void CMainFrame::showPortStatus(int port)
 {
     statusBar_->setPortStatus(port, ui::fromCp932(controller_->statusText(port)),
@@ -633,7 +669,8 @@ void CMainFrame::applyHexPaneSettings(int pane)
         sendEditorWindow_->editor().applySettings(settings);
     else if (pane == static_cast<int>(commset::kPaneLogData))
         logDataPane_->applySettings(settings);
-    // The COM views come with the serial control panes.
+    else if (pane == static_cast<int>(commset::kPaneCom1) || pane == static_cast<int>(commset::kPaneCom2))
+        comPanes_[pane == static_cast<int>(commset::kPaneCom1) ? 0 : 1]->view().applySettings(settings);
 }
 
 void CMainFrame::showAbout()

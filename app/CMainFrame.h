@@ -15,6 +15,7 @@
 
 #include <QMainWindow>
 #include <QTimer>
+#include <array>
 #include <map>
 #include <memory>
 
@@ -35,8 +36,9 @@ class CLogview;
 class LogDataPane;
 } // namespace wirelisk::log
 namespace wirelisk::engine {
+class ComControlPane;
 class ConnectionTableView;
-}
+} // namespace wirelisk::engine
 namespace wirelisk::explorer {
 class SendDataExplorer;
 }
@@ -80,6 +82,7 @@ public:
     log::CLogview& logView() { return *logView_; }
     log::LogDataPane& logDataPane() { return *logDataPane_; }
     engine::ConnectionTableView& connectionTable() { return *connectionTable_; }
+    engine::ComControlPane& comControlPane(int port) { return *comPanes_[static_cast<std::size_t>(port)]; }
     hexedit::SendDataEditorWindow& sendEditor() { return *sendEditorWindow_; }
     PortStatusBar& portStatusBar() { return *statusBar_; }
     QDockWidget* pane(int commandId) const;
@@ -96,6 +99,7 @@ private:
     void logRecordArrived(log::LogRecord&& record) override;
     void portStatusChanged(int port) override;
     void connectionsChanged() override;
+    void comControlChanged(int port) override;
 
     void createActions();
     void createMenus();
@@ -137,6 +141,7 @@ private:
     log::CLogview* logView_ = nullptr;
     log::LogDataPane* logDataPane_ = nullptr;
     engine::ConnectionTableView* connectionTable_ = nullptr;
+    std::array<engine::ComControlPane*, 2> comPanes_ {};
     hexedit::SendDataEditorWindow* sendEditorWindow_ = nullptr;
     explorer::SendDataExplorer* explorer_ = nullptr;
     PortStatusBar* statusBar_ = nullptr;
