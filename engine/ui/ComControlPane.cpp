@@ -68,7 +68,34 @@ QString plainText(hexedit::EditorCommand command)
     return text;
 }
 
-// The desktop theme's icon, else the style's; a null icon leaves the button showing its text.
+// Select all and copy have no standard pixmap; without a desktop theme they get these small
+// drawings rather than text that would push the bar's last buttons out of sight.
+QIcon drawnIcon(hexedit::EditorCommand command)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QColor ink(0x40, 0x40, 0x40);
+    if (command == hexedit::EditorCommand::Copy) {
+        painter.setPen(ink);
+        painter.setBrush(Qt::white);
+        painter.drawRect(1, 1, 8, 10);
+        painter.drawRect(6, 4, 8, 10);
+        for (int y = 7; y <= 11; y += 2)
+            painter.drawLine(8, y, 12, y);
+    } else {
+        painter.fillRect(3, 4, 10, 8, QColor(0x33, 0x66, 0xCC));
+        painter.setPen(QPen(ink, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(1, 2, 13, 11);
+        painter.setPen(Qt::white);
+        for (int y = 6; y <= 10; y += 2)
+            painter.drawLine(5, y, 10, y);
+    }
+    return QIcon(pixmap);
+}
+
+// The desktop theme's icon, else the style's or a drawn one.
 QIcon iconFor(hexedit::EditorCommand command, QStyle* style)
 {
     switch (command) {
@@ -77,9 +104,9 @@ QIcon iconFor(hexedit::EditorCommand command, QStyle* style)
     case hexedit::EditorCommand::DataAnalysis:
         return QIcon::fromTheme(QStringLiteral("edit-find"), style->standardIcon(QStyle::SP_FileDialogInfoView));
     case hexedit::EditorCommand::SelectAll:
-        return QIcon::fromTheme(QStringLiteral("edit-select-all"));
+        return QIcon::fromTheme(QStringLiteral("edit-select-all"), drawnIcon(command));
     case hexedit::EditorCommand::Copy:
-        return QIcon::fromTheme(QStringLiteral("edit-copy"));
+        return QIcon::fromTheme(QStringLiteral("edit-copy"), drawnIcon(command));
     case hexedit::EditorCommand::Properties:
         return QIcon::fromTheme(QStringLiteral("document-properties"), style->standardIcon(QStyle::SP_FileDialogContentsView));
     default:
