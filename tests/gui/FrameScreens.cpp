@@ -1,9 +1,12 @@
 // Renders the main window with live traffic to PNG files for a person to look at: every theme,
-// a message record and a received block in the data pane. wirelisk_frame_screens OUT_DIR
+// a message record and a received block in the data pane, the COM control pane with lamps lit and
+// bytes pending. wirelisk_frame_screens OUT_DIR
 // Two ports talk over 127.0.0.1: Port1 an echo server, Port2 a client sending every 200 ms.
 #include "app/CMainFrame.h"
 #include "engine/EngineHarness.h"
 #include "app/CommandTable.h"
+#include "engine/ComControl.h"
+#include "engine/ui/ComControlPane.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
 #include "log/ui/CLogview.h"
 #include "log/ui/LogDataPane.h"
@@ -11,6 +14,7 @@
 #include "platform/PreferenceStore.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -81,6 +85,26 @@ int main(int argc, char** argv)
     selectFirst(frame, log::Recv);
     pause(100);
     frame.logDataPane().grab().save(out + QStringLiteral("/data_pane_recv.png"));
+
+    // The COM control pane of Port1 as its serial engine would feed it (reports straight to the
+    // controller, as the report channel delivers them).
+    const auto comReport = [&frame](engine::ComPaneOperation operation, std::uint32_t lineStatus, Bytes pending) {
+        engine::Report report = engine::ComControlReport {0, operation, lineStatus, std::move(pending), nullptr};
+        frame.controller().onEngineReport(report);
+    };
+    comReport(engine::ComPaneOperation::Opening, 0, {});
+    comReport(engine::ComPaneOperation::LineStatus, engine::kLineCts | engine::kLineDsr | engine::kLineOverrun, {});
+    comReport(engine::ComPaneOperation::Pending, 0, toBytes("AT+CSQ\r\n+CSQ: 21,0\r\nOK"));
+    frame.comControlPane(0).action(engine::ComControlPane::kRts)->trigger();
+    frame.runCommand(app::cmd::kPaneCom1);
+    QDockWidget* comPane = frame.pane(app::cmd::kPaneCom1);
+    comPane->raise();
+    frame.resizeDocks({comPane}, {420}, Qt::Horizontal);
+    frame.resizeDocks({comPane}, {260}, Qt::Vertical);
+    pause(200);
+    frame.grab().save(out + QStringLiteral("/frame_com_control.png"));
+    frame.comControlPane(0).grab().save(out + QStringLiteral("/com_control_pane.png"));
+    comReport(engine::ComPaneOperation::Closed, 0, {});
     for (int theme : {app::cmd::kThemeVs2005, app::cmd::kThemeOffice2003, app::cmd::kThemeOfficeXp, app::cmd::kThemeOffice2000}) {
         frame.runCommand(theme);
         pause(300);
