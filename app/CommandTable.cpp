@@ -146,9 +146,10 @@ CommandState commandState(int id, const FrameFlags& f)
     case cmd::kCapture:
         return {f.toolsAvailable, f.captureOpen};
     case cmd::kCommandTool:
-    case cmd::kComTool:
     case cmd::kSocketErrors:
         return {f.toolsAvailable, false};
+    case cmd::kComTool:
+        return {true, false};
     case cmd::kToolBar:
         return {true, f.toolBarVisible};
     case cmd::kStatusBar:
