@@ -11,6 +11,8 @@
 #include "log/LogFile.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/PreferenceStore.h"
+#include "platform/SerialPortMap.h"
 #include "platform/StopSignals.h"
 #include "platform/Wait.h"
 
@@ -48,10 +50,12 @@ struct RunOptions {
     std::string autoSaveDir;
     bool failOnConnectionErrors = false;
     std::vector<std::string> assignments;
+    std::vector<std::pair<int, std::string>> comPaths; // 0-based COM index, device
 };
 
 const char kUsage[] = "usage: run SET.wkx [--duration SEC] [--records N] [--csv] [--send PORT:MS] [--send-after PORT:MS] "
                       "[--data-file FILE | --data-hex HEX] [--save-log FILE.wkl] [--autosave DIR] [--fail-on-connection-errors] "
+                      "[--com N=DEVICE ...] "
                       "[field=value ...]";
 
 // The whole of `text` as a decimal integer; an overflowing number is not one.
@@ -130,6 +134,14 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
         } else if (arg == "--autosave") {
             if (!value(o.autoSaveDir))
                 return "--autosave needs a directory";
+        } else if (arg == "--com") {
+            // "N=DEVICE": COM N stands for DEVICE in this run.
+            const bool given = value(v);
+            const auto equals = v.find('=');
+            if (!given || equals == std::string::npos || !parseNumber(v.substr(0, equals), n) || n < 1 || n > 256
+                || equals + 1 == v.size())
+                return "--com needs N=DEVICE, for example 1=/dev/ttyUSB0";
+            o.comPaths.emplace_back(static_cast<int>(n - 1), v.substr(equals + 1));
         } else if (arg == "--fail-on-connection-errors") {
             o.failOnConnectionErrors = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -204,7 +216,8 @@ int runRunCommand(const std::vector<std::string>& args)
             changed->set();
         if (record.port == 0 || record.port == 1) {
             auto& failed = runFailed[static_cast<std::size_t>(record.port)];
-            if (record.kind == log::Message && record.messageId == commset::msg::engine::SocketStart)
+            if (record.kind == log::Message
+                && (record.messageId == commset::msg::engine::SocketStart || record.messageId == commset::msg::serial::SerialStart))
                 failed = false;
             if (failsTheRun(record, options.failOnConnectionErrors))
                 failed = true;
@@ -230,6 +243,18 @@ int runRunCommand(const std::vector<std::string>& args)
         }
         session.enableAutoSave(options.autoSaveDir, "AUTOSAVE");
     }
+
+    // COM names map to devices as in the window (the user's choices, else what the machine has),
+    // with this run's --com on top.
+    platform::SerialPortMap serialPorts;
+    {
+        platform::PreferenceStore preferences(platform::defaultPreferencesPath());
+        preferences.load();
+        serialPorts.load(preferences);
+    }
+    for (const auto& [index, path] : options.comPaths)
+        serialPorts.setPath(index, path);
+    session.setSerialPortMap(serialPorts);
 
     session.startUsedPorts();
     const auto started = Clock::now();

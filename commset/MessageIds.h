@@ -129,6 +129,38 @@ namespace serial {
 inline constexpr int SerialStart = 20001;
 inline constexpr int SerialEnd = 20002;
 inline constexpr int OpenFailed = 20003;
+inline constexpr int GetStateFailed = 20004;
+inline constexpr int SetStateFailed = 20005;
+inline constexpr int SetupFailed = 20006;
+inline constexpr int EventCreateFailed = 20007;
+inline constexpr int ReadFailed = 20008;
+inline constexpr int WriteFailed = 20009;
+inline constexpr int WaitFailed = 20010;
+inline constexpr int Stopped = 20011; // the user's stop
+inline constexpr int PurgeFailed = 20012;
+inline constexpr int ReceiveTimeout = 20013;
+inline constexpr int UnexpectedEvent = 20014;
+inline constexpr int SendDataZero = 20015;
+inline constexpr int WriteCompleted = 20016;
+inline constexpr int RetryWaitFailed = 20017;
+inline constexpr int ReadZero = 20018;
+inline constexpr int TimeoutsFailed = 20019;
+inline constexpr int EventMaskFailed = 20020;
+inline constexpr int WaitEventFailed = 20021;
+inline constexpr int ClearErrorFailed = 20022;
+inline constexpr int Ring = 20024;
+inline constexpr int BreakOn = 20025;
+inline constexpr int BreakOff = 20026;
+inline constexpr int CtsOn = 20027;
+inline constexpr int CtsOff = 20028;
+inline constexpr int DsrOn = 20029;
+inline constexpr int DsrOff = 20030;
+inline constexpr int RlsdOn = 20031;
+inline constexpr int RlsdOff = 20032;
+inline constexpr int LineErrorChanged = 20033;
+inline constexpr int EscapeFailed = 20034;
+inline constexpr int ReceiveOverflow = 20035;
+inline constexpr int ElementTooLong = 20036;
 } // namespace serial
 
 // The result of each socket option the engine sets.

@@ -40,6 +40,8 @@ public:
     virtual bool timer(ConnectionLoop& loop, int timer) = 0;
     virtual bool sendSignalled(ConnectionLoop& loop) = 0;
     virtual bool received(ConnectionLoop& loop, const ReceivedBlock& block) = 0;
+    // Bytes arrived, before any block of them is handed to received().
+    virtual void arrived(ConnectionLoop&) {}
     // One of the items of addWaits(), by its position there.
     virtual bool ownWait(ConnectionLoop&, int) { return false; }
 

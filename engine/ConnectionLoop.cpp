@@ -140,6 +140,11 @@ bool ConnectionLoop::received(const ReceivedBlock& block)
     return driver_.received(*this, block);
 }
 
+void ConnectionLoop::arrived()
+{
+    driver_.arrived(*this);
+}
+
 bool ConnectionLoop::nothingAheadOf(int ioId)
 {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
@@ -208,6 +213,10 @@ LoopEnd ConnectionLoop::run()
     while (go) {
         if (!driver_.beforeWait(*this))
             break;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].kind == Slot::Kind::Io)
+                transport_.adjustWait(slots[i].id, items[i]);
+        }
         int waitError = 0;
         const int which = platform::waitForAny(items, platform::kWaitForever, &waitError, reporter_.beforeBlocking());
         if (which == platform::kWaitFailed) {

@@ -92,6 +92,7 @@ private:
     int allocateReceiveBuffer();
     bool received(const ReceivedBlock& block) override;
     bool nothingAheadOf(int ioId) override;
+    void arrived() override;
 
     EngineEnvironment& env_;
     const RunEvents& run_;

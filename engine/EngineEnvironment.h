@@ -9,10 +9,13 @@
 #include "engine/SendDataSource.h"
 #include "engine/ThreadCounter.h"
 #include "platform/EventRegistry.h"
+#include "platform/SerialDevice.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +29,9 @@ struct PortControl {
     bintools::RandomRegionState randomState;
     // Held from the start until the engine ended for good, so a stop given at once is not lost.
     platform::EventPtr stopEvent;
+    // The device a serial run opens, resolved from the COM name by the controller before it
+    // starts the engine thread (each retry resolves it again).
+    std::string comDevicePath;
 };
 
 class EngineEnvironment {
@@ -43,6 +49,8 @@ public:
     platform::EventRegistry events;
     std::array<PortControl, 2> ports;
     ThreadCounter threads;
+    // Makes the device a serial engine opens: the system's, or a scripted one in tests.
+    std::function<std::unique_ptr<platform::SerialDevice>()> makeSerialDevice = platform::makeSystemSerialDevice;
 
     const commset::PortSettings& settings(int port) const { return set.ports[static_cast<std::size_t>(port)]; }
     PortControl& control(int port) { return ports[static_cast<std::size_t>(port)]; }

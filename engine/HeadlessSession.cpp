@@ -33,6 +33,11 @@ HeadlessSession::~HeadlessSession()
     });
 }
 
+void HeadlessSession::setSerialPortMap(platform::SerialPortMap map)
+{
+    dispatcher_.invoke([&] { controller_->setSerialPortMap(std::move(map)); });
+}
+
 void HeadlessSession::enableAutoSave(const std::string& directory, const std::string& prefix)
 {
     dispatcher_.invoke([&] {

@@ -31,6 +31,8 @@ public:
     void setStatusCallback(StatusCallback callback) { onStatus_ = std::move(callback); }
     // Appends every record to the hour's auto-save file in `directory` with the prefix.
     void enableAutoSave(const std::string& directory, const std::string& prefix);
+    // Which device each COM name stands for (before the ports start).
+    void setSerialPortMap(platform::SerialPortMap map);
 
     // Starts every port whose usePort is on: TCP servers first, each given up to `listenWait` to
     // listen (or end), then the others, Port1 before Port2. A set that pairs a server with its

@@ -29,6 +29,12 @@ bool PlainDriver::sendSignalled(ConnectionLoop& loop)
     return loop.sendQueue(loop.settings().disconnectAfterSend != 0);
 }
 
+void PlainDriver::arrived(ConnectionLoop& loop)
+{
+    // The watchdog's period counts from the last reception, whole block or not.
+    loop.restartTimer(1);
+}
+
 bool PlainDriver::received(ConnectionLoop& loop, const ReceivedBlock& block)
 {
     // The watchdog's period counts from the last reception.

@@ -14,6 +14,7 @@ public:
     bool timer(ConnectionLoop& loop, int timer) override;
     bool sendSignalled(ConnectionLoop& loop) override;
     bool received(ConnectionLoop& loop, const ReceivedBlock& block) override;
+    void arrived(ConnectionLoop& loop) override;
 };
 
 } // namespace wirelisk::engine

@@ -53,7 +53,8 @@ void PortController::spawnEngine(int port)
         engine = runUdpEngine;
         break;
     case commset::Com:
-        engine = runSerialUnavailableEngine;
+        engine = runSerialEngine;
+        env_.control(port).comDevicePath = serialPorts_.devicePath(set_.ports[static_cast<std::size_t>(port)].comPortIndex);
         break;
     default:
         // Any other type only comes from a damaged file: nothing is started, and the stop command
@@ -249,6 +250,10 @@ void PortController::handle(ComControlReport& report)
                 *report.request = state.requests.front();
                 state.requests.pop_front();
             }
+            // One signal carries out one request; two presses faster than the engine share one
+            // signal, so the one left waiting gets a signal of its own.
+            if (!state.requests.empty())
+                env_.events.set(env_.comName(report.port));
         }
         return; // nothing shown changes
     case ComPaneOperation::Pending:

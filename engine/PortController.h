@@ -14,6 +14,7 @@
 #include "engine/EngineEnvironment.h"
 #include "engine/Report.h"
 #include "log/LogRecord.h"
+#include "platform/SerialPortMap.h"
 
 #include <array>
 #include <memory>
@@ -57,6 +58,10 @@ public:
     static constexpr int kListeningIcon = 4; // a TCP server accepting connections
     const std::string& statusText(int port) const { return flags(port).statusText; }
     int statusIcon(int port) const { return flags(port).statusIcon; }
+
+    // Which device each COM name stands for; read when a serial run starts.
+    void setSerialPortMap(platform::SerialPortMap map) { serialPorts_ = std::move(map); }
+    const platform::SerialPortMap& serialPortMap() const { return serialPorts_; }
 
     const std::vector<Connection*>& connections() const { return connections_; }
     int clientCount(int port) { return env_.control(port).clientCount; }
@@ -110,6 +115,7 @@ private:
     std::array<Flags, 2> flags_;
     std::vector<Connection*> connections_;
     std::array<ComControlState, kPortCount> comControl_;
+    platform::SerialPortMap serialPorts_;
     PortControllerObserver* observer_ = nullptr;
 };
 

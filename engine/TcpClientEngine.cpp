@@ -11,19 +11,20 @@ namespace wirelisk::engine {
 
 namespace msg = commset::msg;
 
-bool waitBeforeRetry(platform::Event& stop, int intervalMs, EngineReporter& reporter, bool& stopped)
+bool waitBeforeRetry(platform::Event& stop, int intervalMs, EngineReporter& reporter, bool& stopped,
+    std::int32_t stoppedMessage, std::int32_t failedMessage)
 {
     int error = 0;
     const int result = platform::waitForEvent(stop, intervalMs < 0 ? 0 : intervalMs, &error, reporter.beforeBlocking());
     if (result == platform::kWaitTimeout)
         return true;
     if (result == 0) {
-        reporter.message(msg::engine::SocketStopped);
+        reporter.message(stoppedMessage);
         stopped = true;
     } else if (result == platform::kWaitFailed) {
-        reporter.message(msg::engine::RetryWaitFailed, error);
+        reporter.message(failedMessage, error);
     } else {
-        reporter.message(msg::engine::RetryWaitFailed, 0);
+        reporter.message(failedMessage, 0);
     }
     return false;
 }

@@ -18,6 +18,8 @@
 //   hand each block to `received` (the loop, which hands it to the driver); report and end on errors
 //   and closes of this family. It may read on while it knows there is more and nothing ahead of
 //   its item is ready, as the wait would have returned the same item again.
+// - adjustWait(): before every wait, for each of its readiness items: a transport may change what
+//   an item waits for (a serial device waits to write only while bytes are left to write).
 // - send(): one whole element, already logged as sent. false: the failure has been reported and
 //   the connection ends.
 // - close(): at the loop's end, after ConnectionClosed.
@@ -65,6 +67,8 @@ public:
     // wait would return that item again if it were still ready: a transport that knows it has
     // more to read may then read on without waiting.
     virtual bool nothingAheadOf(int ioId) = 0;
+    // Bytes arrived, whether or not they made a whole block yet (the watchdog counts from here).
+    virtual void arrived() = 0;
 
 protected:
     ~ReceivedBlocks() = default;
@@ -82,6 +86,7 @@ public:
     virtual IoResult serveIo(int ioId, short readiness, std::span<std::uint8_t> buffer, EngineReporter& reporter,
         ReceivedBlocks& received)
         = 0;
+    virtual void adjustWait(int /*ioId*/, platform::WaitItem& /*item*/) {}
     virtual bool send(ByteSpan element, EngineReporter& reporter) = 0;
     virtual void close() = 0;
 };

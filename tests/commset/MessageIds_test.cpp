@@ -131,6 +131,38 @@ const NamedId kNames[] = {
     WIRELISK_ID(serial, SerialStart),
     WIRELISK_ID(serial, SerialEnd),
     WIRELISK_ID(serial, OpenFailed),
+    WIRELISK_ID(serial, GetStateFailed),
+    WIRELISK_ID(serial, SetStateFailed),
+    WIRELISK_ID(serial, SetupFailed),
+    WIRELISK_ID(serial, EventCreateFailed),
+    WIRELISK_ID(serial, ReadFailed),
+    WIRELISK_ID(serial, WriteFailed),
+    WIRELISK_ID(serial, WaitFailed),
+    WIRELISK_ID(serial, Stopped),
+    WIRELISK_ID(serial, PurgeFailed),
+    WIRELISK_ID(serial, ReceiveTimeout),
+    WIRELISK_ID(serial, UnexpectedEvent),
+    WIRELISK_ID(serial, SendDataZero),
+    WIRELISK_ID(serial, WriteCompleted),
+    WIRELISK_ID(serial, RetryWaitFailed),
+    WIRELISK_ID(serial, ReadZero),
+    WIRELISK_ID(serial, TimeoutsFailed),
+    WIRELISK_ID(serial, EventMaskFailed),
+    WIRELISK_ID(serial, WaitEventFailed),
+    WIRELISK_ID(serial, ClearErrorFailed),
+    WIRELISK_ID(serial, Ring),
+    WIRELISK_ID(serial, BreakOn),
+    WIRELISK_ID(serial, BreakOff),
+    WIRELISK_ID(serial, CtsOn),
+    WIRELISK_ID(serial, CtsOff),
+    WIRELISK_ID(serial, DsrOn),
+    WIRELISK_ID(serial, DsrOff),
+    WIRELISK_ID(serial, RlsdOn),
+    WIRELISK_ID(serial, RlsdOff),
+    WIRELISK_ID(serial, LineErrorChanged),
+    WIRELISK_ID(serial, EscapeFailed),
+    WIRELISK_ID(serial, ReceiveOverflow),
+    WIRELISK_ID(serial, ElementTooLong),
 };
 
 #undef WIRELISK_ID
@@ -206,11 +238,13 @@ TEST(MessageIds, NamesMeanTheirTexts)
 }
 
 // The failure ids as the runner knew them before the catalog took them over, and the serial
-// port that cannot be opened.
+// engine's errors that end a run (not its line events, completed writes or failed control
+// functions).
 TEST(MessageIds, FailureSetIsTheRunnersFormerList)
 {
     const std::set<int> failures = {10003, 10004, 10005, 10006, 10007, 10008, 10009, 10010, 10012, 10013, 10014,
-        10016, 10017, 10020, 10021, 10022, 10024, 10025, 10030, 10031, 10032, 10033, 10034, 10035, 10042, 20003, 30000,
+        10016, 10017, 10020, 10021, 10022, 10024, 10025, 10030, 10031, 10032, 10033, 10034, 10035, 10042, 20003, 20004, 20005,
+        20006, 20007, 20008, 20009, 20010, 20012, 20014, 20017, 20018, 20019, 20020, 20021, 20022, 20035, 20036, 30000,
         30002, 30004, 30006, 30008};
     for (int id = 0; id <= 40000; ++id)
         EXPECT_EQ(isFailureMessage(id), failures.count(id) == 1) << id;

@@ -251,6 +251,15 @@ private:
             ++endedCount_[static_cast<std::size_t>(port)];
         changed_.notify_all();
     }
+    void comControlChanged(int port) override
+    {
+        std::lock_guard lock(mutex_);
+        auto& history = comEnabled_[static_cast<std::size_t>(port)];
+        const bool enabled = controller->comControl(port).enabled;
+        if (history.empty() || history.back() != enabled)
+            history.push_back(enabled);
+        changed_.notify_all();
+    }
     void connectionsChanged() override
     {
         std::lock_guard lock(mutex_);
@@ -267,6 +276,21 @@ private:
     std::array<std::vector<std::string>, 2> statusTexts_;
     std::array<int, 2> endedCount_ {0, 0};
     std::array<std::size_t, 2> connectionCount_ {0, 0};
+    std::array<std::vector<bool>, 2> comEnabled_;
+
+public:
+    // The COM control pane's enabled state of a port each time it changed.
+    std::vector<bool> comEnabledHistory(int port)
+    {
+        std::lock_guard lock(mutex_);
+        return comEnabled_[static_cast<std::size_t>(port)];
+    }
+    engine::ComControlState comControl(int port)
+    {
+        engine::ComControlState state;
+        onUi([&] { state = controller->comControl(port); });
+        return state;
+    }
 };
 
 // A free loopback port for a listener (the system picks it; closed again before use).

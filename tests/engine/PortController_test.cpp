@@ -218,17 +218,3 @@ TEST(PortController, StopWhileClientsAreArrivingEndsEveryClient)
 
 // Guards a newcomer against a silent COM port: until serial devices are supported, starting one
 // logs that the port cannot be opened, says why, and ends.
-TEST(PortController, AComPortSaysItCannotBeOpenedAndEnds)
-{
-    commset::CommSet set;
-    set.ports[0].usePort = 1;
-    set.ports[0].commType = commset::Com;
-    set.ports[1].usePort = 0;
-    EngineHarness h(set);
-    h.start(0);
-    ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {20001, 20003, 20002}));
-    const auto records = h.recordsOf(0, log::Message);
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[1].dataText(), "serial ports are not supported by this build");
-}

@@ -1,0 +1,72 @@
+#include "commset/MessageIds.h"
+#include "engine/EngineReporter.h"
+#include "engine/Engines.h"
+#include "engine/SerialTransport.h"
+#include "platform/Win32Error.h"
+
+#include <cerrno>
+
+namespace wirelisk::engine {
+
+namespace msg = commset::msg;
+
+namespace {
+
+void tellPane(EngineEnvironment& env, std::int32_t port, ComPaneOperation operation)
+{
+    ComControlReport report;
+    report.port = port;
+    report.operation = operation;
+    env.sink.post(std::move(report));
+}
+
+// Opens, configures and serves the device; returns whether the user's stop ended the run.
+bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run)
+{
+    const commset::PortSettings& s = env.settings(port);
+    // Opened before the pane is told, so a request signalled at once is not lost.
+    platform::EventPtr comEvent = env.events.open(env.comName(port), platform::Event::Reset::Auto);
+    reporter.message(msg::serial::SerialStart);
+    reporter.status(PortStatus::Connected);
+    tellPane(env, port, ComPaneOperation::Opening);
+
+    std::unique_ptr<platform::SerialDevice> device = env.makeSerialDevice ? env.makeSerialDevice() : nullptr;
+    if (!device) {
+        reporter.message(msg::serial::OpenFailed, platform::win32ErrorFromErrno(ENODEV));
+        return false;
+    }
+    const std::string path = env.control(port).comDevicePath;
+    // An unmapped COM name is a device that does not exist.
+    if (const int error = path.empty() ? platform::win32ErrorFromErrno(ENOENT) : device->open(path)) {
+        reporter.message(msg::serial::OpenFailed, error);
+        return false;
+    }
+    if (!configureSerialDevice(*device, s, reporter)) {
+        device->close();
+        return false;
+    }
+    return runSerialConnection(env, run, *device, port, std::move(comEvent)) == LoopEnd::StoppedByUser;
+}
+
+} // namespace
+
+void runSerialEngine(EngineEnvironment& env, std::int32_t port)
+{
+    const commset::PortSettings& s = env.settings(port);
+    EngineReporter reporter(env, port, 0);
+    const RunEvents run = openRunEvents(env, port);
+    reporter.status(PortStatus::EngineStarted);
+
+    bool stopped = false;
+    bool go = run.stop != nullptr;
+    if (go && env.control(port).retryStart.load())
+        go = waitBeforeRetry(*run.stop, s.comRetryCycleMs, reporter, stopped, msg::serial::Stopped, msg::serial::RetryWaitFailed);
+    if (go)
+        stopped = openAndServe(env, port, reporter, run);
+    tellPane(env, port, ComPaneOperation::Closed);
+    if (!stopped)
+        reporter.message(msg::serial::SerialEnd);
+    reporter.status(PortStatus::EngineEnded);
+}
+
+} // namespace wirelisk::engine
