@@ -1,7 +1,11 @@
 #include "cli/ErrorsCommand.h"
 
 #include "cli/Output.h"
+#include "commset/MessageCatalog.h"
+#include "platform/SystemErrorText.h"
 #include "tools/SocketErrorCatalog.h"
+
+#include <cstdint>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +31,19 @@ int runErrorsCommand(const std::vector<std::string>& args)
             return 0;
         }
     }
-    printError("no socket error with code '" + args[0] + "'");
+    if (end && *end == '\0' && code > 0 && code <= INT32_MAX) {
+        // A message number of the log (the serial engine's 200xx among them), then a system
+        // error number as the serial and file messages carry them.
+        if (const std::string_view text = commset::messageTextUtf8(static_cast<int>(code)); !text.empty()) {
+            std::printf("message %ld\n%.*s\n", code, static_cast<int>(text.size()), text.data());
+            return 0;
+        }
+        if (const std::string_view text = platform::knownSystemErrorText(static_cast<std::int32_t>(code)); !text.empty()) {
+            std::printf("system error %ld\n%.*s\n", code, static_cast<int>(text.size()), text.data());
+            return 0;
+        }
+    }
+    printError("no socket error, message or system error with code '" + args[0] + "'");
     return 1;
 }
 

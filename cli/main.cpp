@@ -33,7 +33,7 @@ void printUsage()
         "  wirelisk-cli set edit FILE.wkx field=value ...    change fields of a set\n"
         "  wirelisk-cli log FILE.wkl --print | --csv OUT | --text OUT\n"
         "                                                    print or export a log file\n"
-        "  wirelisk-cli errors [CODE]                        socket error catalog\n"
+        "  wirelisk-cli errors [CODE]                        socket errors; a message or system error number\n"
         "\n"
         "Fields are named as in the set: setName, port1.commType, port2.tcpServerLocalPort,\n"
         "port1.socketOptions.IP_TTL ... ('set show' lists them all). Values: decimal or 0x-hex,\n"

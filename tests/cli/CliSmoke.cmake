@@ -97,6 +97,25 @@ if(NOT rc EQUAL 3 OR NOT out MATCHES "接続失敗")
   message(FATAL_ERROR "a refused client should end with status 3 (got ${rc}): ${out}${err}")
 endif()
 
+# A COM port mapped to a device that does not exist: the open error with its system number, and
+# exit status 3. The number and the serial messages are explained by "errors".
+run(TRUE set new ${WORK}/com.wkx port1.commType=Com port2.usePort=false)
+execute_process(COMMAND ${CLI} run ${WORK}/com.wkx --duration 2 --com 1=${WORK}/no-such-tty
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 3 OR NOT out MATCHES "シリアル処理開始.*COMポートオープンエラー.*シリアル処理終了")
+  message(FATAL_ERROR "a COM port without its device should end with status 3 (got ${rc}): ${out}${err}")
+endif()
+run(FALSE run ${WORK}/com.wkx --com 0=/dev/ttyS0)
+run(FALSE run ${WORK}/com.wkx --com 1=)
+run(TRUE errors 20003)
+if(NOT out MATCHES "COMポートオープンエラー")
+  message(FATAL_ERROR "errors 20003 printed: ${out}")
+endif()
+run(TRUE errors 2)
+if(NOT out MATCHES "The system cannot find the file specified.")
+  message(FATAL_ERROR "errors 2 printed: ${out}")
+endif()
+
 run(TRUE errors 10048)
 if(NOT out MATCHES "WSAEADDRINUSE \\(10048\\)\nAddress already in use")
   message(FATAL_ERROR "errors 10048 printed: ${out}")
