@@ -127,7 +127,7 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     context_.settingsPage = &settingsPage_;
     context_.refreshTitleAndFlags = [this] { refreshTitleAndFlags(); };
     context_.requestLogRebuild = [this] { requestLogRebuild(); };
-    context_.startPort = [this](int port) { controller_->startPort(port); };
+    context_.startPort = [this](int port) { startPort(port); };
     document_ = std::make_unique<SetDocument>(context_);
     logCommands_ = std::make_unique<LogCommands>(context_);
 
@@ -174,6 +174,15 @@ CMainFrame::~CMainFrame()
     qDeleteAll(findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly));
     delete logView_;
     store_.setObserver(nullptr);
+}
+
+void CMainFrame::startPort(int port)
+{
+    // COM names are mapped when a port starts, so a device plugged in or chosen since counts.
+    platform::SerialPortMap serialPorts;
+    serialPorts.load(preferenceStore_);
+    controller_->setSerialPortMap(std::move(serialPorts));
+    controller_->startPort(port);
 }
 
 void CMainFrame::createPanes()
@@ -494,7 +503,7 @@ bool CMainFrame::runCommand(int id)
     }
     case cmd::kStartPort1:
     case cmd::kStartPort2:
-        controller_->startPort(id == cmd::kStartPort1 ? 0 : 1);
+        startPort(id == cmd::kStartPort1 ? 0 : 1);
         break;
     case cmd::kSendPort1:
     case cmd::kSendPort2:

@@ -105,6 +105,7 @@ private:
     void createMenus();
     void createToolBar();
     void createPanes();
+    void startPort(int port);
     void buildDefaultLayout();
     void restoreLayout();
     void saveLayout();
