@@ -650,6 +650,11 @@ void CMainFrame::showWindowFromTray()
 void CMainFrame::openCommSettings()
 {
     CommSettingsDialog dialog(set_, controller_->anyRunning(), settingsPage_, this);
+    {
+        platform::SerialPortMap serialPorts;
+        serialPorts.load(preferenceStore_);
+        dialog.showSerialDevices(serialPorts);
+    }
     connect(&dialog, &CommSettingsDialog::logRebuildRequested, this, &CMainFrame::requestLogRebuild);
     if (dialog.exec() == QDialog::Accepted) {
         settingsPage_ = dialog.selectedPage();

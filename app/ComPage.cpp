@@ -62,6 +62,10 @@ ComPage::ComPage(QWidget* parent)
     for (int i = 1; i <= 16; ++i)
         ports << QStringLiteral("COM%1").arg(i);
     portIndex_ = combo(QStringLiteral("comPortIndex"), ports, group);
+    device_ = new QLabel(group);
+    device_->setObjectName(QStringLiteral("comDevice"));
+    device_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(portIndex_, &QComboBox::currentIndexChanged, this, &ComPage::showDevice);
     baudRate_ = new ui::DigitEdit(10, group);
     baudRate_->setObjectName(QStringLiteral("comBaudRate"));
     baudChoice_ = combo(QStringLiteral("comBaudChoice"), QStringList {QStringLiteral("選択してください")} + baudRates(), group);
@@ -122,6 +126,7 @@ ComPage::ComPage(QWidget* parent)
     grid->setHorizontalSpacing(10);
     grid->addWidget(label(QStringLiteral("通信ポート"), portIndex_, group), 0, 0);
     grid->addWidget(portIndex_, 0, 1);
+    grid->addWidget(device_, 0, 2, 1, 2);
     grid->addWidget(label(QStringLiteral("ボーレート"), baudRate_, group), 1, 0);
     auto* baudRow = new QHBoxLayout;
     baudRow->addWidget(baudRate_);
@@ -184,6 +189,28 @@ ComPage::ComPage(QWidget* parent)
     connect(delimitMode_, &QComboBox::currentIndexChanged, this, &ComPage::updateControls);
     connect(retryOn_, &QCheckBox::toggled, this, &ComPage::updateControls);
     updateControls();
+}
+
+void ComPage::showDevices(const platform::SerialPortMap& map)
+{
+    devices_.clear();
+    for (int i = 0; i < portIndex_->count(); ++i) {
+        devices_.push_back(map.devicePath(i));
+        portIndex_->setItemData(i, devices_.back().empty() ? QStringLiteral("(なし)") : QString::fromStdString(devices_.back()),
+            Qt::ToolTipRole);
+    }
+    showDevice();
+}
+
+void ComPage::showDevice()
+{
+    const int index = portIndex_->currentIndex();
+    if (index < 0 || static_cast<std::size_t>(index) >= devices_.size()) {
+        device_->clear();
+        return;
+    }
+    const std::string& path = devices_[static_cast<std::size_t>(index)];
+    device_->setText(QStringLiteral("→ ") + (path.empty() ? QStringLiteral("(なし)") : QString::fromStdString(path)));
 }
 
 void ComPage::load(const commset::PortSettings& port)

@@ -4,6 +4,7 @@
 // fields are edited in their own dialog on a copy the page keeps. Loads from and stores into one
 // port's settings; owned by its connection page; user-interface thread only.
 #include "commset/CommSet.h"
+#include "platform/SerialPortMap.h"
 
 #include <QWidget>
 
@@ -29,6 +30,9 @@ public:
     void load(const commset::PortSettings& port);
     void store(commset::PortSettings& port) const;
 
+    // Shows beside the COM name the device it stands for (the names' tool tips list them all).
+    void showDevices(const platform::SerialPortMap& map);
+
     // The baud rates offered beside the edit, after the prompt entry.
     static const QStringList& baudRates();
 
@@ -36,7 +40,10 @@ private:
     void updateControls();
     void editFlow();
 
+    void showDevice();
+
     QComboBox* portIndex_ = nullptr;
+    QLabel* device_ = nullptr;
     ui::DigitEdit* baudRate_ = nullptr;
     QComboBox* baudChoice_ = nullptr;
     QComboBox* dataBits_ = nullptr;
@@ -56,6 +63,8 @@ private:
 
     // The flow-control fields (fOutxCtsFlow .. XoffChar) as last set in their dialog.
     commset::PortSettings flow_;
+    std::vector<std::string> devices_; // by COM index; "" when none
+
 };
 
 } // namespace wirelisk::app

@@ -1,6 +1,7 @@
 #include "app/CommSettingsDialog.h"
 
 #include "app/ActionPage.h"
+#include "app/ComPage.h"
 #include "app/ConnectionPage.h"
 #include "app/ExtensionPage.h"
 #include "app/LogDisplayPage.h"
@@ -92,6 +93,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
     pages_->addWidget(info);
     for (int port = 0; port < 2; ++port) {
         auto* connection = new ConnectionPage(port, pages_);
+        connections_[static_cast<std::size_t>(port)] = connection;
         connection->load(current_);
         stores_[static_cast<std::size_t>(1 + port)] = [connection](commset::CommSet& set) { connection->store(set); };
         pages_->addWidget(connection);
@@ -157,6 +159,12 @@ void CommSettingsDialog::showPage(int page)
 {
     tree_->setCurrentItem(items_[static_cast<std::size_t>(page)]);
     pages_->setCurrentIndex(page);
+}
+
+void CommSettingsDialog::showSerialDevices(const platform::SerialPortMap& map)
+{
+    for (ConnectionPage* connection : connections_)
+        connection->comPage().showDevices(map);
 }
 
 void CommSettingsDialog::apply()

@@ -6,6 +6,7 @@
 // pages are marked in the tree and what they hold is not applied. The frame owns the set and
 // keeps the page index between openings. Modal; user-interface thread only.
 #include "commset/CommSet.h"
+#include "platform/SerialPortMap.h"
 
 #include <QDialog>
 #include <array>
@@ -16,6 +17,8 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace wirelisk::app {
+
+class ConnectionPage;
 
 class CommSettingsDialog : public QDialog {
     Q_OBJECT
@@ -28,6 +31,9 @@ public:
 
     // "適用": stores the pages into a copy of the current set and installs it.
     void apply();
+
+    // Shows on the COM parts which device each COM name stands for.
+    void showSerialDevices(const platform::SerialPortMap& map);
 
     static constexpr int kPages = 8;
 
@@ -45,6 +51,7 @@ private:
     QStackedWidget* pages_ = nullptr;
     std::array<QTreeWidgetItem*, kPages> items_ {};
     std::array<std::function<void(commset::CommSet&)>, kPages> stores_ {};
+    std::array<ConnectionPage*, 2> connections_ {};
 };
 
 } // namespace wirelisk::app

@@ -29,6 +29,7 @@ public:
     ConnectionPage(int port, QWidget* parent = nullptr); // port: 0 or 1
     void load(const commset::CommSet& set);
     void store(commset::CommSet& set) const;
+    ComPage& comPage() { return *com_; }
 
 private:
     void updateControls();

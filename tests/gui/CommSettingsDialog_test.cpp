@@ -605,6 +605,23 @@ private slots:
                  QStringLiteral("replyOn replyTarget replyKind0 replyKind1 replyKind2 replyFillByte"));
     }
 
+    void comNamesShowTheirDevices()
+    {
+        CommSet set;
+        CommSettingsDialog dialog(set, false, Conn1);
+        platform::SerialPortMap map(std::vector<std::string> {"/dev/ttyUSB7"});
+        map.setPath(2, "/dev/ttyACM0");
+        dialog.showSerialDevices(map);
+        auto* device = control<QLabel>(dialog, Conn1, "comDevice");
+        auto* name = control<QComboBox>(dialog, Conn1, "comPortIndex");
+        QCOMPARE(device->text(), QStringLiteral("→ /dev/ttyUSB7"));
+        name->setCurrentIndex(1);
+        QCOMPARE(device->text(), QStringLiteral("→ (なし)"));
+        name->setCurrentIndex(2);
+        QCOMPARE(device->text(), QStringLiteral("→ /dev/ttyACM0"));
+        QCOMPARE(name->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB7"));
+    }
+
     void screenshots()
     {
         // For a person to look at: every page, and each type part of the connection page.
