@@ -382,8 +382,9 @@ TEST_F(ScriptedLineTest, LineChangesAreLoggedInOrderAndLightTheLamps)
         msg::serial::BreakOn, msg::serial::LineErrorChanged, msg::serial::Ring, msg::serial::CtsOn};
     EXPECT_EQ(h.messages(0), expected);
     for (const auto& r : h.recordsOf(0, log::Message)) {
-        if (r.messageId == msg::serial::LineErrorChanged)
+        if (r.messageId == msg::serial::LineErrorChanged) {
             EXPECT_EQ(toText(r.data), std::string("CE_FRAME=ON, CE_OVERRUN=OFF, CE_RXPARITY=OFF\0", 45));
+        }
     }
 }
 
@@ -412,8 +413,9 @@ TEST_F(ScriptedLineTest, AFailingControlFunctionIsToldAndTheRunGoesOn)
     h.onUi([&] { h.controller->toggleComLine(0, ComLine::Break); });
     ASSERT_TRUE(h.waitForMessage(0, msg::serial::EscapeFailed));
     for (const auto& r : h.recordsOf(0, log::Message)) {
-        if (r.messageId == msg::serial::EscapeFailed)
+        if (r.messageId == msg::serial::EscapeFailed) {
             EXPECT_EQ(toText(r.data), std::string("SETBREAK\0", 9));
+        }
     }
     line.feed(bytesOf("still here"));
     EXPECT_TRUE(h.waitForReceived(0, bytesOf("still here")));
