@@ -8,6 +8,7 @@
 // Threads: a map is a value; copy it to hand it to another thread.
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace wirelisk::platform {
@@ -16,6 +17,9 @@ class PreferenceStore;
 
 // The serial devices of this machine in the order above (paths under /dev).
 std::vector<std::string> discoverSerialDevices();
+// The same search over a copy of the tree: `devRoot` stands for /dev and `sysRoot` for /sys
+// (tests build a tree of plain files and links there). The paths returned are under devRoot.
+std::vector<std::string> discoverSerialDevicesIn(const std::string& devRoot, const std::string& sysRoot);
 
 class SerialPortMap {
 public:

@@ -14,7 +14,7 @@ struct SystemErrorEntry {
 
 // In ascending order of code, for the binary search below. These are the numbers the serial
 // engine, the file layer and the process tools can report, plus their close neighbours.
-constexpr std::array<SystemErrorEntry, 43> kTable {{
+constexpr std::array<SystemErrorEntry, 47> kTable {{
     {0, "The operation completed successfully."},
     {1, "Incorrect function."},
     {2, "The system cannot find the file specified."},
@@ -26,6 +26,8 @@ constexpr std::array<SystemErrorEntry, 43> kTable {{
     {13, "The data is invalid."},
     {14, "Not enough memory resources are available to complete this operation."},
     {15, "The system cannot find the drive specified."},
+    {17, "The system cannot move the file to a different disk drive."},
+    {19, "The media is write protected."},
     {20, "The system cannot find the device specified."},
     {21, "The device is not ready."},
     {22, "The device does not recognize the command."},
@@ -44,6 +46,7 @@ constexpr std::array<SystemErrorEntry, 43> kTable {{
     {121, "The semaphore timeout period has expired."},
     {122, "The data area passed to a system call is too small."},
     {123, "The filename, directory name, or volume label syntax is incorrect."},
+    {145, "The directory is not empty."},
     {183, "Cannot create a file when that file already exists."},
     {206, "The filename or extension is too long."},
     {234, "More data is available."},
@@ -58,6 +61,7 @@ constexpr std::array<SystemErrorEntry, 43> kTable {{
     {1450, "Insufficient system resources exist to complete the requested service."},
     {1460, "This operation returned because the timeout period expired."},
     {1784, "The supplied user buffer is not valid for the requested operation."},
+    {1921, "The name of the file cannot be resolved by the system."},
 }};
 
 static_assert(std::is_sorted(kTable.begin(), kTable.end(), [](const auto& a, const auto& b) { return a.code < b.code; }));
