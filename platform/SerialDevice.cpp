@@ -288,6 +288,12 @@ private:
     Counters errorBase_;
     Counters eventBase_;
     int eventLines_ = 0;
+    // What the driver has, found at the open: a pseudo-terminal has neither, and asking it again
+    // at every look would double the system calls of a busy line.
+    bool haveCounters_ = false;
+    bool haveLines_ = false;
+    Counters counters() const { return haveCounters_ ? Counters::read(fd_) : Counters {}; }
+    int lines() const { return haveLines_ ? modemLines(fd_) : 0; }
     EventPtr modemEvent_;
     InterruptibleThread modemWait_;
 };
@@ -359,15 +365,18 @@ int SystemSerialDevice::open(const std::string& path)
         remembered_.byteSize = byteSizeOf(t.c_cflag);
         remembered_.parity = parityOf(t.c_cflag);
     }
-    int lines = 0;
-    const bool haveLines = retryIoctl(fd_, TIOCMGET, &lines) == 0;
-    remembered_.dtrControl = !haveLines || (lines & TIOCM_DTR) ? 1 : 0;
-    remembered_.rtsControl = (t.c_cflag & CRTSCTS) ? 2 : (!haveLines || (lines & TIOCM_RTS) ? 1 : 0);
+    int present = 0;
+    const bool haveLines = retryIoctl(fd_, TIOCMGET, &present) == 0;
+    remembered_.dtrControl = !haveLines || (present & TIOCM_DTR) ? 1 : 0;
+    remembered_.rtsControl = (t.c_cflag & CRTSCTS) ? 2 : (!haveLines || (present & TIOCM_RTS) ? 1 : 0);
     remembered_.outxCtsFlow = (t.c_cflag & CRTSCTS) != 0;
     inQueueSize_ = outQueueSize_ = 0;
 
-    errorBase_ = eventBase_ = Counters::read(fd_);
-    eventLines_ = modemLines(fd_);
+    haveLines_ = haveLines;
+    serial_icounter_struct icount {};
+    haveCounters_ = retryIoctl(fd_, TIOCGICOUNT, &icount) == 0;
+    errorBase_ = eventBase_ = counters();
+    eventLines_ = lines();
     if (!startModemWait()) {
         close();
         return kNoResources;
@@ -563,7 +572,7 @@ int SystemSerialDevice::clearError(SerialLineState& out)
     int unsent = 0;
     if (retryIoctl(fd_, TIOCOUTQ, &unsent) != 0)
         unsent = 0;
-    const Counters now = Counters::read(fd_);
+    const Counters now = counters();
     SerialLineState state;
     if (now.frame != errorBase_.frame)
         state.errors |= kCeFrame;
@@ -576,11 +585,11 @@ int SystemSerialDevice::clearError(SerialLineState& out)
     if (now.brk != errorBase_.brk)
         state.errors |= kCeBreak;
     errorBase_ = now;
-    const int lines = modemLines(fd_);
-    state.cts = (lines & TIOCM_CTS) != 0;
-    state.dsr = (lines & TIOCM_DSR) != 0;
-    state.rlsd = (lines & TIOCM_CD) != 0;
-    state.ring = (lines & TIOCM_RI) != 0;
+    const int modem = lines();
+    state.cts = (modem & TIOCM_CTS) != 0;
+    state.dsr = (modem & TIOCM_DSR) != 0;
+    state.rlsd = (modem & TIOCM_CD) != 0;
+    state.ring = (modem & TIOCM_RI) != 0;
     state.inQueue = waiting > 0 ? static_cast<std::uint32_t>(waiting) : 0;
     state.outQueue = unsent > 0 ? static_cast<std::uint32_t>(unsent) : 0;
     out = state;
@@ -609,23 +618,23 @@ int SystemSerialDevice::takeEvents(std::uint32_t& events)
     } else if (waiting > 0) {
         found |= kEvRxChar;
     }
-    const int lines = modemLines(fd_);
-    const Counters now = Counters::read(fd_);
-    if (((lines ^ eventLines_) & TIOCM_CTS) || now.cts != eventBase_.cts)
+    const int modem = lines();
+    const Counters now = counters();
+    if (((modem ^ eventLines_) & TIOCM_CTS) || now.cts != eventBase_.cts)
         found |= kEvCts;
-    if (((lines ^ eventLines_) & TIOCM_DSR) || now.dsr != eventBase_.dsr)
+    if (((modem ^ eventLines_) & TIOCM_DSR) || now.dsr != eventBase_.dsr)
         found |= kEvDsr;
-    if (((lines ^ eventLines_) & TIOCM_CD) || now.dcd != eventBase_.dcd)
+    if (((modem ^ eventLines_) & TIOCM_CD) || now.dcd != eventBase_.dcd)
         found |= kEvRlsd;
     // The counter counts the trailing edge of a ring, so a ring between two calls counts too.
-    if (((lines & TIOCM_RI) && !(eventLines_ & TIOCM_RI)) || now.rng != eventBase_.rng)
+    if (((modem & TIOCM_RI) && !(eventLines_ & TIOCM_RI)) || now.rng != eventBase_.rng)
         found |= kEvRing;
     if (now.frame != eventBase_.frame || now.overrun != eventBase_.overrun || now.parity != eventBase_.parity
         || now.bufOverrun != eventBase_.bufOverrun)
         found |= kEvErr;
     if (now.brk != eventBase_.brk)
         found |= kEvBreak;
-    eventLines_ = lines;
+    eventLines_ = modem;
     eventBase_ = now;
     events = found;
     return 0;
