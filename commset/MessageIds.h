@@ -110,6 +110,9 @@ inline constexpr int DeleteAllQuestion = 13056;
 inline constexpr int AssociationAppMissing = 13062;
 inline constexpr int DeleteMarkersQuestion = 13063; // %d: the number of markers
 inline constexpr int TextDecodeFailed = 13070;      // %08X: the address
+inline constexpr int ScriptResetQuestion = 13088;
+inline constexpr int NoDataToSave = 13089;
+inline constexpr int ReadAsScriptQuestion = 13108; // %s: the file
 } // namespace box
 
 // Words and header lines of the connection table and the log exports.
