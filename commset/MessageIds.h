@@ -166,6 +166,19 @@ inline constexpr int ReceiveOverflow = 20035;
 inline constexpr int ElementTooLong = 20036;
 } // namespace serial
 
+// The script host's texts: the first record of an error pair names the step that failed.
+namespace script {
+inline constexpr int NoScript = 13080;
+inline constexpr int LoadError = 13081;
+inline constexpr int RunError = 13082;
+inline constexpr int OnConnectedError = 13083;
+inline constexpr int OnSendPushError = 13084;
+inline constexpr int OnTimerError = 13085;
+inline constexpr int OnReceiveError = 13086;
+inline constexpr int OnDisConnectedError = 13087;
+inline constexpr int SendDataError = 13090;
+} // namespace script
+
 // The result of each socket option the engine sets.
 namespace option {
 inline constexpr int ReuseAddrError = 30000;

@@ -166,6 +166,15 @@ const NamedId kNames[] = {
     WIRELISK_ID(serial, EscapeFailed),
     WIRELISK_ID(serial, ReceiveOverflow),
     WIRELISK_ID(serial, ElementTooLong),
+    WIRELISK_ID(script, NoScript),
+    WIRELISK_ID(script, LoadError),
+    WIRELISK_ID(script, RunError),
+    WIRELISK_ID(script, OnConnectedError),
+    WIRELISK_ID(script, OnSendPushError),
+    WIRELISK_ID(script, OnTimerError),
+    WIRELISK_ID(script, OnReceiveError),
+    WIRELISK_ID(script, OnDisConnectedError),
+    WIRELISK_ID(script, SendDataError),
 };
 
 #undef WIRELISK_ID
