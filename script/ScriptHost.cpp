@@ -1,0 +1,751 @@
+#include "script/ScriptHost.h"
+
+#include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
+#include "platform/Cp932.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace wirelisk::script {
+
+namespace msg = commset::msg;
+
+namespace {
+
+// Registry key of the connection context, stored once the chunk has run.
+constexpr const char* kContextKey = "WireliskDataReg";
+// Registry slot (keyed by this object's address) through which a protected call hands its
+// result to the host function that asked for it.
+char resultSlot;
+
+constexpr int kRaise = -1;    // the error value is on the stack top
+constexpr int kNoMemory = -2; // a C++ allocation failed
+
+// Lua's "truncate toward zero"; values beyond any integer keep their (exact) double form.
+double truncated(lua_State* L, int index)
+{
+    return std::trunc(lua_tonumber(L, index));
+}
+
+// The low 8 bits of a truncated value, as two's complement would keep them.
+std::uint8_t lowByte(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    double r = std::fmod(std::trunc(value), 256.0);
+    if (r < 0)
+        r += 256.0;
+    return static_cast<std::uint8_t>(r);
+}
+
+// A number in Lua's own string form, without asking Lua (its conversion may allocate).
+std::string numberText(lua_Number n)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, LUA_NUMBER_FMT, n);
+    return text;
+}
+
+// The following readers use only calls that neither allocate nor raise errors.
+
+// A byte string: a string up to its first NUL, or a number in Lua's string form.
+bool readByteString(lua_State* L, int index, Bytes& out)
+{
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        out = toBytes(numberText(lua_tonumber(L, index)));
+        return true;
+    }
+    if (lua_type(L, index) != LUA_TSTRING)
+        return false;
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    out.assign(text, text + ::strnlen(text, length));
+    return true;
+}
+
+// A byte table: elements 1, 2, ... up to the first that is not a number, each cut to 8 bits.
+void appendByteTable(lua_State* L, int index, Bytes& out)
+{
+    if (out.capacity() < 1024)
+        out.reserve(1024);
+    for (int i = 1; i < INT_MAX; ++i) {
+        lua_rawgeti(L, index, i);
+        if (!lua_isnumber(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        const lua_Number value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        if (out.size() == out.capacity())
+            out.reserve(out.capacity() * 2);
+        out.push_back(lowByte(value));
+    }
+}
+
+bool readData(lua_State* L, int index, Bytes& out)
+{
+    if (lua_istable(L, index)) {
+        appendByteTable(L, index, out);
+        return true;
+    }
+    return readByteString(L, index, out);
+}
+
+std::string errorText(lua_State* L)
+{
+    switch (lua_type(L, -1)) {
+    case LUA_TSTRING: {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        return std::string(text, ::strnlen(text, length));
+    }
+    case LUA_TNUMBER:
+        return numberText(lua_tonumber(L, -1));
+    default:
+        return std::string("(error object is a ") + lua_typename(L, lua_type(L, -1)) + " value)";
+    }
+}
+
+// Lua work that may raise (anything that allocates) runs through here: `body` gets the state
+// and `data` and may raise freely; the caller's C++ frames are never jumped over. On failure
+// the error value is left on the stack top.
+struct ProtectedCall {
+    int (*body)(lua_State*, void*);
+    void* data;
+};
+
+int protectedTrampoline(lua_State* L)
+{
+    auto* call = static_cast<ProtectedCall*>(lua_touserdata(L, 1));
+    lua_pop(L, 1);
+    return call->body(L, call->data);
+}
+
+int runProtected(lua_State* L, int (*body)(lua_State*, void*), void* data)
+{
+    ProtectedCall call {body, data};
+    return lua_cpcall(L, protectedTrampoline, &call);
+}
+
+// Inside a protected call: keeps the stack top for takeResult.
+void stashResult(lua_State* L)
+{
+    lua_pushlightuserdata(L, &resultSlot);
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Outside: pushes what stashResult kept and empties the slot (neither allocates).
+void takeResult(lua_State* L)
+{
+    lua_pushlightuserdata(L, &resultSlot);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &resultSlot);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+struct TableData {
+    ByteSpan bytes;
+    bool signedValues;
+};
+
+void pushTableOf(lua_State* L, const TableData& data)
+{
+    const int n = static_cast<int>(std::min<std::size_t>(data.bytes.size(), INT_MAX));
+    lua_createtable(L, n, 0);
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t b = data.bytes[static_cast<std::size_t>(i)];
+        lua_pushnumber(L, data.signedValues ? static_cast<lua_Number>(static_cast<std::int8_t>(b)) : b);
+        lua_rawseti(L, -2, i + 1);
+    }
+}
+
+// Pushes a new byte table; kRaise when Lua ran out of memory (the error value is pushed then).
+int pushByteTable(lua_State* L, ByteSpan bytes, bool signedValues = false)
+{
+    TableData data {bytes, signedValues};
+    const int status = runProtected(L, [](lua_State* S, void* d) {
+        pushTableOf(S, *static_cast<TableData*>(d));
+        stashResult(S);
+        return 0;
+    }, &data);
+    if (status != 0)
+        return kRaise;
+    takeResult(L);
+    return 1;
+}
+
+int pushResult(lua_State* L, int code)
+{
+    lua_pushnumber(L, code);
+    return 1;
+}
+
+// Paths in scripts are the program's text (CP932); the file system's are UTF-8.
+std::filesystem::path nativePath(const Bytes& name)
+{
+    const std::string utf8 = platform::cp932ToUtf8(toText(name));
+    return std::filesystem::path(utf8);
+}
+
+} // namespace
+
+// The host functions, the allocator and the hook: everything Lua calls into.
+struct Host {
+    using Body = int (*)(lua_State*, ScriptInstance&);
+
+    static ScriptInstance& instanceOf(lua_State* L)
+    {
+        void* data = nullptr;
+        lua_getallocf(L, &data);
+        return *static_cast<ScriptInstance*>(data);
+    }
+
+    // What Lua calls: holds nothing that an error could skip. The body does the C++ work and
+    // hands back its result count, or asks for an error to be raised here.
+    template <Body body, bool needsConnection>
+    static int entry(lua_State* L)
+    {
+        ScriptInstance* self = static_cast<ScriptInstance*>(lua_touserdata(L, lua_upvalueindex(1)));
+        if (needsConnection) {
+            lua_getfield(L, LUA_REGISTRYINDEX, kContextKey);
+            const bool ready = lua_touserdata(L, -1) != nullptr;
+            lua_pop(L, 1);
+            if (!ready)
+                return luaL_error(L, "the connection is not ready yet: call host functions from the event functions");
+        }
+        const int results = guarded(body, L, *self);
+        if (results >= 0)
+            return results;
+        if (results == kNoMemory)
+            lua_pushliteral(L, "not enough memory");
+        return lua_error(L);
+    }
+
+    static int guarded(Body body, lua_State* L, ScriptInstance& self) noexcept
+    {
+        try {
+            return body(L, self);
+        } catch (...) {
+            return kNoMemory;
+        }
+    }
+
+    static void* allocate(void* data, void* block, std::size_t oldSize, std::size_t newSize) noexcept
+    {
+        auto* self = static_cast<ScriptInstance*>(data);
+        if (!block)
+            oldSize = 0;
+        if (newSize == 0) {
+            std::free(block);
+            self->memoryUsed_ -= oldSize;
+            return nullptr;
+        }
+        if (newSize > oldSize && self->memoryUsed_ - oldSize + newSize > self->memoryLimit_)
+            return nullptr;
+        void* moved = std::realloc(block, newSize);
+        if (!moved)
+            return newSize <= oldSize ? block : nullptr; // a block that cannot shrink stays as it is
+        self->memoryUsed_ = self->memoryUsed_ - oldSize + newSize;
+        return moved;
+    }
+
+    static void hook(lua_State* L, lua_Debug*)
+    {
+        if (!instanceOf(L).shouldInterrupt())
+            return;
+        // From now on every instruction fails, so a script's own pcall cannot swallow the stop.
+        lua_sethook(L, hook, LUA_MASKCOUNT, 1);
+        luaL_error(L, "the port was stopped while the script ran");
+    }
+
+    static int logput(lua_State* L, ScriptInstance& self)
+    {
+        const int n = lua_gettop(L);
+        const int code = n != 2 ? 1 : !lua_isnumber(L, 1) ? 2 : !lua_isstring(L, 2) ? 3 : 0;
+        if (code != 0) {
+            const std::string text = platform::utf8ToCp932("ﾊﾟﾗﾒｰﾀｴﾗｰ [") + std::to_string(code) + "]";
+            self.connection_.postMessage(msg::engine::ScriptWarning, text);
+            return 0;
+        }
+        const double level = truncated(L, 1);
+        const int id = level == 1 ? msg::engine::ScriptInfo : level == 2 ? msg::engine::ScriptNotice : msg::engine::ScriptWarning;
+        Bytes text;
+        readByteString(L, 2, text);
+        self.connection_.postMessage(id, toText(text));
+        return 0;
+    }
+
+    static int setTimer(lua_State* L, ScriptInstance& self)
+    {
+        const int n = lua_gettop(L);
+        if (n < 1 || n > 3)
+            return pushResult(L, 1);
+        for (int i = 1; i <= n; ++i)
+            if (!lua_isnumber(L, i))
+                return pushResult(L, 2);
+        const double id = n == 1 ? 0 : truncated(L, 1);
+        const double interval = truncated(L, n == 1 ? 1 : 2);
+        const double oneShot = n == 3 ? truncated(L, 3) : 0;
+        // A ticker needs a period; nothing is started without one.
+        if (!(interval > 0))
+            return pushResult(L, 2);
+        const int timer = id == 0 ? 0 : 1;
+        if (self.connection_.timerRunning(timer))
+            return pushResult(L, 0);
+        self.connection_.startTimer(timer, interval >= INT_MAX ? INT_MAX : static_cast<int>(interval));
+        self.oneShot_[static_cast<std::size_t>(timer)] = oneShot != 0;
+        return pushResult(L, 0);
+    }
+
+    static int killTimer(lua_State* L, ScriptInstance& self)
+    {
+        const int n = lua_gettop(L);
+        if (n >= 2)
+            return pushResult(L, 1);
+        int timer = 0;
+        if (n == 1) {
+            if (!lua_isnumber(L, 1))
+                return pushResult(L, 2);
+            timer = truncated(L, 1) == 0 ? 0 : 1;
+        }
+        if (self.connection_.timerRunning(timer))
+            self.connection_.stopTimer(timer);
+        self.oneShot_[static_cast<std::size_t>(timer)] = false;
+        return pushResult(L, 0);
+    }
+
+    static int disconnect(lua_State*, ScriptInstance& self)
+    {
+        self.connection_.requestDisconnect();
+        return 0;
+    }
+
+    static int getEditorData(lua_State* L, ScriptInstance& self)
+    {
+        if (lua_gettop(L) != 0)
+            return pushResult(L, 1);
+        const Bytes data = self.connection_.editorData();
+        return pushByteTable(L, data);
+    }
+
+    static int setEditorData(lua_State* L, ScriptInstance& self)
+    {
+        if (lua_gettop(L) != 1)
+            return pushResult(L, 1);
+        Bytes data;
+        if (!readData(L, 1, data))
+            return pushResult(L, 2);
+        self.connection_.replaceEditorData(data);
+        return pushResult(L, 0);
+    }
+
+    static int fileRead(lua_State* L, ScriptInstance& self)
+    {
+        if (lua_gettop(L) != 1)
+            return pushResult(L, 1);
+        Bytes name;
+        if (!readByteString(L, 1, name))
+            return pushResult(L, 2);
+        const std::filesystem::path path = nativePath(name);
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (error || !std::filesystem::exists(status))
+            return pushResult(L, 3);
+        // Only a regular file has a size; anything else reads as empty and is never opened.
+        std::uintmax_t size = 0;
+        if (std::filesystem::is_regular_file(status)) {
+            size = std::filesystem::file_size(path, error);
+            if (error)
+                return pushResult(L, 3);
+        }
+        if (size == 0)
+            return pushResult(L, 4);
+        if (size > self.memoryLimit_)
+            return pushResult(L, 7); // could never become a table
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return pushResult(L, 5);
+        Bytes data;
+        int code = 0;
+        try {
+            data.resize(static_cast<std::size_t>(size));
+            const std::size_t got = std::fread(data.data(), 1, data.size(), file);
+            if (got != data.size())
+                code = std::ferror(file) ? 7 : 6;
+        } catch (...) {
+            code = 7;
+        }
+        std::fclose(file);
+        if (code != 0)
+            return pushResult(L, code);
+        return pushByteTable(L, data);
+    }
+
+    static int fileWrite(lua_State* L, ScriptInstance&)
+    {
+        if (lua_gettop(L) != 2)
+            return pushResult(L, 1);
+        Bytes name;
+        if (!readByteString(L, 2, name))
+            return pushResult(L, 2);
+        Bytes data;
+        if (!readData(L, 1, data))
+            return pushResult(L, 3);
+        std::FILE* file = std::fopen(nativePath(name).c_str(), "wb");
+        if (!file)
+            return pushResult(L, 4);
+        const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
+        const bool closed = std::fclose(file) == 0;
+        return pushResult(L, written && closed ? 0 : 5);
+    }
+
+    // The operands' low 8 bits; false when the call has no result.
+    static bool operands(lua_State* L, bool exactlyTwo, std::uint8_t& a, std::uint8_t& b)
+    {
+        const int n = lua_gettop(L);
+        if (n < 2 || (exactlyTwo && n != 2) || !lua_isnumber(L, 1) || !lua_isnumber(L, 2))
+            return false;
+        a = lowByte(lua_tonumber(L, 1));
+        b = lowByte(lua_tonumber(L, 2));
+        return true;
+    }
+
+    static int bitOr(lua_State* L, ScriptInstance&)
+    {
+        std::uint8_t a = 0, b = 0;
+        return operands(L, false, a, b) ? pushResult(L, (a | b) & 0xFF) : 0;
+    }
+
+    static int bitAnd(lua_State* L, ScriptInstance&)
+    {
+        std::uint8_t a = 0, b = 0;
+        return operands(L, true, a, b) ? pushResult(L, a & b & 0xFF) : 0;
+    }
+
+    static int bitOff(lua_State* L, ScriptInstance&)
+    {
+        std::uint8_t a = 0, b = 0;
+        return operands(L, true, a, b) ? pushResult(L, a & ~b & 0xFF) : 0;
+    }
+
+    static int stringToTable(lua_State* L, ScriptInstance&)
+    {
+        if (lua_gettop(L) != 1)
+            return pushResult(L, 1);
+        Bytes bytes;
+        if (!readByteString(L, 1, bytes))
+            return pushResult(L, 2);
+        return pushByteTable(L, bytes, true);
+    }
+
+    static int tableCat(lua_State* L, ScriptInstance&)
+    {
+        if (lua_gettop(L) != 2)
+            return pushResult(L, 1);
+        if (!lua_istable(L, 1))
+            return pushResult(L, 2);
+        if (!lua_istable(L, 2))
+            return pushResult(L, 3);
+        Bytes bytes;
+        appendByteTable(L, 1, bytes);
+        appendByteTable(L, 2, bytes);
+        return pushByteTable(L, bytes);
+    }
+
+    static int sendData(lua_State* L, ScriptInstance& self)
+    {
+        const int n = lua_gettop(L);
+        Bytes data;
+        if ((n != 1 && n != 2) || !readData(L, 1, data)) {
+            self.connection_.postMessage(msg::engine::ScriptWarning, commset::messageText(msg::script::SendDataError));
+            return 0;
+        }
+        int route = 0;
+        if (n == 2) {
+            const double r = truncated(L, 2);
+            route = r == 1 ? 1 : r == 2 ? 2 : 0;
+        }
+        if (data.empty())
+            return 0;
+        if (route == 0)
+            self.connection_.sendNow(data);
+        else
+            self.connection_.routeSend(data, route);
+        return 0;
+    }
+
+    struct Registration {
+        const char* name;
+        lua_CFunction function;
+    };
+
+    // In this order: a module function of the same name replaces a host function.
+    static constexpr Registration kFunctions[] = {
+        {"Logput", entry<logput, true>},
+        {"SetTimer", entry<setTimer, true>},
+        {"KillTimer", entry<killTimer, true>},
+        {"Disconnect", entry<disconnect, true>},
+        {"GetEditorData", entry<getEditorData, true>},
+        {"SetEditorData", entry<setEditorData, true>},
+        {"FileRead", entry<fileRead, false>},
+        {"FileWrite", entry<fileWrite, false>},
+        {"BitOr", entry<bitOr, false>},
+        {"BitAnd", entry<bitAnd, false>},
+        {"BitOff", entry<bitOff, false>},
+        {"StringToTable", entry<stringToTable, false>},
+        {"TableCat", entry<tableCat, false>},
+        {"SendData", entry<sendData, true>},
+    };
+
+    // Protected: the libraries, the host functions, then the modules' functions.
+    static int setUp(lua_State* L, void* data)
+    {
+        auto* self = static_cast<ScriptInstance*>(data);
+        luaL_openlibs(L);
+        for (const Registration& r : kFunctions) {
+            lua_pushlightuserdata(L, self);
+            lua_pushcclosure(L, r.function, 1);
+            lua_setglobal(L, r.name);
+        }
+        if (self->modules_) {
+            for (const LuaModule& module : *self->modules_) {
+                for (const LuaModuleFunction& f : module.functions) {
+                    if (!f.function)
+                        continue;
+                    lua_pushcfunction(L, f.function);
+                    lua_setglobal(L, f.name.c_str());
+                }
+            }
+        }
+        return 0;
+    }
+
+    struct Chunk {
+        const char* text;
+        std::size_t length;
+        bool loaded = false;
+    };
+
+    // Protected: load the chunk (its failure is raised as it comes), then run it.
+    static int loadAndRun(lua_State* L, void* data)
+    {
+        auto* chunk = static_cast<Chunk*>(data);
+        if (luaL_loadbuffer(L, chunk->text, chunk->length, nullptr) != 0)
+            return lua_error(L);
+        chunk->loaded = true;
+        lua_call(L, 0, 0);
+        return 0;
+    }
+
+    static int storeContext(lua_State* L, void* data)
+    {
+        lua_pushlightuserdata(L, data);
+        lua_setfield(L, LUA_REGISTRYINDEX, kContextKey);
+        return 0;
+    }
+
+    struct Event {
+        const char* name;
+        int timer;             // OnTimer's argument, else -1
+        const ByteSpan* block; // OnReceive's argument, else null
+    };
+
+    // Protected: fetch the global, push the arguments, call for one result and drop it.
+    static int callEvent(lua_State* L, void* data)
+    {
+        const auto* event = static_cast<Event*>(data);
+        lua_getglobal(L, event->name);
+        int arguments = 0;
+        if (event->timer >= 0) {
+            lua_pushnumber(L, event->timer);
+            arguments = 1;
+        } else if (event->block) {
+            pushTableOf(L, TableData {*event->block, false});
+            arguments = 1;
+        }
+        lua_call(L, arguments, 1);
+        lua_pop(L, 1);
+        return 0;
+    }
+};
+
+ScriptInstance::ScriptInstance(ScriptConnection& connection, const std::vector<LuaModule>* modules, std::size_t memoryLimit)
+    : connection_(connection)
+    , modules_(modules)
+    , memoryLimit_(memoryLimit)
+{
+}
+
+ScriptInstance::~ScriptInstance()
+{
+    close();
+}
+
+void ScriptInstance::close() noexcept
+{
+    if (state_)
+        lua_close(state_);
+    state_ = nullptr;
+    loaded_ = false;
+}
+
+void ScriptInstance::post(std::int32_t messageId, std::string_view text) noexcept
+{
+    try {
+        connection_.postMessage(messageId, text);
+    } catch (...) {
+        // Nothing can be logged without memory.
+    }
+}
+
+void ScriptInstance::postPair(int stepText, std::string_view luaMessage) noexcept
+{
+    try {
+        post(msg::engine::ScriptWarning, commset::messageText(stepText));
+    } catch (...) {
+    }
+    post(msg::engine::ScriptErrorDetail, luaMessage);
+}
+
+void ScriptInstance::beginCall()
+{
+    interrupted_ = false;
+    deadline_.reset();
+    bool stopped = false;
+    try {
+        stopped = connection_.stopRequested();
+    } catch (...) {
+    }
+    if (stopped)
+        deadline_ = std::chrono::steady_clock::now() + kStoppedCallGrace;
+    // Again each time: the count may have been cut to 1 by a stop, or the script removed it.
+    lua_sethook(state_, Host::hook, LUA_MASKCOUNT, kHookInstructions);
+}
+
+bool ScriptInstance::shouldInterrupt() noexcept
+{
+    if (!interrupted_) {
+        try {
+            interrupted_ = deadline_ ? std::chrono::steady_clock::now() >= *deadline_ : connection_.stopRequested();
+        } catch (...) {
+        }
+    }
+    return interrupted_;
+}
+
+ScriptInstance::Start ScriptInstance::start(ByteSpan scriptText)
+{
+    close();
+    if (scriptText.empty()) {
+        post(msg::engine::ScriptInfo, commset::messageText(msg::script::NoScript));
+        return Start::Ended;
+    }
+    memoryUsed_ = 0;
+    state_ = lua_newstate(Host::allocate, this);
+    if (!state_) {
+        postPair(msg::script::LoadError, "not enough memory");
+        return Start::Ended;
+    }
+    if (runProtected(state_, Host::setUp, this) != 0) {
+        postPair(msg::script::LoadError, errorText(state_));
+        close();
+        return Start::Ended;
+    }
+
+    const auto* text = reinterpret_cast<const char*>(scriptText.data());
+    Host::Chunk chunk {text, ::strnlen(text, scriptText.size())};
+    beginCall();
+    if (runProtected(state_, Host::loadAndRun, &chunk) != 0) {
+        const std::string message = errorText(state_);
+        lua_pop(state_, 1);
+        if (!chunk.loaded) {
+            postPair(msg::script::LoadError, message);
+            close();
+            return Start::Ended;
+        }
+        loaded_ = true;
+        if (interrupted_)
+            return Start::Stopped;
+        postPair(msg::script::RunError, message);
+        return Start::Failed;
+    }
+    loaded_ = true;
+    if (runProtected(state_, Host::storeContext, this) != 0) {
+        postPair(msg::script::RunError, errorText(state_));
+        lua_pop(state_, 1);
+        return Start::Failed;
+    }
+    switch (callEvent("OnConnected", msg::script::OnConnectedError)) {
+    case Call::Done:
+        return Start::Running;
+    case Call::Stopped:
+        return Start::Stopped;
+    case Call::Failed:
+        break;
+    }
+    return Start::Failed;
+}
+
+ScriptInstance::Call ScriptInstance::callEvent(const char* name, int failureText, int timer, const ByteSpan* block)
+{
+    if (!state_ || !loaded_)
+        return Call::Failed;
+    Host::Event event {name, timer, block};
+    beginCall();
+    if (runProtected(state_, Host::callEvent, &event) == 0)
+        return Call::Done;
+    const std::string message = errorText(state_);
+    lua_pop(state_, 1);
+    // A call ended by the stop is the stop's end, not the script's failure; only OnDisConnected,
+    // after which nothing reports the end, says why it was cut short.
+    if (interrupted_ && failureText != msg::script::OnDisConnectedError)
+        return Call::Stopped;
+    postPair(failureText, message);
+    return Call::Failed;
+}
+
+ScriptInstance::Call ScriptInstance::sendPush()
+{
+    return callEvent("OnSendPush", msg::script::OnSendPushError);
+}
+
+ScriptInstance::Call ScriptInstance::timer(int timer)
+{
+    const std::size_t k = timer == 0 ? 0 : 1;
+    if (oneShot_[k]) {
+        oneShot_[k] = false;
+        try {
+            connection_.stopTimer(static_cast<int>(k));
+        } catch (...) {
+        }
+    }
+    return callEvent("OnTimer", msg::script::OnTimerError, static_cast<int>(k));
+}
+
+ScriptInstance::Call ScriptInstance::receive(ByteSpan block)
+{
+    return callEvent("OnReceive", msg::script::OnReceiveError, -1, &block);
+}
+
+void ScriptInstance::finish()
+{
+    if (loaded_)
+        callEvent("OnDisConnected", msg::script::OnDisConnectedError);
+    close();
+}
+
+} // namespace wirelisk::script
