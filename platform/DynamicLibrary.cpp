@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -165,6 +166,21 @@ void* DynamicLibrary::symbol(const char* name, std::string* error) const
     if (!address && error)
         *error = loaderError("the symbol is not exported");
     return address;
+}
+
+void* DynamicLibrary::ownSymbol(const char* name) const
+{
+    void* address = symbol(name);
+    if (!address)
+        return nullptr;
+    link_map* own = nullptr;
+    if (::dlinfo(handle_, RTLD_DI_LINKMAP, &own) != 0 || !own)
+        return nullptr;
+    Dl_info info {};
+    void* owner = nullptr;
+    if (::dladdr1(address, &info, &owner, RTLD_DL_LINKMAP) == 0)
+        return nullptr;
+    return static_cast<link_map*>(owner) == own ? address : nullptr;
 }
 
 std::string DynamicLibrary::checkFile(const std::string& path)

@@ -28,6 +28,9 @@ public:
     // The address of the exported symbol `name`; nullptr (with the reason in `error` when given)
     // when the library is not open or does not export it.
     void* symbol(const char* name, std::string* error = nullptr) const;
+    // The same, but only when this library itself defines `name`: the loader's lookup also
+    // searches the libraries it depends on, whose symbols it does not export.
+    void* ownSymbol(const char* name) const;
 
     // Checks that the file at `path` is a regular file and a complete ELF object: header, program
     // headers and every segment lie inside the file. Returns "" when it may be loaded.
