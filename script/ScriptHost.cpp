@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -601,6 +602,7 @@ void ScriptInstance::close() noexcept
         lua_close(state_);
     state_ = nullptr;
     loaded_ = false;
+    contextStored_ = false;
 }
 
 void ScriptInstance::post(std::int32_t messageId, std::string_view text) noexcept
@@ -678,13 +680,14 @@ ScriptInstance::Start ScriptInstance::start(ByteSpan scriptText)
             return Start::Ended;
         }
         loaded_ = true;
+        reclaim();
         if (interrupted_)
             return Start::Stopped;
         postPair(msg::script::RunError, message);
         return Start::Failed;
     }
     loaded_ = true;
-    if (runProtected(state_, Host::storeContext, this) != 0) {
+    if (!storeContext()) {
         postPair(msg::script::RunError, errorText(state_));
         lua_pop(state_, 1);
         return Start::Failed;
@@ -710,6 +713,7 @@ ScriptInstance::Call ScriptInstance::callEvent(const char* name, int failureText
         return Call::Done;
     const std::string message = errorText(state_);
     lua_pop(state_, 1);
+    reclaim();
     // A call ended by the stop is the stop's end, not the script's failure; only OnDisConnected,
     // after which nothing reports the end, says why it was cut short.
     if (interrupted_ && failureText != msg::script::OnDisConnectedError)
@@ -743,9 +747,29 @@ ScriptInstance::Call ScriptInstance::receive(ByteSpan block)
 
 void ScriptInstance::finish()
 {
-    if (loaded_)
+    // After a failed chunk the context is stored here, so OnDisConnected can still use the
+    // connection that is open during it.
+    if (loaded_ && (contextStored_ || storeContext()))
         callEvent("OnDisConnected", msg::script::OnDisConnectedError);
     close();
+}
+
+bool ScriptInstance::storeContext()
+{
+    contextStored_ = runProtected(state_, Host::storeContext, this) == 0;
+    return contextStored_;
+}
+
+void ScriptInstance::reclaim()
+{
+    // Lua 5.1 does not collect when an allocation fails: what a failed call left behind is
+    // freed now, so the calls after it (OnDisConnected) have room again.
+    // The protected call needs a little memory itself: the limit is lifted for its duration.
+    const std::size_t limit = memoryLimit_;
+    memoryLimit_ = SIZE_MAX;
+    if (runProtected(state_, [](lua_State* L, void*) { return lua_gc(L, LUA_GCCOLLECT, 0), 0; }, nullptr) != 0)
+        lua_pop(state_, 1);
+    memoryLimit_ = limit;
 }
 
 } // namespace wirelisk::script

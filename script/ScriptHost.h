@@ -110,15 +110,18 @@ private:
     bool shouldInterrupt() noexcept;
     void post(std::int32_t messageId, std::string_view text) noexcept;
     void postPair(int stepText, std::string_view luaMessage) noexcept;
+    bool storeContext();
+    void reclaim();
     void close() noexcept;
 
     ScriptConnection& connection_;
     const std::vector<LuaModule>* modules_;
     lua_State* state_ = nullptr;
     std::size_t memoryUsed_ = 0;
-    const std::size_t memoryLimit_;
+    std::size_t memoryLimit_;
     std::array<bool, 2> oneShot_ {false, false};
     bool loaded_ = false; // the chunk was loaded: OnDisConnected is due at the end
+    bool contextStored_ = false;
     bool interrupted_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
 };

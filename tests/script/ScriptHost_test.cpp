@@ -1,0 +1,406 @@
+// The script host against real Lua states, with a connection that writes down what the script
+// asked of it: the host functions' argument rules and results, and the life of an instance
+// (empty script, load and run failures, the stop hook, the memory limit, module functions).
+#include "commset/MessageIds.h"
+#include "platform/Cp932.h"
+#include "script/ScriptHost.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace wirelisk;
+using namespace wirelisk::script;
+
+namespace {
+
+namespace msg = commset::msg;
+
+std::string hex(ByteSpan bytes)
+{
+    std::string out;
+    char two[3];
+    for (const std::uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        out += two;
+    }
+    return out;
+}
+
+// Every request as one line: "10039:text" (UTF-8), "send:4142", "route1:41", "start0:100",
+// "stop1", "disconnect", "replace:4142".
+class RecordingConnection : public ScriptConnection {
+public:
+    void postMessage(std::int32_t messageId, std::string_view text) override
+    {
+        calls.push_back(std::to_string(messageId) + ":" + platform::cp932ToUtf8(text));
+    }
+    void sendNow(ByteSpan data) override { calls.push_back("send:" + hex(data)); }
+    void routeSend(ByteSpan data, int route) override { calls.push_back("route" + std::to_string(route) + ":" + hex(data)); }
+    void startTimer(int timer, int intervalMs) override
+    {
+        running[timer] = true;
+        calls.push_back("start" + std::to_string(timer) + ":" + std::to_string(intervalMs));
+    }
+    void stopTimer(int timer) override
+    {
+        running[timer] = false;
+        calls.push_back("stop" + std::to_string(timer));
+    }
+    bool timerRunning(int timer) override { return running[timer]; }
+    void requestDisconnect() override { calls.push_back("disconnect"); }
+    Bytes editorData() override { return editor; }
+    void replaceEditorData(ByteSpan data) override
+    {
+        editor.assign(data.begin(), data.end());
+        calls.push_back("replace:" + hex(data));
+    }
+    // The stop is "given" once it has been asked for `stopAtCheck` times (0: never).
+    bool stopRequested() override { return stopAtCheck != 0 && ++checks >= stopAtCheck; }
+
+    std::vector<std::string> calls;
+    bool running[2] = {false, false};
+    Bytes editor {1, 2, 255};
+    long checks = 0;
+    long stopAtCheck = 0;
+};
+
+// show(...) renders results for Logput: numbers as Lua writes them, tables as {a,b}, nothing as "".
+const std::string kPrelude = R"(
+function show(...)
+  local parts = {}
+  for i = 1, select('#', ...) do
+    local v = select(i, ...)
+    if type(v) == 'table' then
+      local t = {}
+      for k = 1, #v do t[k] = tostring(v[k]) end
+      parts[i] = '{' .. table.concat(t, ',') .. '}'
+    else
+      parts[i] = tostring(v)
+    end
+  end
+  return table.concat(parts, ' ')
+end
+)";
+
+Bytes scriptWith(const std::string& onConnectedBody, const std::string& more = "")
+{
+    return toBytes(platform::utf8ToCp932(kPrelude + "function OnConnected()\n" + onConnectedBody + "\nend\n" + more));
+}
+
+struct HostCase {
+    const char* name;
+    const char* code; // the body of OnConnected; %D stands for a scratch folder
+    std::vector<std::string> calls;
+};
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const std::string kParamError1 = "10041:ﾊﾟﾗﾒｰﾀｴﾗｰ [1]";
+const std::string kSendDataError = "10041:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (SendData)";
+
+} // namespace
+
+TEST(ScriptHost, HostFunctionsFollowTheirArgumentRules)
+{
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "wirelisk_script_host";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+
+    const HostCase cases[] = {
+        // Logput
+        {"Logput number text", "Logput(1, 3.5)", {"10039:3.5"}},
+        {"Logput one argument", "Logput(1)", {kParamError1}},
+        {"Logput level not a number", "Logput('a', 'b')", {"10041:ﾊﾟﾗﾒｰﾀｴﾗｰ [2]"}},
+        {"Logput text a table", "Logput(1, {})", {"10041:ﾊﾟﾗﾒｰﾀｴﾗｰ [3]"}},
+        {"Logput other level warns", "Logput(7, 'x')", {"10041:x"}},
+        {"Logput level truncated", "Logput(2.9, 'n')", {"10040:n"}},
+        {"Logput numeric string level", "Logput('1', 'y')", {"10039:y"}},
+        {"Logput text cut at NUL", "Logput(1, 'a\\0b')", {"10039:a"}},
+        // SendData
+        {"SendData empty table", "SendData({})", {}},
+        {"SendData empty string", "SendData('')", {}},
+        {"SendData stops at a non-number", "SendData({65, 66, 'x', 67})", {"send:4142"}},
+        {"SendData low 8 bits, truncated", "SendData({'12', 256, 300, -1, 65.9})", {"send:0C002CFF41"}},
+        {"SendData string cut at NUL", "SendData('AB\\0CD')", {"send:4142"}},
+        {"SendData number as text", "SendData(12)", {"send:3132"}},
+        {"SendData route 5 is route 0", "SendData('A', 5)", {"send:41"}},
+        {"SendData route not a number", "SendData('A', 'x')", {"send:41"}},
+        {"SendData route 1", "SendData('A', 1)", {"route1:41"}},
+        {"SendData route 2 truncated", "SendData({1}, 2.7)", {"route2:01"}},
+        {"SendData signed table round trip", "SendData(StringToTable('\\130\\160'))", {"send:82A0"}},
+        {"SendData no argument", "SendData()", {kSendDataError}},
+        {"SendData three arguments", "SendData('a', 0, 0)", {kSendDataError}},
+        {"SendData data neither table nor string", "SendData(true)", {kSendDataError}},
+        // SetTimer and KillTimer
+        {"SetTimer interval alone is timer 0", "Logput(1, show(SetTimer(100)))", {"start0:100", "10039:0"}},
+        {"SetTimer keeps a running timer", "SetTimer(0, 1000) Logput(1, show(SetTimer(0, 50)))", {"start0:1000", "10039:0"}},
+        {"SetTimer other id is timer 1", "SetTimer(7, 100)", {"start1:100"}},
+        {"SetTimer no argument", "Logput(1, show(SetTimer()))", {"10039:1"}},
+        {"SetTimer four arguments", "Logput(1, show(SetTimer(1, 2, 3, 4)))", {"10039:1"}},
+        {"SetTimer not a number", "Logput(1, show(SetTimer(0, 'a')))", {"10039:2"}},
+        {"SetTimer zero interval", "Logput(1, show(SetTimer(0, 0)))", {"10039:2"}},
+        {"SetTimer negative interval", "Logput(1, show(SetTimer(-5)))", {"10039:2"}},
+        {"KillTimer without id stops timer 0", "SetTimer(5) Logput(1, show(KillTimer()))", {"start0:5", "stop0", "10039:0"}},
+        {"KillTimer other id stops timer 1", "SetTimer(1, 5) Logput(1, show(KillTimer(3)))", {"start1:5", "stop1", "10039:0"}},
+        {"KillTimer of a stopped timer", "Logput(1, show(KillTimer(1)))", {"10039:0"}},
+        {"KillTimer two arguments", "Logput(1, show(KillTimer(0, 1)))", {"10039:1"}},
+        {"KillTimer not a number", "Logput(1, show(KillTimer({})))", {"10039:2"}},
+        // Disconnect, GetEditorData, SetEditorData
+        {"Disconnect ignores its arguments", "Disconnect(1, 2)", {"disconnect"}},
+        {"GetEditorData", "Logput(1, show(GetEditorData()))", {"10039:{1,2,255}"}},
+        {"GetEditorData with an argument", "Logput(1, show(GetEditorData(0)))", {"10039:1"}},
+        {"SetEditorData table", "Logput(1, show(SetEditorData({65, 66})))", {"replace:4142", "10039:0"}},
+        {"SetEditorData empty string", "Logput(1, show(SetEditorData('')))", {"replace:", "10039:0"}},
+        {"SetEditorData no argument", "Logput(1, show(SetEditorData()))", {"10039:1"}},
+        {"SetEditorData not data", "Logput(1, show(SetEditorData(true)))", {"10039:2"}},
+        // Bit functions
+        {"BitOr low bits", "Logput(1, show(BitOr(0x1F0, 0x0F)))", {"10039:255"}},
+        {"BitOr ignores a third", "Logput(1, show(BitOr(1, 2, 3)))", {"10039:3"}},
+        {"BitOr one argument", "Logput(1, show(BitOr(1)))", {"10039:"}},
+        {"BitOr not a number", "Logput(1, show(BitOr(1, {})))", {"10039:"}},
+        {"BitAnd three arguments", "Logput(1, show(BitAnd(3, 1, 0)))", {"10039:"}},
+        {"BitAnd negative", "Logput(1, show(BitAnd(-1, 0x80)))", {"10039:128"}},
+        {"BitAnd truncated", "Logput(1, show(BitAnd(3.9, 1)))", {"10039:1"}},
+        {"BitOff", "Logput(1, show(BitOff(0xFF, 0x0F)))", {"10039:240"}},
+        // StringToTable and TableCat
+        {"StringToTable signed", "Logput(1, show(StringToTable('\\130\\160')))", {"10039:{-126,-96}"}},
+        {"StringToTable cut at NUL", "Logput(1, show(StringToTable('a\\0b')))", {"10039:{97}"}},
+        {"StringToTable number", "Logput(1, show(StringToTable(12)))", {"10039:{49,50}"}},
+        {"StringToTable no argument", "Logput(1, show(StringToTable()))", {"10039:1"}},
+        {"StringToTable not a string", "Logput(1, show(StringToTable({})))", {"10039:2"}},
+        {"TableCat", "Logput(1, show(TableCat({1, 2}, {300})))", {"10039:{1,2,44}"}},
+        {"TableCat second not a table", "Logput(1, show(TableCat({1, 2}, 'x')))", {"10039:3"}},
+        {"TableCat first not a table", "Logput(1, show(TableCat('x', {})))", {"10039:2"}},
+        {"TableCat one argument", "Logput(1, show(TableCat({})))", {"10039:1"}},
+        // FileRead and FileWrite
+        {"FileRead missing file", "Logput(1, show(FileRead('%D/missing')))", {"10039:3"}},
+        {"FileWrite then FileRead", "Logput(1, show(FileWrite({1, 2, 300}, '%D/f'))) Logput(1, show(FileRead('%D/f')))",
+            {"10039:0", "10039:{1,2,44}"}},
+        {"FileWrite empty, FileRead of it", "Logput(1, show(FileWrite('', '%D/e'))) Logput(1, show(FileRead('%D/e')))",
+            {"10039:0", "10039:4"}},
+        {"FileRead of a folder", "Logput(1, show(FileRead('%D')))", {"10039:4"}},
+        {"FileRead no argument", "Logput(1, show(FileRead()))", {"10039:1"}},
+        {"FileRead name not a string", "Logput(1, show(FileRead({})))", {"10039:2"}},
+        {"FileWrite one argument", "Logput(1, show(FileWrite('a')))", {"10039:1"}},
+        {"FileWrite name not a string", "Logput(1, show(FileWrite('a', {})))", {"10039:2"}},
+        {"FileWrite data not data", "Logput(1, show(FileWrite(true, '%D/x')))", {"10039:3"}},
+        {"FileWrite into a missing folder", "Logput(1, show(FileWrite('a', '%D/no/such')))", {"10039:4"}},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingConnection connection;
+        ScriptInstance instance(connection);
+        const std::string code = replaceAll(c.code, "%D", dir.string());
+        ASSERT_EQ(instance.start(scriptWith(code)), ScriptInstance::Start::Running) << ::testing::PrintToString(connection.calls);
+        EXPECT_EQ(connection.calls, c.calls);
+        instance.finish();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ScriptHost, EventsGetTheirArgumentsAndOneShotTimersStopBeforeOnTimer)
+{
+    RecordingConnection connection;
+    ScriptInstance instance(connection);
+    const std::string more = "function OnReceive(t) Logput(1, 'recv ' .. show(t)) end\n"
+                             "function OnTimer(id) Logput(1, 'timer ' .. id) end\n"
+                             "function OnSendPush() Logput(2, 'push') end\n";
+    ASSERT_EQ(instance.start(scriptWith("SetTimer(1, 100, 1) SetTimer(0, 50)", more)), ScriptInstance::Start::Running);
+    EXPECT_TRUE(instance.oneShot(1));
+    EXPECT_FALSE(instance.oneShot(0));
+    EXPECT_EQ(instance.receive(Bytes {0, 255, 65}), ScriptInstance::Call::Done);
+    EXPECT_EQ(instance.receive(Bytes {}), ScriptInstance::Call::Done);
+    EXPECT_EQ(instance.timer(1), ScriptInstance::Call::Done);
+    EXPECT_EQ(instance.timer(0), ScriptInstance::Call::Done);
+    EXPECT_EQ(instance.sendPush(), ScriptInstance::Call::Done);
+    EXPECT_FALSE(instance.oneShot(1));
+    const std::vector<std::string> expected {"start1:100", "start0:50", "10039:recv {0,255,65}", "10039:recv {}", "stop1",
+        "10039:timer 1", "10039:timer 0", "10040:push"};
+    EXPECT_EQ(connection.calls, expected);
+    instance.finish();
+}
+
+TEST(ScriptHost, EmptyScriptEndsWithOneNoticeAndNoEvent)
+{
+    RecordingConnection connection;
+    ScriptInstance instance(connection);
+    EXPECT_EQ(instance.start(Bytes {}), ScriptInstance::Start::Ended);
+    instance.finish();
+    EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:ｽｸﾘﾌﾟﾄﾃﾞｰﾀ無し"}));
+}
+
+struct LifeCase {
+    const char* name;
+    const char* script;
+    ScriptInstance::Start start;
+    const char* stepText; // the first record of the pair (UTF-8)
+    const char* detail;   // a part of Lua's message
+    bool disconnectedCalled;
+};
+
+// Every script here defines OnDisConnected to log "bye", so whether it ran shows.
+TEST(ScriptHost, FailuresPostTheErrorPairAndCallOnDisConnectedOnlyAfterLoading)
+{
+    const LifeCase cases[] = {
+        {"syntax error", "function OnDisConnected() Logput(1, 'bye') end\nfunction OnConnected(", ScriptInstance::Start::Ended,
+            "ｽｸﾘﾌﾟﾄﾛｰﾄﾞｴﾗｰ", "[string \"?\"]:2:", false},
+        {"missing OnConnected", "function OnDisConnected() Logput(1, 'bye') end", ScriptInstance::Start::Failed,
+            "ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnConnected)", "attempt to call a nil value", true},
+        {"error in the chunk", "function OnDisConnected() Logput(1, 'bye') end\nerror('boom')", ScriptInstance::Start::Failed,
+            "ｽｸﾘﾌﾟﾄ認識ｴﾗｰ", "boom", true},
+        {"host call at the top level", "function OnDisConnected() Logput(1, 'bye') end\nSendData('x')",
+            ScriptInstance::Start::Failed, "ｽｸﾘﾌﾟﾄ認識ｴﾗｰ", "not ready", true},
+        {"error object not a string", "function OnDisConnected() Logput(1, 'bye') end\nfunction OnConnected() error({}) end",
+            ScriptInstance::Start::Failed, "ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnConnected)", "(error object is a table value)", true},
+    };
+    for (const LifeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingConnection connection;
+        ScriptInstance instance(connection);
+        EXPECT_EQ(instance.start(toBytes(c.script)), c.start);
+        instance.finish();
+        ASSERT_EQ(connection.calls.size(), c.disconnectedCalled ? 3u : 2u) << ::testing::PrintToString(connection.calls);
+        EXPECT_EQ(connection.calls[0], std::string("10041:") + c.stepText);
+        EXPECT_EQ(connection.calls[1].rfind("10042:", 0), 0u);
+        EXPECT_NE(connection.calls[1].find(c.detail), std::string::npos) << connection.calls[1];
+        if (c.disconnectedCalled) {
+            EXPECT_EQ(connection.calls[2], "10039:bye");
+        }
+    }
+}
+
+TEST(ScriptHost, EventFailuresNameTheirEvent)
+{
+    const struct {
+        const char* event;
+        const char* text;
+    } cases[] = {
+        {"OnSendPush", "ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnSendPush)"},
+        {"OnTimer", "ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnTimer))"},
+        {"OnReceive", "ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnReceive))"},
+        {"OnDisConnected", "ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnDisConnected)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        RecordingConnection connection;
+        ScriptInstance instance(connection);
+        // The event function is missing: calling nil fails like any runtime error.
+        ASSERT_EQ(instance.start(toBytes("function OnConnected() end")), ScriptInstance::Start::Running);
+        const std::string event = c.event;
+        ScriptInstance::Call call = ScriptInstance::Call::Failed;
+        if (event == "OnSendPush")
+            call = instance.sendPush();
+        else if (event == "OnTimer")
+            call = instance.timer(0);
+        else if (event == "OnReceive")
+            call = instance.receive(Bytes {1});
+        if (event != "OnDisConnected") {
+            EXPECT_EQ(call, ScriptInstance::Call::Failed);
+        }
+        instance.finish();
+        ASSERT_GE(connection.calls.size(), 2u);
+        EXPECT_EQ(connection.calls[0], std::string("10041:") + c.text);
+        EXPECT_EQ(connection.calls[1], "10042:attempt to call a nil value");
+    }
+}
+
+// An endless loop ends once the port is stopped, even when the script catches errors itself;
+// OnDisConnected still runs afterwards.
+TEST(ScriptHost, StopEndsAnEndlessLoop)
+{
+    const char* loops[] = {
+        "function OnSendPush() while true do end end",
+        "function OnSendPush() while true do pcall(function() while true do end end) end end",
+        "function OnSendPush() local co = coroutine.wrap(function() while true do end end) co() end",
+    };
+    for (const char* loop : loops) {
+        SCOPED_TRACE(loop);
+        RecordingConnection connection;
+        ScriptInstance instance(connection);
+        const std::string script = std::string("function OnConnected() end\nfunction OnDisConnected() Logput(1, 'bye') end\n") + loop;
+        ASSERT_EQ(instance.start(toBytes(script)), ScriptInstance::Start::Running);
+        connection.stopAtCheck = connection.checks + 50;
+        EXPECT_EQ(instance.sendPush(), ScriptInstance::Call::Stopped);
+        instance.finish();
+        // The stop is the port's end, not a script failure: no pair.
+        EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:bye"}));
+    }
+}
+
+TEST(ScriptHost, EndlessOnDisConnectedAfterTheStopIsCutAfterItsGrace)
+{
+    RecordingConnection connection;
+    ScriptInstance instance(connection);
+    ASSERT_EQ(instance.start(toBytes("function OnConnected() end\nfunction OnDisConnected() while true do end end")),
+        ScriptInstance::Start::Running);
+    connection.stopAtCheck = connection.checks + 1;
+    const auto begin = std::chrono::steady_clock::now();
+    instance.finish();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60));
+    ASSERT_EQ(connection.calls.size(), 2u);
+    EXPECT_EQ(connection.calls[0], "10041:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnDisConnected)");
+}
+
+TEST(ScriptHost, MemoryHungryScriptFailsWithLuasMemoryError)
+{
+    RecordingConnection connection;
+    ScriptInstance instance(connection, nullptr, std::size_t {16} << 20);
+    const char* script = "function OnConnected() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 100) .. i end end\n"
+                         "function OnDisConnected() Logput(1, 'bye') end";
+    EXPECT_EQ(instance.start(toBytes(script)), ScriptInstance::Start::Failed);
+    instance.finish();
+    const std::vector<std::string> expected {"10041:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnConnected)", "10042:not enough memory", "10039:bye"};
+    EXPECT_EQ(connection.calls, expected);
+}
+
+namespace {
+
+int twice(lua_State* L)
+{
+    lua_pushnumber(L, lua_tonumber(L, 1) * 2);
+    return 1;
+}
+
+int ninetyNine(lua_State* L)
+{
+    lua_pushnumber(L, 99);
+    return 1;
+}
+
+} // namespace
+
+TEST(ScriptHost, ModuleFunctionsAreRegisteredAfterTheHostsAndUnresolvedOnesSkipped)
+{
+    const std::vector<LuaModule> modules {
+        {"first.so", {{"Twice", twice}, {"Missing", nullptr}}},
+        {"second.so", {{"BitOr", ninetyNine}}},
+    };
+    RecordingConnection connection;
+    ScriptInstance instance(connection, &modules);
+    ASSERT_EQ(instance.start(scriptWith("Logput(1, show(Twice(4), BitOr(1, 2), Missing))")), ScriptInstance::Start::Running);
+    EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:8 99 nil"}));
+    instance.finish();
+}
+
+TEST(ScriptHost, PureFunctionsWorkAtTheTopLevel)
+{
+    RecordingConnection connection;
+    ScriptInstance instance(connection);
+    ASSERT_EQ(instance.start(toBytes("X = BitOr(1, 2)\nfunction OnConnected() Logput(1, X) end")), ScriptInstance::Start::Running);
+    EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:3"}));
+    instance.finish();
+}
