@@ -2,6 +2,7 @@
 
 #include "commset/MessageIds.h"
 #include "engine/PlainDriver.h"
+#include "engine/ScriptDriver.h"
 #include "platform/FaultInjection.h"
 
 #include <cerrno>
@@ -15,20 +16,19 @@ namespace {
 
 using platform::Event;
 
-// Extension libraries and scripts drive a connection through drivers of their own, which this
-// build does not carry yet: such a connection is refused with a message rather than run without
-// them.
+// Extension libraries drive a connection through a driver of their own, which this build does
+// not carry yet: such a connection is refused with a message rather than run without it. The
+// extension takes precedence over a script.
 std::unique_ptr<ConnectionDriver> makeDriver(EngineEnvironment& env, std::int32_t port, std::int32_t subPort)
 {
     const commset::PortSettings& settings = env.settings(port);
-    if (!settings.extensionOn && !settings.scriptOn)
-        return std::make_unique<PlainDriver>();
-    EngineReporter reporter(env, port, subPort);
-    if (settings.extensionOn)
-        reporter.message(msg::engine::DllLoadError);
-    else
-        reporter.messageWithText(msg::engine::ScriptErrorDetail, "script control is not available in this build");
-    return nullptr;
+    if (settings.extensionOn) {
+        EngineReporter(env, port, subPort).message(msg::engine::DllLoadError);
+        return nullptr;
+    }
+    if (settings.scriptOn)
+        return std::make_unique<ScriptDriver>(env, port);
+    return std::make_unique<PlainDriver>();
 }
 
 } // namespace

@@ -85,6 +85,8 @@ public:
     bool sendQueue(bool endAfterOne);
     // Ends the loop as the user's stop does (the driver's own disconnect request).
     bool endAsStopped();
+    // Whether the run's stop event is set (the user stopped the port), without waiting.
+    bool stopRequested() const { return stop_ && stop_->isSet(); }
 
 private:
     bool openEvents();

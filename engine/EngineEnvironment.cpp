@@ -36,6 +36,19 @@ std::string EngineEnvironment::comName(int port) const
     return portEventName(processId, "Com", ports[static_cast<std::size_t>(port)].engineIndex.load());
 }
 
+Bytes EngineEnvironment::scriptText(int port) const
+{
+    std::lock_guard lock(scriptTextMutex_);
+    return settings(port).scriptText;
+}
+
+void EngineEnvironment::replaceScriptText(commset::CommSet& owner, int port, Bytes text)
+{
+    // `owner` is the writable face of `set`: the same object, which engine threads read.
+    std::lock_guard lock(scriptTextMutex_);
+    owner.ports[static_cast<std::size_t>(port)].scriptText = std::move(text);
+}
+
 Bytes EngineEnvironment::sendDataWithRandom(int port)
 {
     Bytes data = sendData.sendDataCopy();

@@ -10,14 +10,17 @@
 #include "engine/ThreadCounter.h"
 #include "platform/EventRegistry.h"
 #include "platform/SerialDevice.h"
+#include "script/LuaModules.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wirelisk::engine {
 
@@ -52,7 +55,17 @@ public:
     // Makes the device a serial engine opens: the system's, or a scripted one in tests.
     std::function<std::unique_ptr<platform::SerialDevice>()> makeSerialDevice = platform::makeSystemSerialDevice;
 
+    // The Lua extension modules whose functions every script gets; null for none. Set before any
+    // port starts; read-only afterwards.
+    const std::vector<script::LuaModule>* luaModules = nullptr;
+
     const commset::PortSettings& settings(int port) const { return set.ports[static_cast<std::size_t>(port)]; }
+
+    // The port's script (scriptText), as a script instance takes it when its connection starts.
+    // The user-interface thread changes a port's scriptText while ports run only through
+    // replaceScriptText, on the set this environment reads.
+    Bytes scriptText(int port) const;
+    void replaceScriptText(commset::CommSet& owner, int port, Bytes text);
     PortControl& control(int port) { return ports[static_cast<std::size_t>(port)]; }
 
     // Event names: "%08X%08XWireliskThreadStop%04d" with 0, the process id and the engine index.
@@ -67,6 +80,9 @@ public:
     // not reply (reply off, or an extension or script drives it); else the send data, the block
     // itself or as many fill bytes, per `replyKind`.
     std::optional<Bytes> replyData(int port, ByteSpan received);
+
+private:
+    mutable std::mutex scriptTextMutex_;
 };
 
 std::string connectionSendEventName(const std::string& sendName, std::int32_t subPort); // "%s_AT%04d"

@@ -117,6 +117,12 @@ void HeadlessSession::logRecordArrived(log::LogRecord&& record)
         onRecord_(store_.records().back(), store_);
 }
 
+// Without an editor there is nothing to undo: the shared send data is simply replaced.
+void HeadlessSession::sendDataReplaceRequested(const Bytes& data)
+{
+    sendData_.replace(data);
+}
+
 void HeadlessSession::portStatusChanged(int port)
 {
     if (onStatus_)

@@ -53,6 +53,7 @@ private:
     void logRecordArrived(log::LogRecord&& record) override;
     void portStatusChanged(int port) override;
     void connectionsChanged() override {}
+    void sendDataReplaceRequested(const Bytes& data) override;
 
     commset::CommSet set_;
     SharedSendData sendData_;

@@ -230,6 +230,12 @@ void PortController::handle(RouteSendReport& report)
     routeSend(report.request);
 }
 
+void PortController::handle(EditorReplaceReport& report)
+{
+    if (observer_)
+        observer_->sendDataReplaceRequested(report.data);
+}
+
 void PortController::handle(ComControlReport& report)
 {
     if (report.port < 0 || report.port >= kPortCount)

@@ -32,6 +32,8 @@ public:
     virtual void connectionsChanged() = 0;
     // The port's COM control state changed (comControl()).
     virtual void comControlChanged(int) {}
+    // A script replaces the send data editor's contents (an undoable edit where there is an editor).
+    virtual void sendDataReplaceRequested(const Bytes&) {}
 };
 
 class PortController {
@@ -103,6 +105,7 @@ private:
     void handle(ConnectionClosedReport& report);
     void handle(RouteSendReport& report);
     void handle(ComControlReport& report);
+    void handle(EditorReplaceReport& report);
     void queueComRequest(int port, std::int32_t request);
     void onStatus(const StatusReport& report);
     bool retryConfigured(int port) const;

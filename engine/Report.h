@@ -49,8 +49,14 @@ struct ComControlReport {
     std::int32_t* request = nullptr;
 };
 
+// A script's replacement of the send data editor's contents, made as one undoable edit. A
+// synchronous call, so the script reads the new contents back at once.
+struct EditorReplaceReport {
+    Bytes data;
+};
+
 using Report = std::variant<StatusReport, LogReport, ConnectionOpenedReport, ConnectionClosedReport, RouteSendReport,
-    ComControlReport>;
+    ComControlReport, EditorReplaceReport>;
 
 // Bytes a queued report holds beyond its fixed part, for the pipeline's bound.
 std::size_t reportDataSize(const Report& report);

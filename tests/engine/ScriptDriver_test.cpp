@@ -1,0 +1,249 @@
+// Script-controlled ports over real loopback sockets and a pseudo-terminal: the script answers
+// receptions, its timers, Disconnect, the per-port send event that wakes one connection, routes
+// to the other port, and a stop that ends a script caught in an endless loop.
+#include "EngineHarness.h"
+#include "LoopbackPeer.h"
+
+#include "commset/MessageIds.h"
+#include "platform/SerialPortMap.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace wirelisk;
+using namespace wirelisk::test;
+
+namespace {
+
+namespace msg = commset::msg;
+
+// The harness with the user-interface side of SetEditorData: the send data is replaced.
+class ScriptHarness : public EngineHarness {
+public:
+    using EngineHarness::EngineHarness;
+    void sendDataReplaceRequested(const Bytes& data) override { sendData.replace(data); }
+};
+
+void useScript(commset::PortSettings& p, const std::string& script)
+{
+    p.scriptOn = 1;
+    p.scriptText = toBytes(script);
+}
+
+// Message texts a port's records carry (without the terminating NUL), in order.
+std::vector<std::string> textsOf(EngineHarness& h, int port, int messageId)
+{
+    std::vector<std::string> texts;
+    for (const auto& r : h.recordsOf(port, log::Message))
+        if (r.messageId == messageId && !r.data.empty())
+            texts.push_back(toText(ByteSpan(r.data).first(r.data.size() - 1)));
+    return texts;
+}
+
+// A script-controlled TCP client on Port1, connected to a listener of the test.
+struct ScriptClient {
+    explicit ScriptClient(const std::string& script)
+        : listener(peerListen())
+        , h([&] {
+            commset::CommSet set;
+            useTcpClient(set.ports[0], listener.localPort());
+            useScript(set.ports[0], script);
+            return set;
+        }())
+    {
+        h.start(0);
+        peer = peerAccept(listener);
+        EXPECT_TRUE(peer.valid());
+    }
+
+    PeerSocket listener;
+    ScriptHarness h;
+    PeerSocket peer;
+};
+
+const std::string kBye = "function OnDisConnected() Logput(1, 'bye') end\n";
+
+} // namespace
+
+TEST(ScriptDriver, OnReceiveEchoesThroughSendData)
+{
+    ScriptClient c("function OnConnected() end\nfunction OnReceive(t) SendData(t) end\n" + kBye);
+    ASSERT_TRUE(c.peer.sendAll(toBytes("hello")));
+    EXPECT_EQ(c.peer.readExactly(5), toBytes("hello"));
+    ASSERT_TRUE(c.h.waitForRecords(0, log::Send, 1));
+    EXPECT_EQ(c.h.joined(0, log::Recv), toBytes("hello"));
+    EXPECT_EQ(c.h.joined(0, log::Send), toBytes("hello"));
+    c.h.stop(0);
+    ASSERT_TRUE(c.h.waitForEnded(0));
+    // The user's stop, then OnDisConnected while the socket is still open.
+    const auto ids = c.h.messages(0);
+    const auto stopped = std::find(ids.begin(), ids.end(), msg::engine::SocketStopped);
+    ASSERT_NE(stopped, ids.end());
+    EXPECT_NE(std::find(stopped, ids.end(), msg::engine::ScriptInfo), ids.end());
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {"bye"}));
+}
+
+TEST(ScriptDriver, EditorDataIsReadAndReplacedByTheScript)
+{
+    ScriptClient c("function OnConnected() SetEditorData('new') SendData(GetEditorData()) end\n");
+    EXPECT_EQ(c.peer.readExactly(3), toBytes("new"));
+    EXPECT_EQ(c.h.sendData.sendDataCopy(), toBytes("new"));
+}
+
+TEST(ScriptDriver, MissingOnTimerEndsTheConnectionAtTheFirstTick)
+{
+    ScriptClient c("function OnConnected() SetTimer(0, 20) end\n" + kBye);
+    EXPECT_TRUE(c.peer.waitEndOfStream());
+    ASSERT_TRUE(c.h.waitForEnded(0));
+    const auto warnings = textsOf(c.h, 0, msg::engine::ScriptWarning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], platform::utf8ToCp932("ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnTimer))"));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptErrorDetail), (std::vector<std::string> {"attempt to call a nil value"}));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {"bye"}));
+}
+
+TEST(ScriptDriver, DisconnectInOnConnectedEndsAsStoppedAndOnDisConnectedRuns)
+{
+    ScriptClient c("function OnConnected() Disconnect() Logput(1, 'after') end\n" + kBye);
+    EXPECT_TRUE(c.peer.waitEndOfStream());
+    ASSERT_TRUE(c.h.waitForEnded(0));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {"after", "bye"}));
+    const auto ids = c.h.messages(0);
+    const auto stopped = std::find(ids.begin(), ids.end(), msg::engine::SocketStopped);
+    ASSERT_NE(stopped, ids.end());
+    EXPECT_EQ(std::count(stopped, ids.end(), msg::engine::ScriptInfo), 1); // bye, after the interruption
+}
+
+TEST(ScriptDriver, EmptyScriptEndsTheConnectionWithOneNotice)
+{
+    ScriptClient c("");
+    EXPECT_TRUE(c.peer.waitEndOfStream());
+    ASSERT_TRUE(c.h.waitForEnded(0));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {platform::utf8ToCp932("ｽｸﾘﾌﾟﾄﾃﾞｰﾀ無し")}));
+}
+
+// Each client has its own instance; the port's send event wakes one of them per command.
+TEST(ScriptDriver, OneSendCommandRunsOnSendPushInExactlyOneServerConnection)
+{
+    const std::uint16_t serverPort = freeTcpPort();
+    commset::CommSet set;
+    useTcpServer(set.ports[0], serverPort);
+    useScript(set.ports[0], "function OnConnected() end\nfunction OnSendPush() SendData('P') end\n");
+    ScriptHarness h(set);
+    h.start(0);
+    ASSERT_TRUE(h.waitForStatusText(0, "接続受付中 [0000]"));
+    std::vector<PeerSocket> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(peerConnect(serverPort));
+        ASSERT_TRUE(clients.back().valid());
+        ASSERT_TRUE(h.waitForConnections(0, static_cast<std::size_t>(i + 1)));
+    }
+    for (int round = 1; round <= 2; ++round) {
+        h.send(0);
+        ASSERT_TRUE(h.waitForRecords(0, log::Send, static_cast<std::size_t>(round)));
+    }
+    std::size_t total = 0;
+    for (const PeerSocket& client : clients)
+        total += client.readFor(300ms).size();
+    EXPECT_EQ(total, 2u);
+    EXPECT_EQ(h.recordsOf(0, log::Send).size(), 2u);
+}
+
+TEST(ScriptDriver, RoutesReachTheOtherPortsAndTheOwnPortsConnections)
+{
+    PeerSocket listenerA = peerListen();
+    PeerSocket listenerB = peerListen();
+    commset::CommSet set;
+    useTcpClient(set.ports[0], listenerA.localPort());
+    useScript(set.ports[0], "function OnConnected() end\nfunction OnReceive(t) SendData(t, 2) SendData({0x21}, 1) end\n");
+    useTcpClient(set.ports[1], listenerB.localPort());
+    ScriptHarness h(set);
+    h.start(1);
+    PeerSocket b = peerAccept(listenerB);
+    ASSERT_TRUE(b.valid());
+    ASSERT_TRUE(h.waitForConnections(1, 1));
+    h.start(0);
+    PeerSocket a = peerAccept(listenerA);
+    ASSERT_TRUE(a.valid());
+    ASSERT_TRUE(h.waitForConnections(0, 1));
+
+    ASSERT_TRUE(a.sendAll(toBytes("xy")));
+    EXPECT_EQ(b.readExactly(2), toBytes("xy"));
+    EXPECT_EQ(a.readExactly(1), toBytes("!"));
+    // Routed data is logged by the connections that send it.
+    ASSERT_TRUE(h.waitForRecords(1, log::Send, 1));
+    EXPECT_EQ(h.joined(1, log::Send), toBytes("xy"));
+}
+
+TEST(ScriptDriver, UdpPortAnswersItsDestination)
+{
+    PeerSocket peer = peerUdp();
+    const std::uint16_t bindPort = freeUdpPort();
+    commset::CommSet set;
+    useUdp(set.ports[0], bindPort, peer.localPort());
+    useScript(set.ports[0], "function OnConnected() SendData('hi') end\nfunction OnReceive(t) SendData(TableCat(t, {33})) end\n");
+    ScriptHarness h(set);
+    h.start(0);
+    Bytes datagram;
+    ASSERT_TRUE(peer.receiveDatagram(datagram));
+    EXPECT_EQ(datagram, toBytes("hi"));
+    ASSERT_TRUE(peer.sendTo(bindPort, toBytes("ab")));
+    ASSERT_TRUE(peer.receiveDatagram(datagram));
+    EXPECT_EQ(datagram, toBytes("ab!"));
+}
+
+TEST(ScriptDriver, StopEndsAScriptInAnEndlessLoop)
+{
+    ScriptClient c("function OnConnected() while true do end end\n" + kBye);
+    ASSERT_TRUE(c.h.waitForConnections(0, 1));
+    c.h.stop(0);
+    ASSERT_TRUE(c.h.waitForEnded(0, 1, 30s));
+    EXPECT_EQ(c.h.count(0, msg::engine::SocketStopped), 1);
+    EXPECT_EQ(c.h.count(0, msg::engine::ScriptWarning), 0);
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {"bye"}));
+}
+
+TEST(ScriptDriver, ComPortRunsItsScript)
+{
+    int peerFd = -1;
+    int deviceFd = -1;
+    char name[256] = {};
+    ASSERT_EQ(::openpty(&peerFd, &deviceFd, name, nullptr, nullptr), 0) << "no pseudo-terminal available";
+    termios raw {};
+    ::tcgetattr(deviceFd, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(deviceFd, TCSANOW, &raw);
+    {
+        commset::CommSet set;
+        commset::PortSettings& p = set.ports[0];
+        p.usePort = 1;
+        p.commType = commset::Com;
+        p.comPortIndex = 0;
+        p.comBaudRate = 115200;
+        useScript(p, "function OnConnected() end\nfunction OnReceive(t) SendData(TableCat({62}, t)) end\n");
+        ScriptHarness h(set);
+        h.onUi([&] { h.controller->setSerialPortMap(platform::SerialPortMap(std::vector<std::string> {name})); });
+        h.start(0);
+        ASSERT_TRUE(h.waitForConnections(0, 1));
+        ASSERT_EQ(::write(peerFd, "ok", 2), 2);
+        Bytes got;
+        for (int round = 0; round < 500 && got.size() < 3; ++round) {
+            pollfd item {peerFd, POLLIN, 0};
+            if (::poll(&item, 1, 10) > 0) {
+                std::uint8_t chunk[64];
+                const ssize_t n = ::read(peerFd, chunk, sizeof chunk);
+                if (n > 0)
+                    got.insert(got.end(), chunk, chunk + n);
+            }
+        }
+        EXPECT_EQ(got, toBytes(">ok"));
+        h.stop(0);
+        EXPECT_TRUE(h.waitForEnded(0));
+        EXPECT_EQ(h.count(0, msg::serial::Stopped), 1);
+    }
+    ::close(peerFd);
+    ::close(deviceFd);
+}
