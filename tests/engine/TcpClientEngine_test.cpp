@@ -479,8 +479,9 @@ class TcpClientControlModes : public testing::TestWithParam<ControlCase> {};
 
 } // namespace
 
-// Guards the modes this build does not carry: an extension or script connection is refused
-// with its message and closed; the run ends normally.
+// Guards the ends of a connection that never reaches its loop: an extension connection (not
+// carried by this build) is refused with its message, a script connection without a script
+// ends with its notice; either is closed and the run ends normally.
 TEST_P(TcpClientControlModes, ConnectionIsRefusedWithAMessage)
 {
     PeerSocket listener = peerListen();
@@ -497,5 +498,5 @@ TEST_P(TcpClientControlModes, ConnectionIsRefusedWithAMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TcpClientControlModes,
-    testing::Values(ControlCase {"Extension", true, 10030}, ControlCase {"Script", false, 10042}),
+    testing::Values(ControlCase {"Extension", true, 10030}, ControlCase {"Script", false, 10039}),
     [](const testing::TestParamInfo<ControlCase>& param) { return std::string(param.param.name); });
