@@ -116,6 +116,17 @@ if(NOT out MATCHES "The system cannot find the file specified.")
   message(FATAL_ERROR "errors 2 printed: ${out}")
 endif()
 
+# A script with a syntax error: the load error pair, then status 3. The port is UDP on 127.0.0.1,
+# so the script starts without a peer.
+file(WRITE ${WORK}/bad.lua "function OnConnected(\n")
+run(TRUE set new ${WORK}/script.wkx port1.commType=Udp port1.udpBindMode=BindAddress port1.udpBindAddr=127.0.0.1 port1.udpBindPort=0
+    port1.scriptOn=1 port1.scriptText=@${WORK}/bad.lua port2.usePort=false)
+execute_process(COMMAND ${CLI} run ${WORK}/script.wkx --duration 2
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 3 OR NOT out MATCHES "ｽｸﾘﾌﾟﾄ 警告 \\(ｽｸﾘﾌﾟﾄﾛｰﾄﾞｴﾗｰ\\).*ｽｸﾘﾌﾟﾄ ｴﾗｰ詳細")
+  message(FATAL_ERROR "a script that does not load should end with status 3 (got ${rc}): ${out}${err}")
+endif()
+
 run(TRUE errors 10048)
 if(NOT out MATCHES "WSAEADDRINUSE \\(10048\\)\nAddress already in use")
   message(FATAL_ERROR "errors 10048 printed: ${out}")
