@@ -10,6 +10,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cmath>
