@@ -7,6 +7,7 @@
 #include "platform/LocalTime.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
@@ -72,10 +73,20 @@ commset::CommSet serverSet(std::uint16_t port)
     return set;
 }
 
+// A port under script control runs `script` instead of the automatic actions (nullptr: plain).
+void useScript(commset::PortSettings& p, const char* script)
+{
+    if (!script)
+        return;
+    p.scriptOn = 1;
+    p.scriptText.assign(script, script + std::strlen(script));
+    p.replyOn = 0;
+}
+
 } // namespace
 
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
-    std::size_t& storedRecords, bool watchdog)
+    std::size_t& storedRecords, bool watchdog, const char* script)
 {
     commset::CommSet set;
     commset::PortSettings& p = set.ports[0];
@@ -86,6 +97,7 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
     p.recvBufferSize = static_cast<std::int32_t>(bufferSize);
     p.watchdogOn = watchdog ? 1 : 0;
     p.watchdogPeriodMs = 5000;
+    useScript(p, script);
     set.ports[1].usePort = 0;
 
     std::mutex mutex;
@@ -121,7 +133,8 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
     return result;
 }
 
-PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline)
+PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline,
+    const char* script)
 {
     const std::uint16_t port = freeLoopbackPort();
     if (port == 0)
@@ -132,6 +145,7 @@ PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int ma
     p.replyOn = 1;
     p.replyKind = commset::ReplyEcho;
     p.replyTarget = commset::ReplyReceivingConnection;
+    useScript(p, script);
 
     engine::HeadlessSession session(set, maxLogCount);
     const bool ready = startAndWaitForIcon(session, 4);

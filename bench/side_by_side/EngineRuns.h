@@ -13,13 +13,15 @@ namespace wirelisk::bench {
 // Port1 as a TCP client of 127.0.0.1:port with the given receive buffer, log store holding at
 // most `maxLogCount` records. Counts the received-data records that reach the store until the
 // peer's close is logged or `deadline` passes. `storedRecords` is the store's count at the end.
-// With `watchdog`, the reception watchdog runs (period 5 s, re-armed by every block).
+// With `watchdog`, the reception watchdog runs (period 5 s, re-armed by every block). With a
+// `script`, the port runs it under script control instead of the automatic actions.
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
-    std::size_t& storedRecords, bool watchdog = false);
+    std::size_t& storedRecords, bool watchdog = false, const char* script = nullptr);
 
 // Port1 as a TCP server on a free loopback port, replying to each received block with an echo,
-// under pingPong() from this thread.
-PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline);
+// under pingPong() from this thread. With a `script`, the script answers instead of the reply.
+PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline,
+    const char* script = nullptr);
 
 // Port1 as UDP bound to 127.0.0.1 with the given receive buffer (default SO_RCVBUF), log store
 // holding at most `maxLogCount` records. Once the port shows it is connected and its socket is

@@ -12,10 +12,13 @@
 //   5. Connection churn: Port1 as a TCP server at the set's default backlog under clients that
 //      connect and close, counted as client ends in the log, against a plain accept()/close()
 //      loop.
+//   6. Scripts: 64-byte blocks into a TCP client under a script whose OnReceive counts them,
+//      against the same port with the automatic actions; and the ping-pong against a script
+//      echoing with SendData, next to the raw echo.
 //
 // Usage: wirelisk_side_by_side [--rounds N] [--seconds S] [--mib M] [--pings N]
 //                              [--udp-rate R] [--udp-seconds S] [--churn N]
-//                              [--part receive|echo|udp|churn|all]
+//                              [--part receive|echo|udp|churn|script|all]
 //                              [--side engine|raw|both] [--quiet-wait S]
 // Every run is bounded by its byte or datagram count and its time limit and ends by itself. On a
 // shared machine, --quiet-wait lets each round wait (at most S seconds) until nothing else has
@@ -38,6 +41,13 @@ using namespace wirelisk::bench;
 
 namespace {
 
+// The script runs: 64-byte blocks, each one OnReceive call.
+constexpr std::size_t kScriptBlockSize = 64;
+constexpr const char* kCountingScript =
+    "n = 0\nfunction OnConnected() end\nfunction OnReceive(t) n = n + #t end\nfunction OnDisConnected() end\n";
+constexpr const char* kEchoScript =
+    "function OnConnected() end\nfunction OnReceive(t) SendData(t) end\nfunction OnDisConnected() end\n";
+
 struct Options {
     int rounds = 3;
     int seconds = 3;
@@ -45,10 +55,11 @@ struct Options {
     int pings = 5000;
     int udpRate = 200000; // datagrams a second
     int udpSeconds = 5;
-    bool receive = true; // --part receive|echo|udp|all
+    bool receive = true; // --part receive|echo|udp|churn|script|all
     bool echo = true;
     bool udp = true;
     bool churn = true;
+    bool script = true;
     int churnClients = 20000;
     bool engine = true; // --side engine|raw|both
     bool raw = true;
@@ -85,12 +96,13 @@ bool parseOptions(int argc, char** argv, Options& options)
         } else if (name == "--quiet-wait") {
             options.quietWaitSeconds = static_cast<int>(std::clamp(value, 0L, 3600L));
         } else if (name == "--part"
-            && (text == "receive" || text == "echo" || text == "udp" || text == "churn" || text == "all")) {
+            && (text == "receive" || text == "echo" || text == "udp" || text == "churn" || text == "script" || text == "all")) {
             // --part and --side narrow a run down to one measurement, for profiling it alone.
             options.receive = text == "receive" || text == "all";
             options.echo = text == "echo" || text == "all";
             options.udp = text == "udp" || text == "all";
             options.churn = text == "churn" || text == "all";
+            options.script = text == "script" || text == "all";
         } else if (name == "--side" && (text == "engine" || text == "raw" || text == "both")) {
             options.engine = text != "raw";
             options.raw = text != "engine";
@@ -179,9 +191,9 @@ Throughput throughputOf(const BlockBlaster::Result& blast, const ReceiveResult& 
 
 // One blast against either receiver; `receive` connects to the blaster's port and returns what it saw.
 template <typename Receive>
-Throughput runBlast(const Options& options, Receive receive)
+Throughput runBlast(const Options& options, Receive receive, std::size_t blockSize = kBlockSize)
 {
-    BlockBlaster blaster(kBlockSize, options.mib << 20, std::chrono::seconds(options.seconds));
+    BlockBlaster blaster(blockSize, options.mib << 20, std::chrono::seconds(options.seconds));
     if (!blaster.start())
         return {};
     const auto cpuBefore = processCpuTime();
@@ -284,6 +296,9 @@ struct Round {
     DatagramReceive rawUdp;
     Churn engineChurn;
     Churn rawChurn;
+    Throughput plainSmall;  // 64-byte blocks, the automatic actions
+    Throughput scriptSmall; // 64-byte blocks, OnReceive counting them
+    Latency scriptEcho;     // OnReceive sending the block back
 };
 
 void printRound(const Round& r, const Options& options)
@@ -313,6 +328,11 @@ void printRound(const Round& r, const Options& options)
         options.churnClients, kChurnThreads);
     printRow("connections/s", r.engineChurn.connectionsPerSecond, r.rawChurn.connectionsPerSecond, "%12.0f");
     printRow("clients served", r.engineChurn.served, r.rawChurn.served, "%12.0f");
+    std::printf(" Script (%zu-byte blocks, recv buffer %zu, one OnReceive per block; echo against the raw echo)\n",
+        kScriptBlockSize, kScriptBlockSize);
+    printRow("blocks/s, script vs plain driver", r.scriptSmall.recordsPerSecond, r.plainSmall.recordsPerSecond, "%12.0f");
+    printRow("script echo p50 us", r.scriptEcho.p50, r.rawEcho.p50);
+    printRow("script echo p99 us", r.scriptEcho.p99, r.rawEcho.p99);
     // A run that lost bytes, missed the close or ran out of time is named, so its figures are
     // not taken at face value.
     const auto flag = [](bool wanted, bool complete, const char* what) {
@@ -328,6 +348,9 @@ void printRound(const Round& r, const Options& options)
     flag(options.udp && options.raw, r.rawUdp.complete, "raw UDP receive");
     flag(options.churn && options.engine, r.engineChurn.complete, "engine churn");
     flag(options.churn && options.raw, r.rawChurn.complete, "raw churn");
+    flag(options.script && options.engine, r.scriptSmall.complete, "script receive");
+    flag(options.script && options.engine, r.plainSmall.complete, "plain receive of small blocks");
+    flag(options.script && options.engine, r.scriptEcho.complete, "script echo");
 }
 
 double median(std::vector<double> values)
@@ -356,7 +379,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: %s [--rounds 1..10] [--seconds 1..30] [--mib 1..65536] [--pings 100..100000]\n"
             "          [--udp-rate 1000..1000000] [--udp-seconds 1..30] [--churn 100..100000]\n"
-            "          [--part receive|echo|udp|churn|all]\n"
+            "          [--part receive|echo|udp|churn|script|all]\n"
             "          [--side engine|raw|both] [--quiet-wait 0..3600]\n",
             argv[0]);
         return 2;
@@ -404,12 +427,26 @@ int main(int argc, char** argv)
             const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
             r.engineEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline), options.pings);
         }
-        if (options.echo && options.raw) {
+        // The script's echo is compared with the same raw echo.
+        if ((options.echo || options.script) && options.raw) {
             RawEchoServer echo(std::chrono::seconds(60));
             if (echo.start()) {
                 const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
                 r.rawEcho = latencyOf(pingPong(echo.port(), kPingSize, kWarmUpPings, options.pings, deadline), options.pings);
             }
+        }
+        if (options.script && options.engine) {
+            r.plainSmall = runBlast(options, [&](std::uint16_t port, Clock::time_point deadline) {
+                std::size_t stored = 0;
+                return engineReceive(port, kScriptBlockSize, kMaxLogCount, deadline, stored);
+            }, kScriptBlockSize);
+            r.scriptSmall = runBlast(options, [&](std::uint16_t port, Clock::time_point deadline) {
+                std::size_t stored = 0;
+                return engineReceive(port, kScriptBlockSize, kMaxLogCount, deadline, stored, false, kCountingScript);
+            }, kScriptBlockSize);
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+            r.scriptEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline, kEchoScript),
+                options.pings);
         }
         const DatagramLoad load {kDatagramSize, options.udpRate, std::chrono::seconds(options.udpSeconds)};
         if (options.udp && options.engine)
@@ -485,6 +522,15 @@ int main(int argc, char** argv)
     const double churnEngine = medianOf(rounds, [](const Round& r) { return r.engineChurn.connectionsPerSecond; });
     const double churnRaw = medianOf(rounds, [](const Round& r) { return r.rawChurn.connectionsPerSecond; });
     std::printf("  %-34s%12.0f%12.0f%12.3f\n", "churn connections/s", churnEngine, churnRaw, ratio(churnEngine, churnRaw));
+    const double scriptBlocks = medianOf(rounds, [](const Round& r) { return r.scriptSmall.recordsPerSecond; });
+    const double plainBlocks = medianOf(rounds, [](const Round& r) { return r.plainSmall.recordsPerSecond; });
+    const double scriptRatio = medianOf(rounds, [](const Round& r) { return ratio(r.scriptSmall.recordsPerSecond, r.plainSmall.recordsPerSecond); });
+    std::printf("  %-34s%12.0f%12.0f%12.3f%10s  %s\n", "script blocks/s (vs plain driver)", scriptBlocks, plainBlocks,
+        scriptRatio, ">= 0.5", !(options.script && options.engine) ? "-" : scriptRatio >= 0.5 && scriptBlocks >= 100000 ? "met" : "MISSED");
+    const double scriptP50 = medianOf(rounds, [](const Round& r) { return r.scriptEcho.p50; });
+    const double scriptP50Ratio = medianOf(rounds, [](const Round& r) { return ratio(r.scriptEcho.p50, r.rawEcho.p50); });
+    std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "script echo p50 us", scriptP50, p50Raw, scriptP50Ratio, "<= 2",
+        verdict(options.script, scriptP50Ratio <= 2.0));
     std::printf("  %-34s%12.0f\n", "store bytes per 4096-byte record", perRecordRss);
     return 0;
 }
