@@ -15,6 +15,7 @@
 #include "platform/SerialPortMap.h"
 #include "platform/StopSignals.h"
 #include "platform/Wait.h"
+#include "script/LuaModules.h"
 
 #include <algorithm>
 #include <array>
@@ -206,6 +207,10 @@ int runRunCommand(const std::vector<std::string>& args)
     // connections (sub-port 1 and up) is the peer's business while the server goes on serving;
     // it counts only when asked to.
     std::array<std::atomic<bool>, 2> runFailed {false, false};
+    // The same modules as the window's, from the program's module folders; declared before the
+    // session, so they outlive its engine threads.
+    script::LuaModules luaModules;
+    luaModules.loadFrom(script::LuaModules::defaultFolders());
     engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
     if (options.csv)
         std::fputs(platform::cp932ToUtf8(commset::messageText(commset::msg::text::LogCsvHeader)).c_str(), stdout);
@@ -255,6 +260,7 @@ int runRunCommand(const std::vector<std::string>& args)
     for (const auto& [index, path] : options.comPaths)
         serialPorts.setPath(index, path);
     session.setSerialPortMap(serialPorts);
+    session.setLuaModules(&luaModules.modules());
 
     session.startUsedPorts();
     const auto started = Clock::now();

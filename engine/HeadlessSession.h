@@ -12,6 +12,7 @@
 #include "engine/ReportPipeline.h"
 #include "log/LogStore.h"
 #include "platform/Dispatcher.h"
+#include "script/LuaModules.h"
 
 #include <chrono>
 #include <functional>
@@ -33,6 +34,8 @@ public:
     void enableAutoSave(const std::string& directory, const std::string& prefix);
     // Which device each COM name stands for (before the ports start).
     void setSerialPortMap(platform::SerialPortMap map);
+    // The Lua extension modules every script gets (before the ports start; kept by the caller).
+    void setLuaModules(const std::vector<script::LuaModule>* modules);
 
     // Starts every port whose usePort is on: TCP servers first, each given up to `listenWait` to
     // listen (or end), then the others, Port1 before Port2. A set that pairs a server with its
