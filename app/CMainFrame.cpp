@@ -689,7 +689,8 @@ void CMainFrame::applyHexPaneSettings(int pane)
 
 void CMainFrame::showAbout()
 {
-    VersionDialog dialog(platform::socketStartupInfo(), {}, QUrl(QString::fromLatin1(kSupportPageUrl)), this);
+    VersionDialog dialog(platform::socketStartupInfo(), luaModules_ ? luaModules_->versionLines() : std::vector<std::string> {},
+                         QUrl(QString::fromLatin1(kSupportPageUrl)), this);
     dialog.exec();
 }
 

@@ -12,6 +12,7 @@
 #include "commset/Preferences.h"
 #include "engine/PortController.h"
 #include "log/LogStore.h"
+#include "script/LuaModules.h"
 
 #include <QMainWindow>
 #include <QTimer>
@@ -62,6 +63,11 @@ public:
 
     // What the command line or the start-up file asks for.
     void open(const StartupRequest& request);
+
+    // The Lua extension modules loaded at start-up, for the version window and the scripts; they
+    // belong to the caller and outlive the frame. None until set.
+    void setLuaModules(const script::LuaModules* modules) { luaModules_ = modules; }
+    const script::LuaModules* luaModules() const { return luaModules_; }
 
     QAction* action(int commandId) const;
     // Runs a command when its state allows it; false when it is disabled.
@@ -130,6 +136,7 @@ private:
     bool topmost_ = false;
     bool closing_ = false;
     int settingsPage_ = 0;
+    const script::LuaModules* luaModules_ = nullptr;
 
     FrameContext context_;
     std::unique_ptr<SetDocument> document_;

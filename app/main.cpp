@@ -7,6 +7,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/TerminationSignal.h"
 #include "platform/Version.h"
+#include "script/LuaModules.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -24,7 +25,14 @@ int main(int argc, char* argv[])
     store.load();
     commset::Preferences preferences = commset::loadPreferences(store, platform::kProgramVersion);
 
+    // The Lua extension modules, from the user's and the program's folders only (never from the
+    // current directory). Never freed: engine threads are not stopped at exit and may still be
+    // running scripts that call into them; the process's end unloads them.
+    auto* luaModules = new script::LuaModules;
+    luaModules->loadFrom(script::LuaModules::defaultFolders());
+
     app::CMainFrame frame(preferences, store);
+    frame.setLuaModules(luaModules);
     frame.show();
     if (frame.isMinimized())
         frame.showNormal();

@@ -1,9 +1,13 @@
 // The version information dialog: title and version line, the socket block with its own field
-// names, the Lua module list, and the help button opening the support page.
+// names, the Lua module list (also as the frame's about command shows the loaded modules), and the
+// help button opening the support page.
+#include "app/CMainFrame.h"
 #include "app/VersionDialog.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/Cp932.h"
+#include "platform/PreferenceStore.h"
 #include "platform/Version.h"
+#include "script/LuaModules.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -49,6 +53,35 @@ private slots:
 
         VersionDialog empty(sockets, {}, QUrl());
         QCOMPARE(empty.moduleText()->toPlainText(), QString());
+    }
+
+    // The about command lists the modules the frame was given, loaded from disk: here the example
+    // module built with the program.
+    void aboutListsTheLoadedModules()
+    {
+        script::LuaModules modules;
+        modules.loadFrom({WIRELISK_LUA_EXAMPLE_DIR});
+        QCOMPARE(modules.modules().size(), std::size_t(1));
+        platform::PreferenceStore store; // in memory: nothing of the user's is touched
+        commset::Preferences preferences;
+        CMainFrame frame(preferences, store);
+        frame.show();
+
+        const QString expected = QStringLiteral("[Lua] [") + QString::fromUtf8(WIRELISK_LUA_EXAMPLE_DIR)
+            + QStringLiteral("/wirelisk_checksum.so] [Module:Crc16Modbus,Sum8,Xor8]");
+        QString shown = QStringLiteral("(not opened)");
+        test::whenModal<VersionDialog>([&shown](VersionDialog& dialog) { shown = dialog.moduleText()->toPlainText(); });
+        frame.setLuaModules(&modules);
+        QVERIFY(frame.runCommand(cmd::kAbout));
+        QCOMPARE(shown, expected);
+
+        // Without modules the list is empty.
+        shown = QStringLiteral("(not opened)");
+        test::whenModal<VersionDialog>([&shown](VersionDialog& dialog) { shown = dialog.moduleText()->toPlainText(); });
+        frame.setLuaModules(nullptr);
+        QVERIFY(frame.runCommand(cmd::kAbout));
+        QCOMPARE(shown, QString());
+        QVERIFY(test::noPollerLeft());
     }
 
     void helpOpensTheSupportPage()
