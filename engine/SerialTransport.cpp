@@ -297,17 +297,7 @@ Transport::IoResult SerialTransport::serveHangUp(std::span<std::uint8_t> buffer,
     // What it still held is read first; then the read that fails ends the run with its reason.
     if (serveDeviceEvents(buffer, reporter, received) == IoResult::End)
         return IoResult::End;
-    std::size_t got = 0;
-    const int error = device_.read(buffer.data(), buffer.size(), got);
-    if (error != 0) {
-        reporter.message(msg::serial::ReadFailed, error);
-        return IoResult::End;
-    }
-    if (got == 0) {
-        reporter.message(msg::serial::ReadZero);
-        return IoResult::End;
-    }
-    return deliverRead(ByteSpan(buffer.data(), got), received);
+    return readAndDeliver(buffer.first(buffer.size()), reporter, received);
 }
 
 Transport::IoResult SerialTransport::readWaiting(std::uint32_t waiting, std::span<std::uint8_t> buffer,
@@ -323,8 +313,14 @@ Transport::IoResult SerialTransport::readWaiting(std::uint32_t waiting, std::spa
         reporter.message(msg::serial::ReceiveOverflow);
         return IoResult::End;
     }
+    return readAndDeliver(buffer.first(waiting), reporter, received);
+}
+
+Transport::IoResult SerialTransport::readAndDeliver(std::span<std::uint8_t> into, EngineReporter& reporter,
+    ReceivedBlocks& received)
+{
     std::size_t got = 0;
-    if (const int error = device_.read(buffer.data(), waiting, got)) {
+    if (const int error = device_.read(into.data(), into.size(), got)) {
         reporter.message(msg::serial::ReadFailed, error);
         return IoResult::End;
     }
@@ -332,7 +328,7 @@ Transport::IoResult SerialTransport::readWaiting(std::uint32_t waiting, std::spa
         reporter.message(msg::serial::ReadZero);
         return IoResult::End;
     }
-    return deliverRead(ByteSpan(buffer.data(), got), received);
+    return deliverRead(ByteSpan(into.data(), got), received);
 }
 
 Transport::IoResult SerialTransport::deliverRead(ByteSpan bytes, ReceivedBlocks& received)

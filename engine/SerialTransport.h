@@ -55,6 +55,8 @@ private:
     bool writeSome(EngineReporter& reporter);
     IoResult serveDeviceEvents(std::span<std::uint8_t> buffer, EngineReporter& reporter, ReceivedBlocks& received);
     IoResult serveHangUp(std::span<std::uint8_t> buffer, EngineReporter& reporter, ReceivedBlocks& received);
+    // Reads what is there, at most the size of `into`; nothing read ends the run (the line is gone).
+    IoResult readAndDeliver(std::span<std::uint8_t> into, EngineReporter& reporter, ReceivedBlocks& received);
     IoResult deliverRead(ByteSpan bytes, ReceivedBlocks& received);
     IoResult readWaiting(std::uint32_t waiting, std::span<std::uint8_t> buffer, EngineReporter& reporter,
         ReceivedBlocks& received);

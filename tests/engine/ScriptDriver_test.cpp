@@ -3,15 +3,11 @@
 // to the other port, and a stop that ends a script caught in an endless loop.
 #include "EngineHarness.h"
 #include "LoopbackPeer.h"
+#include "PtyPeer.h"
 
 #include "commset/MessageIds.h"
 #include "platform/SerialPortMap.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace wirelisk;
 using namespace wirelisk::test;
@@ -208,42 +204,22 @@ TEST(ScriptDriver, StopEndsAScriptInAnEndlessLoop)
 
 TEST(ScriptDriver, ComPortRunsItsScript)
 {
-    int peerFd = -1;
-    int deviceFd = -1;
-    char name[256] = {};
-    ASSERT_EQ(::openpty(&peerFd, &deviceFd, name, nullptr, nullptr), 0) << "no pseudo-terminal available";
-    termios raw {};
-    ::tcgetattr(deviceFd, &raw);
-    ::cfmakeraw(&raw);
-    ::tcsetattr(deviceFd, TCSANOW, &raw);
-    {
-        commset::CommSet set;
-        commset::PortSettings& p = set.ports[0];
-        p.usePort = 1;
-        p.commType = commset::Com;
-        p.comPortIndex = 0;
-        p.comBaudRate = 115200;
-        useScript(p, "function OnConnected() end\nfunction OnReceive(t) SendData(TableCat({62}, t)) end\n");
-        ScriptHarness h(set);
-        h.onUi([&] { h.controller->setSerialPortMap(platform::SerialPortMap(std::vector<std::string> {name})); });
-        h.start(0);
-        ASSERT_TRUE(h.waitForConnections(0, 1));
-        ASSERT_EQ(::write(peerFd, "ok", 2), 2);
-        Bytes got;
-        for (int round = 0; round < 500 && got.size() < 3; ++round) {
-            pollfd item {peerFd, POLLIN, 0};
-            if (::poll(&item, 1, 10) > 0) {
-                std::uint8_t chunk[64];
-                const ssize_t n = ::read(peerFd, chunk, sizeof chunk);
-                if (n > 0)
-                    got.insert(got.end(), chunk, chunk + n);
-            }
-        }
-        EXPECT_EQ(got, toBytes(">ok"));
-        h.stop(0);
-        EXPECT_TRUE(h.waitForEnded(0));
-        EXPECT_EQ(h.count(0, msg::serial::Stopped), 1);
-    }
-    ::close(peerFd);
-    ::close(deviceFd);
+    PtyPeer pty;
+    ASSERT_TRUE(pty.ok()) << "no pseudo-terminal available";
+    commset::CommSet set;
+    commset::PortSettings& p = set.ports[0];
+    p.usePort = 1;
+    p.commType = commset::Com;
+    p.comPortIndex = 0;
+    p.comBaudRate = 115200;
+    useScript(p, "function OnConnected() end\nfunction OnReceive(t) SendData(TableCat({62}, t)) end\n");
+    ScriptHarness h(set);
+    h.onUi([&] { h.controller->setSerialPortMap(platform::SerialPortMap(std::vector<std::string> {pty.path()})); });
+    h.start(0);
+    ASSERT_TRUE(h.waitForConnections(0, 1));
+    pty.write(toBytes("ok"));
+    EXPECT_EQ(pty.read(3), toBytes(">ok"));
+    h.stop(0);
+    EXPECT_TRUE(h.waitForEnded(0));
+    EXPECT_EQ(h.count(0, msg::serial::Stopped), 1);
 }
