@@ -25,6 +25,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SerialPortMap.h"
 #include "platform/SocketStartupInfo.h"
+#include "script/ui/ScriptWindow.h"
 #include "tools/ui/ComToolDialog.h"
 #include "ui/UiText.h"
 
@@ -33,7 +34,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDockWidget>
-#include <QLabel>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QUrl>
@@ -129,6 +129,7 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     context_.requestLogRebuild = [this] { requestLogRebuild(); };
     context_.startPort = [this](int port) { startPort(port); };
     document_ = std::make_unique<SetDocument>(context_);
+    document_->setScriptWindows(scriptWindows_);
     logCommands_ = std::make_unique<LogCommands>(context_);
 
     createActions();
@@ -182,6 +183,9 @@ void CMainFrame::startPort(int port)
     platform::SerialPortMap serialPorts;
     serialPorts.load(preferenceStore_);
     controller_->setSerialPortMap(std::move(serialPorts));
+    // The engine takes the port's script from the set; the window holds the latest text. The
+    // other port may be running and reading its own part of the set, so only this one is touched.
+    set_.ports[static_cast<std::size_t>(port)].scriptText = toBytes(scriptWindows_[static_cast<std::size_t>(port)]->scriptBytes());
     controller_->startPort(port);
 }
 
@@ -200,6 +204,8 @@ void CMainFrame::createPanes()
         connectEditorDialogs(comPane->view());
         comPanes_[static_cast<std::size_t>(port)] = comPane;
     }
+    for (int port = 0; port < 2; ++port)
+        scriptWindows_[static_cast<std::size_t>(port)] = new script::ScriptWindow(paneTitle(port == 0 ? cmd::kPaneScript1 : cmd::kPaneScript2), this);
     explorer_ = new explorer::SendDataExplorer(this);
     // The tree is built shortly after the window shows, opened at the current directory.
     explorer_->refresh();
@@ -211,20 +217,13 @@ void CMainFrame::createPanes()
         {cmd::kPaneExplorer, explorer_},
         {cmd::kPaneCom1, comPanes_[0]},
         {cmd::kPaneCom2, comPanes_[1]},
+        {cmd::kPaneScript1, scriptWindows_[0]},
+        {cmd::kPaneScript2, scriptWindows_[1]},
     };
     for (int id : paneCommands()) {
         auto* dock = new QDockWidget(paneTitle(id), this);
         dock->setObjectName(QStringLiteral("pane%1").arg(id));
-        const auto content = contents.find(id);
-        if (content != contents.end()) {
-            dock->setWidget(content->second);
-        } else {
-            // The script panes get their content with the script windows; until then they keep
-            // their place in the layout, empty.
-            auto* empty = new QLabel(dock);
-            empty->setObjectName(QStringLiteral("emptyPane"));
-            dock->setWidget(empty);
-        }
+        dock->setWidget(contents.at(id));
         panes_[id] = dock;
     }
     buildDefaultLayout();
@@ -384,6 +383,11 @@ void CMainFrame::connectHandlers()
     connect(sendEditorWindow_, &hexedit::SendDataEditorWindow::titleChanged, this, [this](const QString& title) {
         panes_[cmd::kPaneSendEditor]->setWindowTitle(title);
     });
+    for (int port = 0; port < 2; ++port) {
+        const int paneId = port == 0 ? cmd::kPaneScript1 : cmd::kPaneScript2;
+        connect(scriptWindows_[static_cast<std::size_t>(port)], &script::ScriptWindow::captionChanged, this,
+            [this, paneId](const QString& caption) { panes_[paneId]->setWindowTitle(caption); });
+    }
     for (const auto& [id, dock] : panes_)
         connect(dock, &QDockWidget::visibilityChanged, this, [this] { scheduleCommandUpdate(); });
     connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { scheduleCommandUpdate(); });

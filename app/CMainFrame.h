@@ -43,6 +43,9 @@ class ConnectionTableView;
 namespace wirelisk::explorer {
 class SendDataExplorer;
 }
+namespace wirelisk::script {
+class ScriptWindow;
+}
 
 namespace wirelisk::app {
 
@@ -90,6 +93,7 @@ public:
     engine::ConnectionTableView& connectionTable() { return *connectionTable_; }
     engine::ComControlPane& comControlPane(int port) { return *comPanes_[static_cast<std::size_t>(port)]; }
     hexedit::SendDataEditorWindow& sendEditor() { return *sendEditorWindow_; }
+    script::ScriptWindow& scriptWindow(int port) { return *scriptWindows_[static_cast<std::size_t>(port)]; }
     PortStatusBar& portStatusBar() { return *statusBar_; }
     QDockWidget* pane(int commandId) const;
     QToolBar* toolBar() const { return toolBar_; }
@@ -150,6 +154,7 @@ private:
     log::LogDataPane* logDataPane_ = nullptr;
     engine::ConnectionTableView* connectionTable_ = nullptr;
     std::array<engine::ComControlPane*, 2> comPanes_ {};
+    std::array<script::ScriptWindow*, 2> scriptWindows_ {};
     hexedit::SendDataEditorWindow* sendEditorWindow_ = nullptr;
     explorer::SendDataExplorer* explorer_ = nullptr;
     PortStatusBar* statusBar_ = nullptr;

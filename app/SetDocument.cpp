@@ -5,6 +5,7 @@
 #include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEditSend.h"
 #include "hexedit/ui/CHexEditViewer.h"
+#include "script/ui/ScriptWindow.h"
 
 #include <QFileDialog>
 
@@ -30,6 +31,9 @@ void SetDocument::newSet()
     c_.sendEditor->model().clearData();
     c_.sendEditor->markers().clear();
     c_.logDump->markers().clear();
+    for (script::ScriptWindow* window : scripts_)
+        if (window)
+            window->resetScript();
     c_.sendEditor->viewport()->update();
     c_.logDump->viewport()->update();
     c_.store->clear();
@@ -103,6 +107,9 @@ void SetDocument::takeFromViews()
     c_.set->sendData = c_.sendEditor->model().data();
     c_.set->sendDataMarkers = c_.sendEditor->markers().serialize();
     c_.set->logDataMarkers = c_.logDump->markers().serialize();
+    for (std::size_t port = 0; port < scripts_.size(); ++port)
+        if (scripts_[port])
+            c_.set->ports[port].scriptText = toBytes(scripts_[port]->scriptBytes());
 }
 
 void SetDocument::giveToViews()
@@ -110,6 +117,9 @@ void SetDocument::giveToViews()
     c_.sendEditor->model().loadData(c_.set->sendData);
     c_.sendEditor->markers().load(c_.set->sendDataMarkers);
     c_.logDump->markers().load(c_.set->logDataMarkers);
+    for (std::size_t port = 0; port < scripts_.size(); ++port)
+        if (scripts_[port])
+            scripts_[port]->loadScriptBytes(toText(c_.set->ports[port].scriptText));
 }
 
 } // namespace wirelisk::app

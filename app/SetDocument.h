@@ -6,7 +6,12 @@
 
 #include <QString>
 
+#include <array>
 #include <string>
+
+namespace wirelisk::script {
+class ScriptWindow;
+}
 
 namespace wirelisk::app {
 
@@ -24,6 +29,9 @@ public:
     // views, rebuilds the log, and starts the used ports when `startAll` or the set asks for it.
     bool loadSet(const std::string& path, bool startAll);
 
+    // The ports' script windows, whose texts belong to the set; both outlive the document.
+    void setScriptWindows(const std::array<script::ScriptWindow*, 2>& windows) { scripts_ = windows; }
+
     // The filter of the set file dialogs, as the dialogs take it.
     static QString fileFilter();
 
@@ -32,6 +40,7 @@ private:
     void giveToViews();
 
     FrameContext& c_;
+    std::array<script::ScriptWindow*, 2> scripts_ {};
 };
 
 } // namespace wirelisk::app
