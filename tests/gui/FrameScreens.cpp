@@ -12,6 +12,7 @@
 #include "log/ui/LogDataPane.h"
 #include "platform/Cp932.h"
 #include "platform/PreferenceStore.h"
+#include "script/ui/ScriptWindow.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -41,6 +42,40 @@ void selectFirst(app::CMainFrame& frame, int kind)
         }
     }
 }
+
+// An echo script for Port1's script pane: keywords, the API, comments and strings.
+constexpr const char* kEchoScript =
+    "-- エコー: 受信したデータをそのまま送り返す\n"
+    "local count = 0\n"
+    "\n"
+    "function OnConnected()\n"
+    "    Logput(1, 'echo start')\n"
+    "    SetTimer(1, 1000)\n"
+    "    return 0\n"
+    "end\n"
+    "\n"
+    "function OnReceive(recv)\n"
+    "    count = count + 1\n"
+    "    SendData(recv)  -- 受信ﾃﾞｰﾀを返送\n"
+    "    return 0\n"
+    "end\n"
+    "\n"
+    "function OnTimer(id)\n"
+    "    if count > 0 then\n"
+    "        Logput(1, \"received \" .. count)\n"
+    "    end\n"
+    "    return 0\n"
+    "end\n"
+    "\n"
+    "function OnSendPush()\n"
+    "    SendData(GetEditorData())\n"
+    "    return 0\n"
+    "end\n"
+    "\n"
+    "function OnDisConnected()\n"
+    "    KillTimer(1)\n"
+    "    return 0\n"
+    "end\n";
 
 } // namespace
 
@@ -105,6 +140,14 @@ int main(int argc, char** argv)
     frame.grab().save(out + QStringLiteral("/frame_com_control.png"));
     frame.comControlPane(0).grab().save(out + QStringLiteral("/com_control_pane.png"));
     comReport(engine::ComPaneOperation::Closed, 0, {});
+
+    // Port1's script pane raised, holding a coloured echo script.
+    frame.scriptWindow(0).loadScriptBytes(platform::utf8ToCp932(kEchoScript));
+    QDockWidget* scriptPane = frame.pane(app::cmd::kPaneScript1);
+    scriptPane->raise();
+    frame.resizeDocks({scriptPane}, {440}, Qt::Horizontal);
+    pause(200);
+    frame.grab().save(out + QStringLiteral("/frame_script.png"));
     for (int theme : {app::cmd::kThemeVs2005, app::cmd::kThemeOffice2003, app::cmd::kThemeOfficeXp, app::cmd::kThemeOffice2000}) {
         frame.runCommand(theme);
         pause(300);
