@@ -25,6 +25,8 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SerialPortMap.h"
 #include "platform/SocketStartupInfo.h"
+#include "script/ui/ColorTextEdit.h"
+#include "script/ui/LuaHighlighter.h"
 #include "script/ui/ScriptWindow.h"
 #include "tools/ui/ComToolDialog.h"
 #include "ui/UiText.h"
@@ -175,6 +177,16 @@ CMainFrame::~CMainFrame()
     qDeleteAll(findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly));
     delete logView_;
     store_.setObserver(nullptr);
+}
+
+void CMainFrame::setLuaModules(const script::LuaModules* modules)
+{
+    luaModules_ = modules;
+    if (!modules)
+        return;
+    script::LuaHighlighter::shared()->addModules(*modules);
+    for (script::ScriptWindow* window : scriptWindows_)
+        window->editor().setHighlighter(script::LuaHighlighter::shared());
 }
 
 void CMainFrame::startPort(int port)

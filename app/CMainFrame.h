@@ -69,7 +69,8 @@ public:
 
     // The Lua extension modules loaded at start-up, for the version window and the scripts; they
     // belong to the caller and outlive the frame. None until set.
-    void setLuaModules(const script::LuaModules* modules) { luaModules_ = modules; }
+    // Their functions are coloured in the script windows from now on.
+    void setLuaModules(const script::LuaModules* modules);
     const script::LuaModules* luaModules() const { return luaModules_; }
 
     QAction* action(int commandId) const;

@@ -37,6 +37,13 @@ void LuaHighlighter::addWord(WordSet set, const std::string& word)
     sets_[static_cast<std::size_t>(set)].insert(word);
 }
 
+void LuaHighlighter::addModules(const LuaModules& modules)
+{
+    for (const LuaModule& module : modules.modules())
+        for (const LuaModuleFunction& function : module.functions)
+            addWord(ModuleFunctions, function.name);
+}
+
 std::vector<std::uint32_t> LuaHighlighter::colourLine(std::string_view line) const
 {
     const std::size_t n = line.size();

@@ -6,6 +6,7 @@
 // alone: a long comment is coloured only where its hyphens are.
 // Filled once when the script windows are made, read-only afterwards; any thread may colour.
 #include "script/ui/LineHighlighter.h"
+#include "script/LuaModules.h"
 
 #include <array>
 #include <memory>
@@ -29,6 +30,8 @@ public:
 
     // Adds a word (exact bytes, case counts); a word already in the set stays once.
     void addWord(WordSet set, const std::string& word);
+    // Every function of every module, module by module, into the module set.
+    void addModules(const LuaModules& modules);
     const std::set<std::string>& words(WordSet set) const { return sets_[static_cast<std::size_t>(set)]; }
 
     std::vector<std::uint32_t> colourLine(std::string_view line) const override;

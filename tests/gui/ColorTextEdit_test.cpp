@@ -89,6 +89,18 @@ private slots:
         QCOMPARE(lua.words(LuaHighlighter::Api).size(), std::size_t(14));
     }
 
+    void moduleFunctionsTakeTheirOwnColour()
+    {
+        LuaHighlighter lua;
+        lua.addWord(LuaHighlighter::ModuleFunctions, "Crc16");
+        lua.addWord(LuaHighlighter::ModuleFunctions, "Crc16");
+        lua.addWord(LuaHighlighter::ModuleFunctions, "end"); // a keyword first
+        QCOMPARE(lua.words(LuaHighlighter::ModuleFunctions).size(), std::size_t(2));
+        const std::vector<std::uint32_t> colours = lua.colourLine("Crc16(x) end");
+        QCOMPARE(colours.front(), LuaHighlighter::kModuleColour);
+        QCOMPARE(colours.back(), LuaHighlighter::kKeywordColour);
+    }
+
     void theEditorPaintsTheHighlightersColours()
     {
         ColorTextEdit edit;
