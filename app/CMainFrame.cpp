@@ -182,6 +182,8 @@ CMainFrame::~CMainFrame()
 void CMainFrame::setLuaModules(const script::LuaModules* modules)
 {
     luaModules_ = modules;
+    // Every script the engines start gets the modules' functions.
+    controller_->environment().luaModules = modules ? &modules->modules() : nullptr;
     if (!modules)
         return;
     script::LuaHighlighter::shared()->addModules(*modules);
@@ -197,7 +199,7 @@ void CMainFrame::startPort(int port)
     controller_->setSerialPortMap(std::move(serialPorts));
     // The engine takes the port's script from the set; the window holds the latest text. The
     // other port may be running and reading its own part of the set, so only this one is touched.
-    set_.ports[static_cast<std::size_t>(port)].scriptText = toBytes(scriptWindows_[static_cast<std::size_t>(port)]->scriptBytes());
+    controller_->environment().replaceScriptText(set_, port, toBytes(scriptWindows_[static_cast<std::size_t>(port)]->scriptBytes()));
     controller_->startPort(port);
 }
 
@@ -365,6 +367,12 @@ void CMainFrame::createToolBar()
         else
             toolBar_->addAction(action(id));
     }
+}
+
+void CMainFrame::sendDataReplaceRequested(const Bytes& data)
+{
+    // A script's SetEditorData: one edit the user can undo.
+    sendEditorWindow_->editor().model().replaceData(data);
 }
 
 void CMainFrame::connectHandlers()

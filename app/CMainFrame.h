@@ -111,6 +111,7 @@ private:
     void portStatusChanged(int port) override;
     void connectionsChanged() override;
     void comControlChanged(int port) override;
+    void sendDataReplaceRequested(const Bytes& data) override;
 
     void createActions();
     void createMenus();

@@ -215,6 +215,20 @@ private slots:
 
     // Data typed into the send data editor goes out when Port2 sends; both sides log it, and the
     // log commands become available once no port runs.
+    void aScriptsEditorReplacementCanBeUndone()
+    {
+        auto frame = makeFrame();
+        auto& model = frame->sendEditor().editor().model();
+        model.loadData(Bytes {'o', 'l', 'd'});
+        engine::Report report = engine::EditorReplaceReport {Bytes {'n', 'e', 'w', '!'}};
+        frame->controller().onEngineReport(report);
+        QCOMPARE(model.data(), (Bytes {'n', 'e', 'w', '!'}));
+        // The editor records a replacement as the old bytes' delete and the new ones' insert.
+        QVERIFY(model.undo());
+        QVERIFY(model.undo());
+        QCOMPARE(model.data(), (Bytes {'o', 'l', 'd'}));
+    }
+
     void sentDataIsLoggedOnBothSides()
     {
         auto frame = makeFrame();
