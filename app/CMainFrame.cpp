@@ -407,6 +407,18 @@ void CMainFrame::connectHandlers()
         const int paneId = port == 0 ? cmd::kPaneScript1 : cmd::kPaneScript2;
         connect(scriptWindows_[static_cast<std::size_t>(port)], &script::ScriptWindow::captionChanged, this,
             [this, paneId](const QString& caption) { panes_[paneId]->setWindowTitle(caption); });
+        // While the port runs, a connection that starts later (a server's next client, a retry)
+        // takes the script as the window shows it then; edits reach the engines shortly after.
+        auto* handOver = new QTimer(this);
+        handOver->setSingleShot(true);
+        handOver->setInterval(300);
+        connect(handOver, &QTimer::timeout, this, [this, port] {
+            if (controller_->running(port))
+                controller_->environment().replaceScriptText(set_, port,
+                    toBytes(scriptWindows_[static_cast<std::size_t>(port)]->scriptBytes()));
+        });
+        connect(&scriptWindows_[static_cast<std::size_t>(port)]->editor(), &QPlainTextEdit::textChanged, handOver,
+            qOverload<>(&QTimer::start));
     }
     for (const auto& [id, dock] : panes_)
         connect(dock, &QDockWidget::visibilityChanged, this, [this] { scheduleCommandUpdate(); });

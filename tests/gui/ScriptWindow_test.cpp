@@ -233,6 +233,29 @@ private slots:
         QCOMPARE(frame.scriptWindow(1).scriptBytes(), defaultAsShown());
     }
 
+    void editsReachTheEnginesWhileThePortRuns()
+    {
+        platform::PreferenceStore store;
+        commset::Preferences preferences = commset::defaultPreferences("1.0.0.0");
+        app::CMainFrame frame(preferences, store);
+        // Port1 a UDP port on 127.0.0.1 under script control: it runs without a peer.
+        commset::PortSettings& p = frame.commSet().ports[0];
+        p.usePort = 1;
+        p.commType = commset::Udp;
+        p.udpBindMode = commset::BindAddress;
+        p.udpBindAddr = commset::kLoopback;
+        p.udpBindPort = 0;
+        p.scriptOn = 1;
+        frame.commSet().ports[1].usePort = 0;
+        frame.controller().refreshIdleFlags();
+        QVERIFY(frame.runCommand(app::cmd::kStartPort1));
+        frame.scriptWindow(0).editor().setText("function OnConnected() end\n");
+        const Bytes edited = toBytes(frame.scriptWindow(0).scriptBytes());
+        QTRY_VERIFY_WITH_TIMEOUT(frame.controller().environment().scriptText(0) == edited, 5000);
+        frame.runCommand(app::cmd::kStopPort1);
+        QTRY_VERIFY_WITH_TIMEOUT(frame.controller().liveEngineThreads() == 0, 5000);
+    }
+
     void thePaneCommandsShowAndHideTheScriptPanes()
     {
         platform::PreferenceStore store;
