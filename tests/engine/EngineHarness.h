@@ -251,6 +251,10 @@ private:
             ++endedCount_[static_cast<std::size_t>(port)];
         changed_.notify_all();
     }
+    // A script's SetEditorData, as the window applies it. Overridden here rather than in a
+    // derived harness: the dispatcher thread may still call the observer while a derived part
+    // is being destroyed.
+    void sendDataReplaceRequested(const Bytes& data) override { sendData.replace(data); }
     void comControlChanged(int port) override
     {
         std::lock_guard lock(mutex_);

@@ -16,12 +16,8 @@ namespace {
 
 namespace msg = commset::msg;
 
-// The harness with the user-interface side of SetEditorData: the send data is replaced.
-class ScriptHarness : public EngineHarness {
-public:
-    using EngineHarness::EngineHarness;
-    void sendDataReplaceRequested(const Bytes& data) override { sendData.replace(data); }
-};
+// The harness plays the user-interface side of SetEditorData too (the send data is replaced).
+using ScriptHarness = EngineHarness;
 
 void useScript(commset::PortSettings& p, const std::string& script)
 {
