@@ -1,6 +1,7 @@
 #include "engine/ConnectionLoop.h"
 
 #include "commset/MessageIds.h"
+#include "engine/ExtensionDriver.h"
 #include "engine/PlainDriver.h"
 #include "engine/ScriptDriver.h"
 #include "platform/FaultInjection.h"
@@ -16,16 +17,13 @@ namespace {
 
 using platform::Event;
 
-// Extension libraries drive a connection through a driver of their own, which this build does
-// not carry yet: such a connection is refused with a message rather than run without it. The
-// extension takes precedence over a script.
+// The extension takes precedence over a script. An extension that cannot be loaded has reported
+// why; the connection is then not served.
 std::unique_ptr<ConnectionDriver> makeDriver(EngineEnvironment& env, std::int32_t port, std::int32_t subPort)
 {
     const commset::PortSettings& settings = env.settings(port);
-    if (settings.extensionOn) {
-        EngineReporter(env, port, subPort).message(msg::engine::DllLoadError);
-        return nullptr;
-    }
+    if (settings.extensionOn)
+        return ExtensionDriver::load(env, port, subPort);
     if (settings.scriptOn)
         return std::make_unique<ScriptDriver>(env, port);
     return std::make_unique<PlainDriver>();
@@ -83,8 +81,10 @@ bool ConnectionLoop::openEvents()
 void ConnectionLoop::startTimer(int timer, int periodMs)
 {
     auto& ticker = tickers_[static_cast<std::size_t>(timer)];
-    // The old ticker is gone (joined) before the new one starts, so it cannot tick after this.
+    // The old ticker is gone (joined) before the new one starts, so it cannot tick after this,
+    // and a tick it left unserved is forgotten.
     ticker.reset();
+    timerEvents_[static_cast<std::size_t>(timer)]->reset();
     ticker = std::make_unique<platform::Ticker>(timerEvents_[static_cast<std::size_t>(timer)], periodMs);
 }
 
@@ -96,7 +96,9 @@ void ConnectionLoop::restartTimer(int timer)
 
 void ConnectionLoop::stopTimer(int timer)
 {
+    // No tick of a stopped timer is delivered, even one set just before the stop.
     tickers_[static_cast<std::size_t>(timer)].reset();
+    timerEvents_[static_cast<std::size_t>(timer)]->reset();
 }
 
 bool ConnectionLoop::timerRunning(int timer) const

@@ -34,23 +34,6 @@ std::vector<std::string>& overriddenDirectories()
     return directories;
 }
 
-// A response handed back as the next request, word for word.
-ExtRequest requestFrom(const ExtResponse& response)
-{
-    ExtRequest request {};
-    request.code = response.action;
-    request.param = response.param;
-    request.word2 = response.period;
-    request.state[0] = response.state[0];
-    request.state[1] = response.state[1];
-    request.dataLength = response.dataLength;
-    request.data = response.data;
-    request.textSize = response.word7;
-    request.word8 = response.severity;
-    request.text = static_cast<char*>(response.word9);
-    return request;
-}
-
 std::optional<std::string> programDirectory()
 {
     std::error_code error;
@@ -94,6 +77,22 @@ std::vector<std::string> libraryNames(const std::string& directory)
 
 } // namespace
 
+ExtRequest requestFrom(const ExtResponse& response)
+{
+    ExtRequest request {};
+    request.code = response.action;
+    request.param = response.param;
+    request.word2 = response.period;
+    request.state[0] = response.state[0];
+    request.state[1] = response.state[1];
+    request.dataLength = response.dataLength;
+    request.data = response.data;
+    request.textSize = response.word7;
+    request.word8 = response.severity;
+    request.text = static_cast<char*>(response.word9);
+    return request;
+}
+
 ExtensionLibrary::ExtensionLibrary(ExtensionLibrary&& other) noexcept
     : library_(std::move(other.library_)), callback_(other.callback_), path_(std::move(other.path_)),
       error_(std::move(other.error_))
@@ -127,7 +126,7 @@ ExtensionLibrary::LoadError ExtensionLibrary::open(const std::string& name)
         for (const std::string& directory : searchDirectories()) {
             std::error_code error;
             const fs::path candidate = fs::path(directory) / name;
-            if (fs::exists(candidate, error)) {
+            if (fs::exists(candidate, error) && !error) {
                 path = candidate.string();
                 break;
             }
@@ -135,13 +134,21 @@ ExtensionLibrary::LoadError ExtensionLibrary::open(const std::string& name)
     }
 
     if (path.empty()) {
-        // Not in our directories: the system's search, as a bare name.
-        if (std::string why = library_.open(name); !why.empty()) {
-            error_ = why;
-            return LoadError::NotFound;
-        }
-        path = name;
-    } else if (std::string why = library_.open(path); !why.empty()) {
+        // Only our own folders: the system's search would also take whatever an empty entry of
+        // LD_LIBRARY_PATH makes of the current directory.
+        std::string folders;
+        for (const std::string& directory : searchDirectories())
+            folders += (folders.empty() ? "" : ", ") + directory;
+        error_ = name + ": not found in the extension folders (" + folders + ")";
+        return LoadError::NotFound;
+    }
+    // A fifo or device named like a library would block the loader's read.
+    std::error_code typeError;
+    if (fs::exists(path, typeError) && !fs::is_regular_file(path, typeError)) {
+        error_ = path + ": not a regular file";
+        return LoadError::NotLoadable;
+    }
+    if (std::string why = library_.open(path); !why.empty()) {
         error_ = why;
         return LoadError::NotLoadable;
     }

@@ -21,6 +21,9 @@ struct ExtResponse;
 
 namespace wirelisk::extension {
 
+// A response handed back as the next request, word for word.
+ExtRequest requestFrom(const ExtResponse& response);
+
 // A selectable library as the library list shows it.
 struct DllInfo {
     std::string name;       // the file name, which is what a port's extensionDllPath keeps
@@ -43,7 +46,7 @@ class ExtensionLibrary {
 public:
     enum class LoadError {
         None,
-        NotFound,    // a bare name that none of the search directories holds, nor the system's search
+        NotFound,    // a bare name that none of the search directories holds
         NotLoadable, // the file is no loadable library (truncated, foreign, missing dependencies)
         NoExport,    // loaded, but "CallBackWKX" is not exported
     };
@@ -60,8 +63,8 @@ public:
     ExtensionLibrary& operator=(ExtensionLibrary&& other) noexcept;
 
     // Loads `name`: a name containing '/' is a path; a bare file name is looked for in
-    // searchDirectories() in order and then left to the system's library search. A library
-    // without the export is unloaded again. errorText() says why a load failed.
+    // searchDirectories() in order, and nowhere else. A library without the export is unloaded
+    // again. errorText() says why a load failed.
     LoadError open(const std::string& name);
     void close();
     bool isOpen() const { return callback_ != nullptr; }
