@@ -127,6 +127,20 @@ inline constexpr int Send = 13101;
 inline constexpr int Receive = 13102;
 } // namespace text
 
+// The command tool's prompt, button texts and status words.
+namespace command {
+inline constexpr int HostNameMissing = 13031;
+inline constexpr int Abort = 13032;
+inline constexpr int Run = 13033;
+inline constexpr int Elapsed = 13034;        // %d.%03d: seconds and milliseconds
+inline constexpr int RunningElapsed = 13035; // %d.%03d: seconds and milliseconds
+inline constexpr int HelpFinished = 13036;
+inline constexpr int Finished = 13037;
+inline constexpr int Aborted = 13038;
+inline constexpr int FailedEnd = 13039;
+inline constexpr int StartFailed = 13040;
+} // namespace command
+
 // The serial engine's log messages.
 namespace serial {
 inline constexpr int SerialStart = 20001;
