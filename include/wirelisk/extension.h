@@ -11,7 +11,35 @@
  *   Define it with WIRELISK_EXTENSION_EXPORT (or compile with default visibility) so that the
  *   symbol is visible to dlsym. The program finds extensions in its own directory (the directory
  *   of the executable) and in the per-user directory $XDG_DATA_HOME/Trelvik/Wirelisk/extensions
- *   (~/.local/share/... when XDG_DATA_HOME is not set), by the file name ending in ".so".
+ *   (~/.local/share/... when XDG_DATA_HOME is not set), by the file name ending in ".so". A port
+ *   names its library by that file name, which is looked for in those two directories only (never
+ *   in the current directory or through LD_LIBRARY_PATH); a name containing '/' is a path.
+ *
+ * Writing one
+ *   1. Answer QueryVersion with action = WKX_VERSION_256 and param = a type code of your own.
+ *   2. Answer QueryComment 0 and 1 with data = a zero-terminated text (shown in the library list).
+ *   3. Answer Open with param = 1 when you keep settings; EditSettings then gets the stored block
+ *      and may return a new one, and TakeSettings hands the stored block to every connection.
+ *   4. During communication answer Start, Received, Sending and TimerTick with request bits in
+ *      `action` (ActSend with data, ActSetTimer with a period, ...), or 0 for nothing. Keep what a
+ *      connection needs in the two state words, or in thread-local storage: each connection calls
+ *      from its own thread.
+ *   5. To write a line into the log, print a zero-terminated text of at most textSize bytes into
+ *      request->text and set response->severity.
+ *   6. Build: cc -std=c11 -shared -fPIC -fvisibility=hidden -I<wirelisk>/include -o my.so my.c
+ *      and put my.so into one of the two directories above. The examples beside the sources
+ *      (example_extension.c: echo; framer_extension.c: length-prefixed frames and ActMore;
+ *      heartbeat_extension.c: timers) are complete extensions to start from.
+ *
+ * What the program checks, and what it cannot
+ *   Answers are checked before they are used: during communication a connection ends with
+ *   "DLL内部エラー" (10031) and a detail in the log when an answer points at data it cannot have
+ *   (a null pointer with a length, more than 64 MiB, an unreadable address), or when more than
+ *   1,000 calls follow each other in one turn (ActMore, or an action with no known bit). A message
+ *   is read only within the 260-byte buffer, with or without its terminator. But an extension runs
+ *   inside the program's process: a crash, a write through a bad pointer or an endless loop in
+ *   its code takes the program down or hangs the connection. Test an extension before you use it
+ *   on work you cannot lose.
  *
  * Result
  *   0 is success. During communication only WKX_RESULT_FAILURE (1) counts as a failure: the

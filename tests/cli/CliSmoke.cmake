@@ -127,6 +127,22 @@ if(NOT rc EQUAL 3 OR NOT out MATCHES "ｽｸﾘﾌﾟﾄ 警告 \\(ｽｸﾘﾌ�
   message(FATAL_ERROR "a script that does not load should end with status 3 (got ${rc}): ${out}${err}")
 endif()
 
+# The example extension by its bare name, found next to the runner: its message is printed. A
+# library that is nowhere to be found is named in the load error.
+run(TRUE set new ${WORK}/ext.wkx port1.commType=Udp port1.udpBindMode=BindAddress port1.udpBindAddr=127.0.0.1 port1.udpBindPort=0
+    port1.extensionOn=1 port1.extensionDllPath=wkx_example.so port1.extensionDllSettings=574B584501000000 port2.usePort=false)
+execute_process(COMMAND ${CLI} run ${WORK}/ext.wkx --duration 1
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "拡張DLL 情報 \\(echo mode: upper case\\)")
+  message(FATAL_ERROR "the example extension should run and say its mode (got ${rc}): ${out}${err}")
+endif()
+run(TRUE set edit ${WORK}/ext.wkx port1.extensionDllPath=wkx_missing.so)
+execute_process(COMMAND ${CLI} run ${WORK}/ext.wkx --duration 1
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT out MATCHES "DLL接続エラー \\(wkx_missing.so: not found in the extension folders")
+  message(FATAL_ERROR "a missing extension should be named in the load error (got ${rc}): ${out}${err}")
+endif()
+
 run(TRUE errors 10048)
 if(NOT out MATCHES "WSAEADDRINUSE \\(10048\\)\nAddress already in use")
   message(FATAL_ERROR "errors 10048 printed: ${out}")
