@@ -83,10 +83,20 @@ void useScript(commset::PortSettings& p, const char* script)
     p.replyOn = 0;
 }
 
+// A port driven by the extension library at `path` (nullptr: not).
+void useExtension(commset::PortSettings& p, const char* path)
+{
+    if (!path)
+        return;
+    p.extensionOn = 1;
+    p.extensionDllPath = path;
+    p.replyOn = 0;
+}
+
 } // namespace
 
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
-    std::size_t& storedRecords, bool watchdog, const char* script)
+    std::size_t& storedRecords, bool watchdog, const char* script, const char* extension)
 {
     commset::CommSet set;
     commset::PortSettings& p = set.ports[0];
@@ -98,6 +108,7 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
     p.watchdogOn = watchdog ? 1 : 0;
     p.watchdogPeriodMs = 5000;
     useScript(p, script);
+    useExtension(p, extension);
     set.ports[1].usePort = 0;
 
     std::mutex mutex;
@@ -134,7 +145,7 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
 }
 
 PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline,
-    const char* script)
+    const char* script, const char* extension)
 {
     const std::uint16_t port = freeLoopbackPort();
     if (port == 0)
@@ -146,6 +157,7 @@ PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int ma
     p.replyKind = commset::ReplyEcho;
     p.replyTarget = commset::ReplyReceivingConnection;
     useScript(p, script);
+    useExtension(p, extension);
 
     engine::HeadlessSession session(set, maxLogCount);
     const bool ready = startAndWaitForIcon(session, 4);

@@ -14,14 +14,16 @@ namespace wirelisk::bench {
 // most `maxLogCount` records. Counts the received-data records that reach the store until the
 // peer's close is logged or `deadline` passes. `storedRecords` is the store's count at the end.
 // With `watchdog`, the reception watchdog runs (period 5 s, re-armed by every block). With a
-// `script`, the port runs it under script control instead of the automatic actions.
+// `script`, the port runs it under script control instead of the automatic actions; with an
+// `extension` (a library's path), the library drives it.
 ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxLogCount, Clock::time_point deadline,
-    std::size_t& storedRecords, bool watchdog = false, const char* script = nullptr);
+    std::size_t& storedRecords, bool watchdog = false, const char* script = nullptr, const char* extension = nullptr);
 
 // Port1 as a TCP server on a free loopback port, replying to each received block with an echo,
-// under pingPong() from this thread. With a `script`, the script answers instead of the reply.
+// under pingPong() from this thread. With a `script` or an `extension`, that answers instead of
+// the reply.
 PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline,
-    const char* script = nullptr);
+    const char* script = nullptr, const char* extension = nullptr);
 
 // Port1 as UDP bound to 127.0.0.1 with the given receive buffer (default SO_RCVBUF), log store
 // holding at most `maxLogCount` records. Once the port shows it is connected and its socket is

@@ -15,10 +15,12 @@
 //   6. Scripts: 64-byte blocks into a TCP client under a script whose OnReceive counts them,
 //      against the same port with the automatic actions; and the ping-pong against a script
 //      echoing with SendData, next to the raw echo.
+//   7. Extensions: the same 64-byte blocks into a port driven by the heartbeat example (one
+//      Received call per block, nothing sent), and the ping-pong against the echo example.
 //
 // Usage: wirelisk_side_by_side [--rounds N] [--seconds S] [--mib M] [--pings N]
 //                              [--udp-rate R] [--udp-seconds S] [--churn N]
-//                              [--part receive|echo|udp|churn|script|all]
+//                              [--part receive|echo|udp|churn|script|extension|all]
 //                              [--side engine|raw|both] [--quiet-wait S]
 // Every run is bounded by its byte or datagram count and its time limit and ends by itself. On a
 // shared machine, --quiet-wait lets each round wait (at most S seconds) until nothing else has
@@ -55,11 +57,12 @@ struct Options {
     int pings = 5000;
     int udpRate = 200000; // datagrams a second
     int udpSeconds = 5;
-    bool receive = true; // --part receive|echo|udp|churn|script|all
+    bool receive = true; // --part receive|echo|udp|churn|script|extension|all
     bool echo = true;
     bool udp = true;
     bool churn = true;
     bool script = true;
+    bool extension = true;
     int churnClients = 20000;
     bool engine = true; // --side engine|raw|both
     bool raw = true;
@@ -96,13 +99,15 @@ bool parseOptions(int argc, char** argv, Options& options)
         } else if (name == "--quiet-wait") {
             options.quietWaitSeconds = static_cast<int>(std::clamp(value, 0L, 3600L));
         } else if (name == "--part"
-            && (text == "receive" || text == "echo" || text == "udp" || text == "churn" || text == "script" || text == "all")) {
+            && (text == "receive" || text == "echo" || text == "udp" || text == "churn" || text == "script" || text == "extension"
+                || text == "all")) {
             // --part and --side narrow a run down to one measurement, for profiling it alone.
             options.receive = text == "receive" || text == "all";
             options.echo = text == "echo" || text == "all";
             options.udp = text == "udp" || text == "all";
             options.churn = text == "churn" || text == "all";
             options.script = text == "script" || text == "all";
+            options.extension = text == "extension" || text == "all";
         } else if (name == "--side" && (text == "engine" || text == "raw" || text == "both")) {
             options.engine = text != "raw";
             options.raw = text != "engine";
@@ -299,6 +304,8 @@ struct Round {
     Throughput plainSmall;  // 64-byte blocks, the automatic actions
     Throughput scriptSmall; // 64-byte blocks, OnReceive counting them
     Latency scriptEcho;     // OnReceive sending the block back
+    Throughput extensionSmall; // 64-byte blocks, one Received call each
+    Latency extensionEcho;     // the echo example sending the block back
 };
 
 void printRound(const Round& r, const Options& options)
@@ -333,6 +340,12 @@ void printRound(const Round& r, const Options& options)
     printRow("blocks/s, script vs plain driver", r.scriptSmall.recordsPerSecond, r.plainSmall.recordsPerSecond, "%12.0f");
     printRow("script echo p50 us", r.scriptEcho.p50, r.rawEcho.p50);
     printRow("script echo p99 us", r.scriptEcho.p99, r.rawEcho.p99);
+    std::printf(" Extension (%zu-byte blocks, one Received call per block; echo example against the raw echo)\n",
+        kScriptBlockSize);
+    printRow("blocks/s, extension vs plain driver", r.extensionSmall.recordsPerSecond, r.plainSmall.recordsPerSecond,
+        "%12.0f");
+    printRow("extension echo p50 us", r.extensionEcho.p50, r.rawEcho.p50);
+    printRow("extension echo p99 us", r.extensionEcho.p99, r.rawEcho.p99);
     // A run that lost bytes, missed the close or ran out of time is named, so its figures are
     // not taken at face value.
     const auto flag = [](bool wanted, bool complete, const char* what) {
@@ -351,6 +364,8 @@ void printRound(const Round& r, const Options& options)
     flag(options.script && options.engine, r.scriptSmall.complete, "script receive");
     flag(options.script && options.engine, r.plainSmall.complete, "plain receive of small blocks");
     flag(options.script && options.engine, r.scriptEcho.complete, "script echo");
+    flag(options.extension && options.engine, r.extensionSmall.complete, "extension receive");
+    flag(options.extension && options.engine, r.extensionEcho.complete, "extension echo");
 }
 
 double median(std::vector<double> values)
@@ -379,7 +394,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: %s [--rounds 1..10] [--seconds 1..30] [--mib 1..65536] [--pings 100..100000]\n"
             "          [--udp-rate 1000..1000000] [--udp-seconds 1..30] [--churn 100..100000]\n"
-            "          [--part receive|echo|udp|churn|script|all]\n"
+            "          [--part receive|echo|udp|churn|script|extension|all]\n"
             "          [--side engine|raw|both] [--quiet-wait 0..3600]\n",
             argv[0]);
         return 2;
@@ -428,24 +443,37 @@ int main(int argc, char** argv)
             r.engineEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline), options.pings);
         }
         // The script's echo is compared with the same raw echo.
-        if ((options.echo || options.script) && options.raw) {
+        if ((options.echo || options.script || options.extension) && options.raw) {
             RawEchoServer echo(std::chrono::seconds(60));
             if (echo.start()) {
                 const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
                 r.rawEcho = latencyOf(pingPong(echo.port(), kPingSize, kWarmUpPings, options.pings, deadline), options.pings);
             }
         }
-        if (options.script && options.engine) {
+        if ((options.script || options.extension) && options.engine) {
             r.plainSmall = runBlast(options, [&](std::uint16_t port, Clock::time_point deadline) {
                 std::size_t stored = 0;
                 return engineReceive(port, kScriptBlockSize, kMaxLogCount, deadline, stored);
             }, kScriptBlockSize);
+        }
+        if (options.script && options.engine) {
             r.scriptSmall = runBlast(options, [&](std::uint16_t port, Clock::time_point deadline) {
                 std::size_t stored = 0;
                 return engineReceive(port, kScriptBlockSize, kMaxLogCount, deadline, stored, false, kCountingScript);
             }, kScriptBlockSize);
             const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
             r.scriptEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline, kEchoScript),
+                options.pings);
+        }
+        if (options.extension && options.engine) {
+            r.extensionSmall = runBlast(options, [&](std::uint16_t port, Clock::time_point deadline) {
+                std::size_t stored = 0;
+                return engineReceive(port, kScriptBlockSize, kMaxLogCount, deadline, stored, false, nullptr,
+                    WIRELISK_HEARTBEAT_EXTENSION);
+            }, kScriptBlockSize);
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+            r.extensionEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline, nullptr,
+                                            WIRELISK_EXAMPLE_EXTENSION),
                 options.pings);
         }
         const DatagramLoad load {kDatagramSize, options.udpRate, std::chrono::seconds(options.udpSeconds)};
@@ -531,6 +559,12 @@ int main(int argc, char** argv)
     const double scriptP50Ratio = medianOf(rounds, [](const Round& r) { return ratio(r.scriptEcho.p50, r.rawEcho.p50); });
     std::printf("  %-34s%12.1f%12.1f%12.3f%10s  %s\n", "script echo p50 us", scriptP50, p50Raw, scriptP50Ratio, "<= 2",
         verdict(options.script, scriptP50Ratio <= 2.0));
+    const double extensionBlocks = medianOf(rounds, [](const Round& r) { return r.extensionSmall.recordsPerSecond; });
+    const double extensionRatio = medianOf(rounds, [](const Round& r) { return ratio(r.extensionSmall.recordsPerSecond, r.plainSmall.recordsPerSecond); });
+    std::printf("  %-34s%12.0f%12.0f%12.3f\n", "extension blocks/s (vs plain)", extensionBlocks, plainBlocks, extensionRatio);
+    const double extensionP50 = medianOf(rounds, [](const Round& r) { return r.extensionEcho.p50; });
+    std::printf("  %-34s%12.1f%12.1f%12.3f\n", "extension echo p50 us", extensionP50, p50Raw,
+        medianOf(rounds, [](const Round& r) { return ratio(r.extensionEcho.p50, r.rawEcho.p50); }));
     std::printf("  %-34s%12.0f\n", "store bytes per 4096-byte record", perRecordRss);
     return 0;
 }
