@@ -102,7 +102,8 @@ void PortController::queueOn(Connection& connection, Bytes data)
 void PortController::sendPort(int port)
 {
     const commset::PortSettings& settings = set_.ports[static_cast<std::size_t>(port)];
-    if (settings.scriptOn) {
+    // An extension takes precedence over a script: its connections have no script to wake.
+    if (settings.scriptOn && !settings.extensionOn) {
         env_.events.set(scriptSendEventName(port));
         return;
     }

@@ -149,6 +149,19 @@ TEST(ExtensionDriver, SendingAnswerDropsOrSendsTheChangedBytes)
     EXPECT_EQ(c.h.joined(0, log::Send), toBytes("ABC"));
 }
 
+TEST(ExtensionDriver, TakesPrecedenceOverAScriptAlsoForTheSendCommand)
+{
+    ExtensionClient c([](commset::PortSettings& p) {
+        useScripted(p, "drop");
+        p.scriptOn = 1;
+        p.scriptText = toBytes("function OnConnected() Logput(1, 'script') end\nfunction OnSendPush() SendData('s') end\n");
+    }, toBytes("abc"));
+    ASSERT_TRUE(c.h.waitForConnections(0, 1));
+    c.h.send(0);
+    EXPECT_EQ(c.peer.readExactly(3), toBytes("ABC"));
+    EXPECT_EQ(c.h.count(0, msg::engine::ScriptInfo), 0);
+}
+
 TEST(ExtensionDriver, RouteTwoReachesEveryConnectionOfPort2WithoutAskingItsLibrary)
 {
     PeerSocket listener = peerListen();
