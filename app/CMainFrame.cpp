@@ -29,6 +29,8 @@
 #include "script/ui/LuaHighlighter.h"
 #include "script/ui/ScriptWindow.h"
 #include "tools/ui/ComToolDialog.h"
+#include "tools/ui/CommandToolDialog.h"
+#include "tools/ui/SocketErrorDialog.h"
 #include "ui/UiText.h"
 
 #include <QActionGroup>
@@ -534,6 +536,19 @@ bool CMainFrame::runCommand(int id)
         platform::SerialPortMap ports;
         ports.load(preferenceStore_);
         tools::ComToolDialog dialog(std::move(ports), this);
+        dialog.exec();
+        break;
+    }
+    case cmd::kSocketErrors: {
+        tools::SocketErrorDialog dialog(this);
+        dialog.exec();
+        break;
+    }
+    case cmd::kCommandTool: {
+        // "mode com1" asks the device COM1 stands for now, as the COM tool does.
+        tools::CommandToolSystem system;
+        system.ports.load(preferenceStore_);
+        tools::CommandToolDialog dialog(std::move(system), this);
         dialog.exec();
         break;
     }

@@ -147,7 +147,6 @@ CommandState commandState(int id, const FrameFlags& f)
         return {f.toolsAvailable, f.captureOpen};
     case cmd::kCommandTool:
     case cmd::kSocketErrors:
-        return {f.toolsAvailable, false};
     case cmd::kComTool:
         return {true, false};
     case cmd::kToolBar:

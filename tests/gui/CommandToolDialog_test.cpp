@@ -1,0 +1,299 @@
+// "コマンド発行ツール" with fixture programs in place of the system's: the help run on selection
+// (none for "nslookup"), the command line as it runs, output appended below, the elapsed-time
+// status, abort, the refused close, a program that is not installed, message 13031, and the
+// frame's command that opens it.
+#include "tools/ui/CommandToolDialog.h"
+
+#include "app/CMainFrame.h"
+#include "commset/Preferences.h"
+#include "platform/PreferenceStore.h"
+#include "ui/MessageBox.h"
+
+#include "gui/GuiTestSupport.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QtTest/QtTest>
+
+#include <set>
+#include <string>
+
+using namespace wirelisk;
+using namespace wirelisk::tools;
+using wirelisk::test::noPollerLeft;
+using wirelisk::test::shoot;
+using wirelisk::test::whenModal;
+
+namespace {
+
+// The fixture programs beside this source file.
+std::string fixtureDir()
+{
+    const QString args = QFINDTESTDATA("../fixtures/tools/args.sh");
+    return QFileInfo(args).absolutePath().toStdString() + "/";
+}
+constexpr int kLimitMs = 20000;
+
+// Every program is the fixture that prints its arguments, except the ones named here: those in
+// `waiting` wait (for a file named by their first argument, which nobody makes), those in
+// `missing` are not installed.
+CommandToolSystem fixtureSystem(std::set<std::string> waiting = {}, std::set<std::string> missing = {})
+{
+    CommandToolSystem system;
+    system.resolve = [waiting, missing, dir = fixtureDir()](std::string_view program) -> std::string {
+        const std::string name(program);
+        if (missing.count(name))
+            return {};
+        return dir + (waiting.count(name) ? "handshake.sh" : "args.sh");
+    };
+    system.ports = platform::SerialPortMap(std::vector<std::string> {"/dev/ttyUSB0"});
+    return system;
+}
+
+bool matches(const QString& text, const QString& pattern)
+{
+    return QRegularExpression(QStringLiteral("^") + pattern + QStringLiteral("$")).match(text).hasMatch();
+}
+
+const QString kElapsed = QStringLiteral(" 経過時間 \\d+\\.\\d{3} sec");
+
+struct Shown {
+    QString text;
+    ui::MessageKind kind;
+};
+
+} // namespace
+
+class CommandToolDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        ui::setMessageHook({});
+        QVERIFY2(noPollerLeft(), "a window the test waited for did not open");
+    }
+
+    void opensOnIpconfigAndRunsItsHelp()
+    {
+        CommandToolDialog dialog(fixtureSystem());
+        dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("コマンド発行ツール"));
+        QTreeWidget* tree = dialog.commandTree();
+        const QStringList names = {QStringLiteral("ipconfig"), QStringLiteral("arp"), QStringLiteral("route"),
+            QStringLiteral("netstat"), QStringLiteral("ping"), QStringLiteral("tracert"), QStringLiteral("nslookup"),
+            QStringLiteral("mode")};
+        QCOMPARE(tree->topLevelItemCount(), 8);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(tree->topLevelItem(i)->text(0), names[i]);
+        QCOMPARE(dialog.selectedIndex(), 0);
+        QCOMPARE(dialog.hostEdit()->text(), QStringLiteral("localhost"));
+        QVERIFY(!dialog.hostEdit()->isEnabled());
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("/all"));
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ifconfig -a"));
+        QVERIFY(dialog.commandLineField()->isReadOnly());
+        QVERIFY(dialog.statusField()->isReadOnly());
+        QVERIFY(dialog.runButton()->isDefault());
+        QCOMPARE(dialog.helpOutput()->font().pixelSize(), 12);
+        QVERIFY(QFontInfo(dialog.output()->font()).fixedPitch());
+        QCOMPARE(dialog.helpOutput()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
+        QCOMPARE(dialog.statusField()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
+
+        // The help run started with the dialog.
+        QVERIFY(dialog.helpRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.helpOutput()->toPlainText(), QStringLiteral("[--help]\n"));
+        QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("HELPコマンド終了") + kElapsed),
+            qPrintable(dialog.statusField()->text()));
+        QCOMPARE(dialog.output()->toPlainText(), QString());
+        QCOMPARE(dialog.runButton()->text(), QStringLiteral("実行"));
+
+        // "実行" runs the shown line into the lower field.
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[-a]\n"));
+        QCOMPARE(dialog.helpOutput()->toPlainText(), QStringLiteral("[--help]\n"));
+        QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("コマンド終了") + kElapsed),
+            qPrintable(dialog.statusField()->text()));
+        shoot(dialog, QStringLiteral("command_tool"));
+    }
+
+    void theParameterSplitsLikeTheShellAndIsKeptPerCommand()
+    {
+        CommandToolDialog dialog(fixtureSystem());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        dialog.selectCommand(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("-a"));
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ip neighbour"));
+        dialog.parameterEdit()->setText(QStringLiteral("-a \"two words\" '$(id)' *"));
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ip neighbour 'two words' '$(id)' '*'"));
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[neighbour]\n[two words]\n[$(id)]\n[*]\n"));
+
+        dialog.selectCommand(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("print"));
+        QCOMPARE(dialog.output()->toPlainText(), QString()); // cleared by the selection
+        dialog.selectCommand(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("-a \"two words\" '$(id)' *"));
+    }
+
+    void theHostNameIsOneLiteralArgument()
+    {
+        CommandToolDialog dialog(fixtureSystem());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        dialog.selectCommand(4);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QVERIFY(dialog.hostEdit()->isEnabled());
+        QCOMPARE(dialog.parameterEdit()->text(), QString());
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ping -c 4 localhost"));
+        dialog.hostEdit()->setText(QStringLiteral("a;b $(reboot)"));
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ping -c 4 'a;b $(reboot)'"));
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[-c]\n[4]\n[a;b $(reboot)]\n"));
+    }
+
+    void nslookupRunsNoHelpAndAsksForAHost()
+    {
+        CommandToolDialog dialog(fixtureSystem());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QList<Shown> shown;
+        ui::setMessageHook([&](const QString& text, ui::MessageKind kind) {
+            shown.append({text, kind});
+            return true;
+        });
+        dialog.selectCommand(6);
+        QCOMPARE(dialog.selectedIndex(), 6);
+        QVERIFY(!dialog.running());
+        QCOMPARE(dialog.helpOutput()->toPlainText(), QString());
+        QCOMPARE(dialog.statusField()->text(), QString());
+        QVERIFY(dialog.hostEdit()->isEnabled());
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("nslookup localhost"));
+
+        dialog.hostEdit()->clear();
+        dialog.runButton()->click();
+        QVERIFY(!dialog.running());
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().text, QStringLiteral("ホスト名称、またはIPアドレスを入力してください。"));
+        QCOMPARE(shown.front().kind, ui::MessageKind::Information);
+        QCOMPARE(dialog.output()->toPlainText(), QString());
+
+        dialog.hostEdit()->setText(QStringLiteral("localhost"));
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[localhost]\n"));
+    }
+
+    void closingIsRefusedWhileACommandRunsAndAbortEndsIt()
+    {
+        CommandToolDialog dialog(fixtureSystem({"ping"}));
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        dialog.selectCommand(4); // its help waits until aborted
+        QVERIFY(dialog.helpRunning());
+        QCOMPARE(dialog.runButton()->text(), QStringLiteral("中断"));
+        QVERIFY(!dialog.commandTree()->isEnabled());
+        QVERIFY(!dialog.hostEdit()->isEnabled());
+        QVERIFY(!dialog.parameterEdit()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.helpOutput()->toPlainText() == QStringLiteral("first\n"), kLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            matches(dialog.statusField()->text(), QStringLiteral("コマンド実行中") + kElapsed), kLimitMs);
+
+        dialog.reject();
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.close());
+        QVERIFY(dialog.isVisible());
+
+        dialog.runButton()->click(); // "中断"
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("HELPコマンド終了\\(中断\\)") + kElapsed),
+            qPrintable(dialog.statusField()->text()));
+        QCOMPARE(dialog.runButton()->text(), QStringLiteral("実行"));
+        QVERIFY(dialog.commandTree()->isEnabled());
+        QVERIFY(dialog.hostEdit()->isEnabled());
+
+        // A normal run aborted the same way.
+        dialog.runButton()->click();
+        QVERIFY(dialog.running() && !dialog.helpRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.output()->toPlainText() == QStringLiteral("first\n"), kLimitMs);
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("コマンド終了\\(中断\\)") + kElapsed),
+            qPrintable(dialog.statusField()->text()));
+
+        dialog.reject();
+        QVERIFY(!dialog.isVisible());
+    }
+
+    void aProgramThatIsNotInstalledSaysSo()
+    {
+        CommandToolDialog dialog(fixtureSystem({}, {"tracepath", "traceroute"}));
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QList<Shown> shown;
+        ui::setMessageHook([&](const QString& text, ui::MessageKind kind) {
+            shown.append({text, kind});
+            return true;
+        });
+        const QString notFound = QStringLiteral("コマンドが見つかりません: tracepath, traceroute\n");
+        dialog.selectCommand(5);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.helpOutput()->toPlainText(), notFound);
+        QVERIFY(shown.isEmpty()); // the help run only notes it
+
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.output()->toPlainText(), notFound);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.front().text, QStringLiteral("コマンド起動に失敗しました。"));
+        QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("コマンド終了") + kElapsed),
+            qPrintable(dialog.statusField()->text()));
+    }
+
+    void modeAsksTheDeviceOfCom1()
+    {
+        CommandToolDialog dialog(fixtureSystem());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        dialog.selectCommand(7);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("stty -a -F /dev/ttyUSB0"));
+    }
+
+    void theFrameCommandOpensTheTool()
+    {
+        platform::PreferenceStore store; // in memory
+        commset::Preferences preferences;
+        app::CMainFrame frame(preferences, store);
+        QVERIFY(frame.action(app::cmd::kCommandTool)->isEnabled());
+        int commands = 0;
+        bool idle = false;
+        whenModal<CommandToolDialog>([&](CommandToolDialog& dialog) {
+            commands = dialog.commandTree()->topLevelItemCount();
+            // The opening help run is the system's own; wait for it, whatever it finds.
+            for (int i = 0; i < kLimitMs / 10 && dialog.running(); ++i)
+                QTest::qWait(10);
+            idle = !dialog.running();
+        });
+        QVERIFY(frame.runCommand(app::cmd::kCommandTool));
+        QCOMPARE(commands, 8);
+        QVERIFY(idle);
+    }
+};
+
+QTEST_MAIN(CommandToolDialogTest)
+#include "CommandToolDialog_test.moc"
