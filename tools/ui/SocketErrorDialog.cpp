@@ -49,6 +49,8 @@ SocketErrorDialog::SocketErrorDialog(QWidget* parent)
     list_->horizontalHeader()->setSectionsClickable(false);
     list_->horizontalHeader()->setHighlightSections(false);
     list_->verticalHeader()->hide();
+    // Rows as close as a list's, so that more of the 73 show at once.
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
     list_->setShowGrid(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
