@@ -4,6 +4,38 @@
 
 namespace wirelisk::platform {
 
+namespace {
+
+SystemTime fromParts(const tm& parts, long nanoseconds)
+{
+    SystemTime t;
+    t.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
+    t.month = static_cast<std::uint16_t>(parts.tm_mon + 1);
+    t.dayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
+    t.day = static_cast<std::uint16_t>(parts.tm_mday);
+    t.hour = static_cast<std::uint16_t>(parts.tm_hour);
+    t.minute = static_cast<std::uint16_t>(parts.tm_min);
+    t.second = static_cast<std::uint16_t>(parts.tm_sec);
+    t.milliseconds = static_cast<std::uint16_t>(nanoseconds / 1000000);
+    return t;
+}
+
+} // namespace
+
+SystemTime localTimeOf(std::int64_t seconds, std::uint32_t microseconds)
+{
+    // The same per-thread cache as below: captured packets come many to a second.
+    thread_local time_t cachedSecond = -1;
+    thread_local tm cachedParts {};
+    const auto second = static_cast<time_t>(seconds);
+    if (second != cachedSecond) {
+        if (!localtime_r(&second, &cachedParts))
+            cachedParts = {};
+        cachedSecond = second;
+    }
+    return fromParts(cachedParts, static_cast<long>(microseconds % 1000000) * 1000);
+}
+
 SystemTime localTimeNow()
 {
     timespec now {};
@@ -16,17 +48,7 @@ SystemTime localTimeNow()
         localtime_r(&now.tv_sec, &cachedParts);
         cachedSecond = now.tv_sec;
     }
-    const tm& parts = cachedParts;
-    SystemTime t;
-    t.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
-    t.month = static_cast<std::uint16_t>(parts.tm_mon + 1);
-    t.dayOfWeek = static_cast<std::uint16_t>(parts.tm_wday);
-    t.day = static_cast<std::uint16_t>(parts.tm_mday);
-    t.hour = static_cast<std::uint16_t>(parts.tm_hour);
-    t.minute = static_cast<std::uint16_t>(parts.tm_min);
-    t.second = static_cast<std::uint16_t>(parts.tm_sec);
-    t.milliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
-    return t;
+    return fromParts(cachedParts, now.tv_nsec);
 }
 
 } // namespace wirelisk::platform

@@ -19,5 +19,7 @@ struct SystemTime {
 };
 
 SystemTime localTimeNow();
+// The local time of a moment given as seconds since 1970 and microseconds (a capture time stamp).
+SystemTime localTimeOf(std::int64_t seconds, std::uint32_t microseconds);
 
 } // namespace wirelisk::platform
