@@ -125,6 +125,7 @@ inline constexpr int LogCsvHeader = 13064;
 inline constexpr int Message = 13100;
 inline constexpr int Send = 13101;
 inline constexpr int Receive = 13102;
+inline constexpr int NewFilterName = 13052; // a new packet filter entry's name
 } // namespace text
 
 // The command tool's prompt, button texts and status words.

@@ -121,6 +121,7 @@ const NamedId kNames[] = {
     WIRELISK_ID(text, Message),
     WIRELISK_ID(text, Send),
     WIRELISK_ID(text, Receive),
+    WIRELISK_ID(text, NewFilterName),
     WIRELISK_ID(command, HostNameMissing),
     WIRELISK_ID(command, Abort),
     WIRELISK_ID(command, Run),
