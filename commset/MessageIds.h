@@ -126,6 +126,8 @@ inline constexpr int Message = 13100;
 inline constexpr int Send = 13101;
 inline constexpr int Receive = 13102;
 inline constexpr int NewFilterName = 13052; // a new packet filter entry's name
+inline constexpr int PacketCsvHeader = 13103;
+inline constexpr int PacketReportBlock = 13104; // %d: No., then eight %s cells
 } // namespace text
 
 // The command tool's prompt, button texts and status words.

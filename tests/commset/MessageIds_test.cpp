@@ -122,6 +122,8 @@ const NamedId kNames[] = {
     WIRELISK_ID(text, Send),
     WIRELISK_ID(text, Receive),
     WIRELISK_ID(text, NewFilterName),
+    WIRELISK_ID(text, PacketCsvHeader),
+    WIRELISK_ID(text, PacketReportBlock),
     WIRELISK_ID(command, HostNameMissing),
     WIRELISK_ID(command, Abort),
     WIRELISK_ID(command, Run),
