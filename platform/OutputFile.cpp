@@ -1,0 +1,194 @@
+#include "platform/OutputFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wirelisk::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t {1} << 20;
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    abandon();
+}
+
+bool AtomicFileWriter::open(const std::string& path)
+{
+    abandon();
+    if (path.empty())
+        return false;
+    // Saving through a symbolic link replaces the file it points to, so the link stays a link.
+    std::filesystem::path target = path;
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink) {
+        target = std::filesystem::weakly_canonical(path, error);
+        if (error || target.empty())
+            return false;
+    }
+    // Named as the whole-file saver names its temporaries, so its clean-up finds ours too.
+    std::string temp = target.parent_path() / ("." + target.filename().string() + ".wirelisk-XXXXXX");
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    fd_ = fd;
+    failed_ = false;
+    temp_ = std::move(temp);
+    target_ = target.string();
+    buffer_.clear();
+    buffer_.reserve(kBufferSize);
+    return true;
+}
+
+bool AtomicFileWriter::write(ByteSpan data)
+{
+    if (fd_ < 0 || failed_)
+        return false;
+    if (buffer_.size() + data.size() > kBufferSize) {
+        if (!flushBuffer())
+            return false;
+        if (data.size() >= kBufferSize) {
+            if (!writeAll(fd_, data.data(), data.size()))
+                failed_ = true;
+            return !failed_;
+        }
+    }
+    buffer_.insert(buffer_.end(), data.begin(), data.end());
+    return true;
+}
+
+bool AtomicFileWriter::flushBuffer()
+{
+    if (fd_ < 0 || failed_)
+        return false;
+    if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size()))
+        failed_ = true;
+    buffer_.clear();
+    return !failed_;
+}
+
+bool AtomicFileWriter::commit()
+{
+    if (fd_ < 0)
+        return false;
+    bool ok = flushBuffer() && ::fsync(fd_) == 0;
+    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (ok)
+        ok = ::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp_.c_str());
+    temp_.clear();
+    buffer_ = Bytes();
+    return ok;
+}
+
+void AtomicFileWriter::abandon()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    fd_ = -1;
+    temp_.clear();
+    buffer_ = Bytes();
+}
+
+AppendFile::~AppendFile()
+{
+    close();
+}
+
+bool AppendFile::openExisting(const std::string& path)
+{
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool AppendFile::createNew(const std::string& path, ByteSpan header)
+{
+    close();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return false;
+    if (!writeAll(fd, header.data(), header.size())) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void AppendFile::append(ByteSpan data)
+{
+    if (fd_ < 0)
+        return;
+    buffer_.insert(buffer_.end(), data.begin(), data.end());
+}
+
+bool AppendFile::flush()
+{
+    if (fd_ < 0 || buffer_.empty()) {
+        buffer_.clear();
+        return fd_ >= 0;
+    }
+    struct stat info {};
+    const bool sized = ::fstat(fd_, &info) == 0;
+    bool ok = writeAll(fd_, buffer_.data(), buffer_.size());
+    // A full disk can take part of the buffer: cut the file back to a whole record.
+    if (!ok && sized)
+        (void)::ftruncate(fd_, info.st_size);
+    buffer_.clear();
+    return ok;
+}
+
+void AppendFile::close()
+{
+    if (fd_ < 0)
+        return;
+    flush();
+    ::close(fd_);
+    fd_ = -1;
+    buffer_ = Bytes();
+}
+
+} // namespace wirelisk::platform

@@ -1,0 +1,248 @@
+#include "platform/PcapFile.h"
+
+#include "platform/OutputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <pcap/pcap.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wirelisk::platform {
+namespace {
+
+PcapLinkType linkTypeOf(int dlt)
+{
+    switch (dlt) {
+    case DLT_EN10MB:
+        return PcapLinkType::Ethernet;
+    case DLT_NULL:
+        return PcapLinkType::Null;
+    case DLT_LOOP:
+        return PcapLinkType::Loop;
+    // libpcap reports LINKTYPE_RAW (101) as this system's DLT_RAW; the BSD/OS value 14 and the
+    // IPv4-only type come through unchanged.
+    case DLT_RAW:
+#if DLT_RAW != 14
+    case 14:
+#endif
+    case DLT_IPV4:
+        return PcapLinkType::Raw;
+    case DLT_LINUX_SLL:
+        return PcapLinkType::LinuxSll;
+    case DLT_LINUX_SLL2:
+        return PcapLinkType::LinuxSll2;
+    default:
+        return PcapLinkType::Other;
+    }
+}
+
+} // namespace
+
+PcapReader::~PcapReader()
+{
+    close();
+}
+
+void PcapReader::close()
+{
+    if (pcap_ != nullptr)
+        pcap_close(pcap_);
+    pcap_ = nullptr;
+    linkType_ = PcapLinkType::Other;
+    dlt_ = -1;
+}
+
+bool PcapReader::open(const std::string& path)
+{
+    close();
+    error_.clear();
+    // libpcap's own open would wait on a FIFO: open without blocking, check it is a regular
+    // file, and hand libpcap the stream of that very descriptor.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error_ = "cannot open the file";
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error_ = "not a regular file";
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        ::close(fd);
+        error_ = "cannot open the file";
+        return false;
+    }
+    char message[PCAP_ERRBUF_SIZE] = {};
+    pcap_ = pcap_fopen_offline_with_tstamp_precision(stream, PCAP_TSTAMP_PRECISION_MICRO, message);
+    if (pcap_ == nullptr) {
+        std::fclose(stream);
+        error_ = message;
+        return false;
+    }
+    dlt_ = pcap_datalink(pcap_);
+    linkType_ = linkTypeOf(dlt_);
+    return true;
+}
+
+PcapReader::Next PcapReader::next(PcapRecord& out)
+{
+    if (pcap_ == nullptr)
+        return Next::Error;
+    pcap_pkthdr* header = nullptr;
+    const u_char* bytes = nullptr;
+    const int result = pcap_next_ex(pcap_, &header, &bytes);
+    if (result == PCAP_ERROR_BREAK)
+        return Next::End;
+    if (result != 1 || header == nullptr || bytes == nullptr) {
+        error_ = pcap_geterr(pcap_);
+        return Next::Error;
+    }
+    out.seconds = static_cast<std::int64_t>(header->ts.tv_sec);
+    // A file may carry a value out of range; keep it a fraction of a second.
+    out.microseconds = static_cast<std::uint32_t>(header->ts.tv_usec) % 1000000u;
+    out.wireLength = header->len;
+    out.data = ByteSpan(bytes, header->caplen);
+    return Next::Record;
+}
+
+struct PcapWriter::State {
+    AtomicFileWriter file;
+    pcap_t* dead = nullptr;
+    pcap_dumper_t* dumper = nullptr;
+    std::uint32_t snapLength = 0;
+
+    void closeDumper()
+    {
+        if (dumper != nullptr)
+            pcap_dump_close(dumper); // closes the duplicate descriptor's stream
+        dumper = nullptr;
+        if (dead != nullptr)
+            pcap_close(dead);
+        dead = nullptr;
+    }
+};
+
+PcapWriter::PcapWriter() : state_(std::make_unique<State>()) {}
+
+PcapWriter::~PcapWriter()
+{
+    abandon();
+}
+
+bool PcapWriter::open(const std::string& path, int linkType, std::uint32_t snapLength)
+{
+    abandon();
+    const int dlt = linkType == kPcapWriteRawIp ? DLT_RAW : linkType;
+    if (snapLength == 0)
+        snapLength = 65535;
+    if (!state_->file.open(path))
+        return false;
+    // libpcap writes through a stdio stream of its own on a duplicate of the temporary's
+    // descriptor; the temporary itself is synced and renamed by the atomic writer.
+    const int copy = ::fcntl(state_->file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    FILE* stream = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+    if (stream == nullptr) {
+        if (copy >= 0)
+            ::close(copy);
+        state_->file.abandon();
+        return false;
+    }
+    state_->dead = pcap_open_dead_with_tstamp_precision(dlt, static_cast<int>(snapLength), PCAP_TSTAMP_PRECISION_MICRO);
+    state_->dumper = state_->dead != nullptr ? pcap_dump_fopen(state_->dead, stream) : nullptr;
+    if (state_->dumper == nullptr) {
+        std::fclose(stream);
+        state_->closeDumper();
+        state_->file.abandon();
+        return false;
+    }
+    state_->snapLength = snapLength;
+    return true;
+}
+
+void PcapWriter::write(std::int64_t seconds, std::uint32_t microseconds, ByteSpan data, std::uint32_t wireLength)
+{
+    if (state_->dumper == nullptr)
+        return;
+    pcap_pkthdr header {};
+    header.ts.tv_sec = static_cast<time_t>(seconds);
+    header.ts.tv_usec = static_cast<suseconds_t>(microseconds % 1000000u);
+    const auto size = static_cast<std::uint32_t>(data.size());
+    header.caplen = size < state_->snapLength ? size : state_->snapLength;
+    header.len = wireLength != 0 ? wireLength : size;
+    pcap_dump(reinterpret_cast<u_char*>(state_->dumper), &header, data.data());
+}
+
+bool PcapWriter::commit()
+{
+    if (state_->dumper == nullptr)
+        return false;
+    bool ok = pcap_dump_flush(state_->dumper) == 0 && std::ferror(pcap_dump_file(state_->dumper)) == 0;
+    state_->closeDumper();
+    if (!ok)
+        state_->file.fail();
+    return state_->file.commit() && ok;
+}
+
+void PcapWriter::abandon()
+{
+    state_->closeDumper();
+    state_->file.abandon();
+}
+
+SystemTime localCalendarTime(std::int64_t seconds)
+{
+    // Files hold records in time order, so the last second's conversion is usually the next one.
+    thread_local std::int64_t cachedSecond = INT64_MIN;
+    thread_local SystemTime cached;
+    if (seconds == cachedSecond)
+        return cached;
+    const auto value = static_cast<time_t>(seconds);
+    tm parts {};
+    SystemTime t;
+    if (localtime_r(&value, &parts) != nullptr && parts.tm_year >= -1900 && parts.tm_year + 1900 <= 65535) {
+        t.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
+        t.month = static_cast<std::uint16_t>(parts.tm_mon + 1);
+        t.day = static_cast<std::uint16_t>(parts.tm_mday);
+        t.hour = static_cast<std::uint16_t>(parts.tm_hour);
+        t.minute = static_cast<std::uint16_t>(parts.tm_min);
+        t.second = static_cast<std::uint16_t>(parts.tm_sec);
+    }
+    cachedSecond = seconds;
+    cached = t;
+    return t;
+}
+
+std::int64_t secondsOfLocalTime(const SystemTime& time)
+{
+    // Consecutive packets mostly share their minute: convert each minute once.
+    thread_local SystemTime cachedMinute {0xFFFF, 0, 0, 0, 0, 0, 0, 0};
+    thread_local std::int64_t cachedSeconds = 0;
+    SystemTime minute = time;
+    minute.dayOfWeek = 0;
+    minute.second = 0;
+    minute.milliseconds = 0;
+    if (!(minute == cachedMinute)) {
+        tm parts {};
+        parts.tm_year = time.year - 1900;
+        parts.tm_mon = time.month - 1;
+        parts.tm_mday = time.day;
+        parts.tm_hour = time.hour;
+        parts.tm_min = time.minute;
+        parts.tm_sec = 0;
+        parts.tm_isdst = -1;
+        cachedSeconds = static_cast<std::int64_t>(mktime(&parts));
+        cachedMinute = minute;
+    }
+    return cachedSeconds + time.second;
+}
+
+} // namespace wirelisk::platform

@@ -1,0 +1,95 @@
+#pragma once
+// Capture files through libpcap: reading every format it knows (classic pcap of either byte order
+// and timestamp precision, pcapng), and writing classic pcap. Timestamps are microseconds.
+// Paths are opened without blocking: a FIFO or a device is refused before libpcap sees it.
+// Also the conversions between a capture file's UTC seconds and local calendar time.
+// One thread per object.
+#include "platform/Bytes.h"
+#include "platform/LocalTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+typedef struct pcap pcap_t;
+typedef struct pcap_dumper pcap_dumper_t;
+
+namespace wirelisk::platform {
+
+// The frame layouts a reader tells apart; everything else is Other.
+enum class PcapLinkType {
+    Ethernet,  // Ethernet II, possibly 802.1Q-tagged
+    Null,      // BSD loopback: 4-byte address family in the writer's byte order
+    Loop,      // OpenBSD loopback: 4-byte address family in network byte order
+    Raw,       // the IP header first (raw IP, or IPv4 only)
+    LinuxSll,  // Linux cooked capture, 16-byte header
+    LinuxSll2, // Linux cooked capture v2, 20-byte header
+    Other,
+};
+
+struct PcapRecord {
+    std::int64_t seconds = 0;       // since the epoch, UTC
+    std::uint32_t microseconds = 0; // 0..999999
+    std::uint32_t wireLength = 0;
+    ByteSpan data; // the captured bytes; valid until the next call of next() or close()
+};
+
+class PcapReader {
+public:
+    PcapReader() = default;
+    ~PcapReader();
+    PcapReader(const PcapReader&) = delete;
+    PcapReader& operator=(const PcapReader&) = delete;
+
+    // False when the path is not a regular file that can be opened, or libpcap does not take it
+    // as a capture file; error() then says why.
+    bool open(const std::string& path);
+    void close();
+
+    PcapLinkType linkType() const { return linkType_; }
+    int dataLinkType() const { return dlt_; } // libpcap's DLT_ value
+
+    enum class Next { Record, End, Error };
+    // The next record; Error for a damaged or truncated file (error() says why).
+    Next next(PcapRecord& out);
+    const std::string& error() const { return error_; }
+
+private:
+    pcap_t* pcap_ = nullptr;
+    PcapLinkType linkType_ = PcapLinkType::Other;
+    int dlt_ = -1;
+    std::string error_;
+};
+
+// The link type a writer records: IPv4 datagrams as they are (LINKTYPE_RAW in the file).
+inline constexpr int kPcapWriteRawIp = 0;
+
+class PcapWriter {
+public:
+    PcapWriter();
+    ~PcapWriter(); // abandons an uncommitted file
+    PcapWriter(const PcapWriter&) = delete;
+    PcapWriter& operator=(const PcapWriter&) = delete;
+
+    // Starts a classic (microsecond, host byte order) pcap file of raw IP datagrams. It is
+    // written beside `path` and takes its place only at commit().
+    bool open(const std::string& path, int linkType = kPcapWriteRawIp, std::uint32_t snapLength = 65535);
+    // The record's captured length is data.size() (cut at the snap length); wireLength 0 means
+    // data.size().
+    void write(std::int64_t seconds, std::uint32_t microseconds, ByteSpan data, std::uint32_t wireLength = 0);
+    bool commit();
+    void abandon();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// UTC seconds as local calendar time: year, month, day, hour, minute, second; dayOfWeek and
+// milliseconds 0. All fields 0 when the C library cannot convert it.
+SystemTime localCalendarTime(std::int64_t seconds);
+// The UTC seconds of a local calendar time (dayOfWeek and milliseconds ignored). Ambiguous local
+// times (the repeated hour of a clock change) take whichever the C library picks.
+std::int64_t secondsOfLocalTime(const SystemTime& time);
+
+} // namespace wirelisk::platform
