@@ -68,6 +68,19 @@ struct Shown {
     ui::MessageKind kind;
 };
 
+// Takes the message boxes while it lives.
+struct MessageRecorder {
+    QList<Shown> shown;
+    MessageRecorder()
+    {
+        ui::setMessageHook([this](const QString& text, ui::MessageKind kind) {
+            shown.append({text, kind});
+            return true;
+        });
+    }
+    ~MessageRecorder() { ui::setMessageHook({}); }
+};
+
 } // namespace
 
 class CommandToolDialogTest : public QObject {
@@ -170,11 +183,8 @@ private slots:
         CommandToolDialog dialog(fixtureSystem());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QList<Shown> shown;
-        ui::setMessageHook([&](const QString& text, ui::MessageKind kind) {
-            shown.append({text, kind});
-            return true;
-        });
+        MessageRecorder messages;
+        const QList<Shown>& shown = messages.shown;
         dialog.selectCommand(6);
         QCOMPARE(dialog.selectedIndex(), 6);
         QVERIFY(!dialog.running());
@@ -244,11 +254,8 @@ private slots:
         CommandToolDialog dialog(fixtureSystem({}, {"tracepath", "traceroute"}));
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QList<Shown> shown;
-        ui::setMessageHook([&](const QString& text, ui::MessageKind kind) {
-            shown.append({text, kind});
-            return true;
-        });
+        MessageRecorder messages;
+        const QList<Shown>& shown = messages.shown;
         const QString notFound = QStringLiteral("コマンドが見つかりません: tracepath, traceroute\n");
         dialog.selectCommand(5);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);

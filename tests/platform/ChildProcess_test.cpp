@@ -17,17 +17,31 @@ namespace {
 
 const std::string kFixtures = std::string(WIRELISK_SOURCE_DIR) + "/tests/fixtures/tools/";
 
-// Reads until the output ends or `limit` passes; true when it ended.
-bool readToEnd(ChildProcess& child, std::string& out, std::chrono::seconds limit = std::chrono::seconds(20))
+// Reads until the output ends (true) or holds a whole line (`untilLine`), within a bound.
+bool readToEnd(ChildProcess& child, std::string& out, bool untilLine = false)
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         if (child.readAvailable(out) == ChildProcess::Read::End)
             return true;
+        if (untilLine && out.find('\n') != std::string::npos)
+            return false;
         WaitItem item = child.outputWaitItem();
         waitForAny(std::span(&item, 1), 100);
     }
     return false;
+}
+
+// Starts the fixture that leaves a grandchild in its group; the grandchild's pid, "" on failure.
+std::string startWithGrandchild(ChildProcess& child)
+{
+    if (child.start(kFixtures + "group.sh", {"group.sh"}) != 0)
+        return {};
+    std::string out;
+    readToEnd(child, out, true);
+    if (out.rfind("grandchild ", 0) != 0 || out.find('\n') == std::string::npos)
+        return {};
+    return out.substr(11, out.find('\n') - 11);
 }
 
 // Whether process `pid` is gone or only a zombie waiting for its reaper.
@@ -113,20 +127,13 @@ TEST(ChildProcess, AMissingProgramIsReportedAtStart)
 TEST(ChildProcess, TerminateGroupEndsTheChildAndItsGrandchild)
 {
     ChildProcess child;
-    ASSERT_EQ(child.start(kFixtures + "group.sh", {"group.sh"}), 0);
-    std::string out;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (out.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        child.readAvailable(out);
-        WaitItem item = child.outputWaitItem();
-        waitForAny(std::span(&item, 1), 100);
-    }
-    ASSERT_EQ(out.rfind("grandchild ", 0), 0u) << out;
-    const std::string grandchild = out.substr(11, out.find('\n') - 11);
+    const std::string grandchild = startWithGrandchild(child);
+    ASSERT_NE(grandchild, "");
     EXPECT_FALSE(processEnded(grandchild));
 
     child.terminateGroup();
     // The grandchild holds the pipe too: its end is the end of the output.
+    std::string out;
     EXPECT_TRUE(readToEnd(child, out));
     child.waitForExit();
     EXPECT_EQ(child.exitCode(), 128 + 9);
@@ -138,16 +145,8 @@ TEST(ChildProcess, TheDestructorEndsARunningChild)
     std::string grandchild;
     {
         ChildProcess child;
-        ASSERT_EQ(child.start(kFixtures + "group.sh", {"group.sh"}), 0);
-        std::string out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (out.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            child.readAvailable(out);
-            WaitItem item = child.outputWaitItem();
-            waitForAny(std::span(&item, 1), 100);
-        }
-        ASSERT_EQ(out.rfind("grandchild ", 0), 0u) << out;
-        grandchild = out.substr(11, out.find('\n') - 11);
+        grandchild = startWithGrandchild(child);
+        ASSERT_NE(grandchild, "");
     }
     EXPECT_TRUE(endsWithin20s(grandchild));
 }
