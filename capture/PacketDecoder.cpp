@@ -17,16 +17,27 @@ std::string format(const char* pattern, Args... args)
     return std::string(buffer, std::min(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
 
-std::string numberText(unsigned value)
+// Decimal digits of `value`, at least `minDigits` of them, written at `out`; returns the end.
+// The list formats millions of cells, so the common ones skip snprintf.
+char* putDecimal(char* out, unsigned long long value, int minDigits = 1)
 {
-    char buffer[16];
-    char* end = buffer + sizeof buffer;
-    char* p = end;
+    char digits[24];
+    int n = 0;
     do {
-        *--p = static_cast<char>('0' + value % 10);
+        digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    return std::string(p, end);
+    while (n < minDigits)
+        digits[n++] = '0';
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+std::string numberText(unsigned value)
+{
+    char buffer[24];
+    return std::string(buffer, putDecimal(buffer, value));
 }
 
 // Reads a datagram's fields; every reader is called only after `has` said the bytes are there.
@@ -174,27 +185,48 @@ std::string_view icmpTypeName(std::uint8_t type)
     }
 }
 
-std::string tcpFlagNames(std::uint16_t flagWord, char separator)
+namespace {
+
+// The joined flag names at `out` (at most 23 characters); returns the end.
+char* putFlagNames(char* out, std::uint16_t flagWord, char separator)
 {
-    std::string text;
+    char* const start = out;
     for (const FlagName& flag : kFlagNames) {
         if ((flagWord & flag.bit) == 0)
             continue;
-        if (!text.empty())
-            text += separator;
-        text += flag.name;
+        if (out != start)
+            *out++ = separator;
+        out = std::copy(flag.name.begin(), flag.name.end(), out);
     }
-    return text;
+    return out;
+}
+
+} // namespace
+
+std::string tcpFlagNames(std::uint16_t flagWord, char separator)
+{
+    char buffer[32];
+    return std::string(buffer, putFlagNames(buffer, flagWord, separator));
 }
 
 std::string packetNumberText(std::size_t position)
 {
-    return format("%zu", position + 1);
+    char buffer[24];
+    return std::string(buffer, putDecimal(buffer, static_cast<unsigned long long>(position) + 1));
 }
 
 std::string packetTimeText(const CaptureTime& t)
 {
-    return format("%02d:%02d:%02d.%03d", int {t.hour}, int {t.minute}, int {t.second}, int {t.milliseconds});
+    // "%02d:%02d:%02d.%03d"; fields read from files may be wider, and then show all digits.
+    char buffer[32];
+    char* p = putDecimal(buffer, t.hour, 2);
+    *p++ = ':';
+    p = putDecimal(p, t.minute, 2);
+    *p++ = ':';
+    p = putDecimal(p, t.second, 2);
+    *p++ = '.';
+    p = putDecimal(p, t.milliseconds, 3);
+    return std::string(buffer, p);
 }
 
 PacketCells decodeCells(const PacketView& packet)
@@ -230,11 +262,20 @@ PacketCells decodeCells(const PacketView& packet)
         if (ip.protocol == kProtocolUdp) {
             cells.info = "Datagram";
         } else if (field(0, 14)) {
-            const std::string flags = tcpFlagNames(d.u16(c + 12), kListFlagSeparator);
-            const unsigned seq = d.u32(c + 4);
-            const unsigned ack = d.u32(c + 8);
-            cells.info = flags.empty() ? format(" Seq=%u Ack=%u", seq, ack)
-                                       : format("[%s] Seq=%u Ack=%u", flags.c_str(), seq, ack);
+            // "[%s] Seq=%u Ack=%u", or " Seq=%u Ack=%u" without flags.
+            char buffer[64];
+            char* p = buffer;
+            *p++ = '[';
+            char* const names = p;
+            p = putFlagNames(p, d.u16(c + 12), kListFlagSeparator);
+            if (p == names)
+                p = buffer;
+            else
+                *p++ = ']';
+            constexpr std::string_view seq = " Seq=", ack = " Ack=";
+            p = putDecimal(std::copy(seq.begin(), seq.end(), p), d.u32(c + 4));
+            p = putDecimal(std::copy(ack.begin(), ack.end(), p), d.u32(c + 8));
+            cells.info.assign(buffer, p);
         }
         break;
     case kProtocolIcmp:

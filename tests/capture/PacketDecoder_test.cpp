@@ -307,6 +307,8 @@ TEST(PacketDecoder, RowNumbersThePositionAndOrdersCellsByColumn)
         EXPECT_EQ(row.cell(i), cells[i]) << titles[i];
     }
     EXPECT_EQ(packetTimeText({2026, 1, 1, 1, 0, 5, 59, 9}), "00:05:59.009");
+    // Fields read from files can exceed their range; they show all their digits.
+    EXPECT_EQ(packetTimeText({0, 0, 0, 0, 123, 65535, 2, 1234}), "123:65535:02.1234");
 }
 
 TEST(PacketDecoder, HeaderRowsOfTcpWithTheirBytes)
