@@ -6,7 +6,7 @@
 namespace wirelisk::capture {
 namespace {
 
-// Every format here is short and bounded; 96 bytes hold the longest (TCP Info with every flag).
+// Every format here is short and bounded; 96 bytes hold the longest (the TCP flags row).
 template <typename... Args>
 std::string format(const char* pattern, Args... args)
 {
