@@ -32,8 +32,11 @@ void PacketStore::append(const CaptureTime& time, ByteSpan data)
         data = data.first(kMaxDatagramSize);
     const std::size_t record = align4(kRecordHeader + data.size());
     if (chunks_.empty() || used_ + record > chunkSizes_.back()) {
-        const std::size_t size = std::max(kChunkSize, record);
-        chunks_.push_back(std::make_unique<std::uint8_t[]>(size));
+        // Chunks start small and double up to kChunkSize, so a batch of a few packets stays
+        // cheap; their bytes are not cleared, every record is written before it is read.
+        const std::size_t grown = chunkSizes_.empty() ? kFirstChunkSize : std::min(kChunkSize, chunkSizes_.back() * 2);
+        const std::size_t size = std::max(grown, record);
+        chunks_.push_back(std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]));
         chunkSizes_.push_back(size);
         used_ = 0;
     }

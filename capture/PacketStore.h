@@ -15,8 +15,10 @@ namespace wirelisk::capture {
 
 class PacketStore {
 public:
-    // Bytes of each chunk; a datagram never spans two (a chunk holds at least one whole record).
+    // Bytes of a full-grown chunk; a datagram never spans two (a chunk holds at least one whole
+    // record).
     static constexpr std::size_t kChunkSize = std::size_t(4) << 20;
+    static constexpr std::size_t kFirstChunkSize = std::size_t(64) << 10;
     // Per packet beyond its bytes: the record header in the chunk (time and length, 20 bytes,
     // rounded up to 4) and the index word (8 bytes).
     static constexpr std::size_t kRecordHeader = 20;

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <pcap/pcap.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace wirelisk::platform {
 
@@ -88,7 +89,15 @@ bool LiveCapture::open(std::uint32_t address, Failure& failure)
     close();
     interface_.clear();
     const auto fail = [&](Step step, int errnoValue, std::string reason) {
-        failure = {step, errnoValue, std::move(reason), errnoValue == EPERM || errnoValue == EACCES};
+        const bool notPermitted = errnoValue == EPERM || errnoValue == EACCES;
+        if (notPermitted) {
+            char exe[4096] = {};
+            const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+            reason += "\r\nCapturing needs root, or the capabilities CAP_NET_RAW and CAP_NET_ADMIN granted to the"
+                      " program: sudo setcap cap_net_raw,cap_net_admin+eip "
+                + std::string(n > 0 ? exe : "<program>");
+        }
+        failure = {step, errnoValue, std::move(reason), notPermitted};
         close();
         return false;
     };

@@ -1,0 +1,64 @@
+#pragma once
+// CaptureEngine: capture runs, one at a time. Each run is a thread that opens the capture for one
+// local address (platform/LiveCapture.h), stamps every datagram with the local time of its time
+// stamp and hands them to the sink in batches: all that waited at one wake-up, so a burst costs
+// one hand-over rather than one per packet. The stop is an event the thread waits on beside the
+// capture, so it ends a run at once. The sink is called on the run's thread.
+#include "capture/PacketStore.h"
+#include "platform/Event.h"
+#include "platform/LiveCapture.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace wirelisk::capture {
+
+struct CaptureCounts {
+    std::uint64_t captured = 0;        // datagrams handed to the sink
+    std::uint64_t droppedByKernel = 0; // lost because the kernel's buffer was full
+};
+
+class CaptureSink {
+public:
+    virtual ~CaptureSink() = default;
+    // Packets in arrival order; the batch is the sink's to keep.
+    virtual void packets(PacketStore&& batch) = 0;
+    // A step failed and the run ends: the text to show (captureFailureText).
+    virtual void failed(const std::string& text) = 0;
+    // The run has ended, for whatever reason.
+    virtual void ended(const CaptureCounts& counts) = 0;
+};
+
+// The text of a failed step: its message ("Socket Open Error..." ...), the system's reason, and
+// "\r\n\r\nCode = N" with the Winsock number of the error.
+std::string captureFailureText(const platform::LiveCapture::Failure& failure);
+
+class CaptureEngine {
+public:
+    explicit CaptureEngine(CaptureSink& sink);
+    // Stops a run and waits for its end.
+    ~CaptureEngine();
+    CaptureEngine(const CaptureEngine&) = delete;
+    CaptureEngine& operator=(const CaptureEngine&) = delete;
+
+    // Starts a run on `address` (network byte order); false while one runs.
+    bool start(std::uint32_t address);
+    // Asks the run to end; does not wait.
+    void stop();
+    // Waits for the run's thread (after its ended()).
+    void wait();
+    bool running() const { return running_.load(); }
+
+private:
+    void run(std::uint32_t address);
+
+    CaptureSink& sink_;
+    std::shared_ptr<platform::Event> stop_;
+    std::thread thread_;
+    std::atomic<bool> running_ {false};
+};
+
+} // namespace wirelisk::capture

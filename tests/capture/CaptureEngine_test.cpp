@@ -1,0 +1,151 @@
+// Capture runs: datagrams sent to 127.0.0.1 reach the sink in batches with their local capture
+// time, the stop ends a run, and a failing step is one text with the step, the reason and the
+// code. Live runs are skipped where the process may not capture.
+#include "capture/CaptureEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace wirelisk;
+using namespace wirelisk::capture;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Collector : public CaptureSink {
+public:
+    void packets(PacketStore&& batch) override
+    {
+        std::lock_guard lock(mutex_);
+        ++batches;
+        store.appendAll(batch);
+        changed_.notify_all();
+    }
+    void failed(const std::string& text) override
+    {
+        std::lock_guard lock(mutex_);
+        failures.push_back(text);
+    }
+    void ended(const CaptureCounts& c) override
+    {
+        std::lock_guard lock(mutex_);
+        counts = c;
+        ++endings;
+        changed_.notify_all();
+    }
+    template <class Predicate>
+    bool waitUntil(Predicate done, std::chrono::milliseconds timeout = 5s)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, done);
+    }
+
+    PacketStore store;
+    int batches = 0;
+    int endings = 0;
+    std::vector<std::string> failures;
+    CaptureCounts counts;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+// The UDP payloads with `mark` the store holds, in order.
+std::vector<std::string> markedPayloads(const PacketStore& store, const std::string& mark)
+{
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        const ByteSpan d = store.at(i).data;
+        const std::size_t header = (d[0] & 0x0F) * 4u;
+        if (d.size() < header + 8 || d[9] != IPPROTO_UDP)
+            continue;
+        const std::string body(reinterpret_cast<const char*>(d.data()) + header + 8, d.size() - header - 8);
+        if (body.rfind(mark, 0) == 0)
+            out.push_back(body);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CaptureEngine, LoopbackDatagramsReachTheSinkInOrderWithTheirTime)
+{
+    Collector sink;
+    CaptureEngine engine(sink);
+    ASSERT_TRUE(engine.start(htonl(INADDR_LOOPBACK)));
+    EXPECT_FALSE(engine.start(htonl(INADDR_LOOPBACK))) << "one run at a time";
+    // The open happens on the run's thread; a failure there ends the run at once.
+    sink.waitUntil([&] { return sink.endings > 0; }, 300ms);
+    if (!sink.failures.empty()) {
+        engine.wait();
+        if (sink.failures[0].find("CAP_NET_RAW") != std::string::npos)
+            GTEST_SKIP() << "capture is not permitted here: " << sink.failures[0];
+        FAIL() << sink.failures[0];
+    }
+
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(9); // discard: nothing listens, the datagrams are still on the wire
+    const std::string mark = "wirelisk-engine-" + std::to_string(::getpid()) + "-";
+    std::vector<std::string> sent;
+    for (int i = 0; i < 50; ++i) {
+        sent.push_back(mark + std::to_string(i));
+        ::sendto(sender, sent.back().data(), sent.back().size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    ::close(sender);
+    EXPECT_TRUE(sink.waitUntil([&] { return markedPayloads(sink.store, mark).size() >= sent.size(); }));
+    engine.stop();
+    ASSERT_TRUE(sink.waitUntil([&] { return sink.endings == 1; }));
+    engine.wait();
+    EXPECT_FALSE(engine.running());
+    EXPECT_EQ(markedPayloads(sink.store, mark), sent);
+    EXPECT_TRUE(sink.failures.empty());
+    EXPECT_GE(sink.counts.captured, sent.size());
+    EXPECT_EQ(sink.counts.captured, sink.store.size());
+    // Stamped with today's local date, not left zero.
+    EXPECT_GE(sink.store.at(0).captureTime.year, 2024);
+
+    // A second run on the same engine.
+    ASSERT_TRUE(engine.start(htonl(INADDR_LOOPBACK)));
+    engine.stop();
+    EXPECT_TRUE(sink.waitUntil([&] { return sink.endings == 2; }));
+}
+
+TEST(CaptureEngine, AFailingStepIsOneTextWithTheReasonAndTheCode)
+{
+    Collector sink;
+    CaptureEngine engine(sink);
+    ASSERT_TRUE(engine.start(htonl(0xC0000201))); // 192.0.2.1, no address of this host
+    ASSERT_TRUE(sink.waitUntil([&] { return sink.endings == 1; }));
+    engine.wait();
+    ASSERT_EQ(sink.failures.size(), 1u);
+    const std::string& text = sink.failures[0];
+    EXPECT_EQ(text.rfind("Socket Bind Error...\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("192.0.2.1"), std::string::npos) << text;
+    const std::string tail = "\r\n\r\nCode = 10049";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_EQ(sink.counts.captured, 0u);
+}
+
+TEST(CaptureEngine, FailureTextsNameTheirStep)
+{
+    using Step = platform::LiveCapture::Step;
+    const std::pair<Step, const char*> steps[] = {{Step::Open, "Socket Open Error..."}, {Step::Bind, "Socket Bind Error..."},
+        {Step::Activate, "Socket WSAIoctl Error..."}, {Step::Filter, "Socket WSARecv(1) Error..."},
+        {Step::Read, "Socket WSARecv(2) Error..."}};
+    for (const auto& [step, message] : steps) {
+        platform::LiveCapture::Failure failure {step, EPERM, "why", true};
+        EXPECT_EQ(captureFailureText(failure), std::string(message) + "\r\nwhy\r\n\r\nCode = 10013");
+    }
+}
