@@ -1,5 +1,6 @@
 // wirelisk-cli: the headless runner. A thin front end over the core: it parses the command line
 // and calls the domain.
+#include "cli/CaptureCommand.h"
 #include "cli/ErrorsCommand.h"
 #include "cli/LogCommand.h"
 #include "cli/Output.h"
@@ -33,6 +34,13 @@ void printUsage()
         "  wirelisk-cli set edit FILE.wkx field=value ...    change fields of a set\n"
         "  wirelisk-cli log FILE.wkl --print | --csv OUT | --text OUT\n"
         "                                                    print or export a log file\n"
+        "  wirelisk-cli capture --address A [options]        capture the IPv4 traffic of a local address\n"
+        "      --duration SEC  --count N  --print | --csv  --wkp F  --pcap F  --autosave DIR\n"
+        "      --filters F.wkc  --filter-mode 0|1|2 (all / checked only / all but checked)\n"
+        "      needs root, or CAP_NET_RAW and CAP_NET_ADMIN; exit status 3 when the capture fails\n"
+        "  wirelisk-cli packets FILE [--print | --csv OUT | --text OUT | --wkp OUT | --pcap OUT]\n"
+        "      [--range A-B] [--only-shown] [--filters F.wkc] [--filter-mode M]\n"
+        "                                                    print or export a .wkp, pcap or pcapng file\n"
         "  wirelisk-cli errors [CODE]                        socket errors; a message or system error number\n"
         "\n"
         "Fields are named as in the set: setName, port1.commType, port2.tcpServerLocalPort,\n"
@@ -62,6 +70,10 @@ int main(int argc, char** argv)
         return wirelisk::cli::runSetCommand(args);
     if (command == "log")
         return wirelisk::cli::runLogCommand(args);
+    if (command == "capture")
+        return wirelisk::cli::runCaptureCommand(args);
+    if (command == "packets")
+        return wirelisk::cli::runPacketsCommand(args);
     if (command == "errors")
         return wirelisk::cli::runErrorsCommand(args);
     wirelisk::cli::printError("unknown command '" + command + "' (try --help)");

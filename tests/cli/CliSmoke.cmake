@@ -143,6 +143,55 @@ if(NOT out MATCHES "DLL接続エラー \\(wkx_missing.so: not found in the exten
   message(FATAL_ERROR "a missing extension should be named in the load error (got ${rc}): ${out}${err}")
 endif()
 
+# Packets of a capture file: printed, filtered by the built-in list, converted to a packet log and
+# read back, and exported as the CSV digest.
+set(SAMPLE ${FIXTURES}/capture/sample.pcap)
+run(TRUE packets ${SAMPLE} --print)
+foreach(expected "192.168.1.10 1025  ->    192.168.1.20 80        40  TCP-HTTP    \\[Syn\\] Seq=1000 Ack=0"
+                 "5  [0-9:.]+     192.168.1.10 ---   ->       224.0.0.1 ---       28  IGMP")
+  if(NOT out MATCHES "${expected}")
+    message(FATAL_ERROR "packets --print lacks '${expected}':\n${out}")
+  endif()
+endforeach()
+set(all "${out}")
+run(TRUE packets ${SAMPLE} --wkp ${WORK}/sample.wkp)
+run(TRUE packets ${WORK}/sample.wkp --print)
+if(NOT out STREQUAL all)
+  message(FATAL_ERROR "the packet log does not read back as the capture file it came from:\n${out}")
+endif()
+run(TRUE packets ${SAMPLE} --print --filter-mode 1 --only-shown --range 2-5)
+string(REGEX MATCHALL "TCP-HTTP" http "${out}")
+list(LENGTH http http_rows)
+if(NOT http_rows EQUAL 2 OR out MATCHES "ICMP|IGMP|UDP")
+  message(FATAL_ERROR "--filter-mode 1 --only-shown --range 2-5 should list the two HTTP rows:\n${out}")
+endif()
+run(TRUE packets ${SAMPLE} --csv ${WORK}/sample.csv)
+# Read as hex: file(READ) would hide the CR of the CR LF line ends.
+file(READ ${WORK}/sample.csv csv HEX)
+string(HEX "No.,Time,Source,Destination,Protocol,Size,Info,S Port,D Port" header)
+if(NOT csv MATCHES "^${header}0d0a312c")
+  message(FATAL_ERROR "the CSV digest should start with its header line and CR LF:\n${csv}")
+endif()
+run(FALSE packets ${FIXTURES}/four-records.wkl --print)
+run(FALSE packets ${SAMPLE} --print --range 4-9)
+
+# A capture on an address this host does not have fails at the step that finds the interface,
+# with status 3; one on 127.0.0.1 runs (as root) or says how to get the permission.
+execute_process(COMMAND ${CLI} capture --address 192.0.2.1 --duration 1
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 3 OR NOT err MATCHES "Socket Bind Error\\.\\.\\. .*192\\.0\\.2\\.1.*Code = 10049")
+  message(FATAL_ERROR "capture on 192.0.2.1 should fail with status 3 (got ${rc}): ${out}${err}")
+endif()
+execute_process(COMMAND ${CLI} capture --address 127.0.0.1 --duration 0.5 --csv --wkp ${WORK}/live.wkp
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  if(NOT err MATCHES "captured [0-9]+ packets, [0-9]+ dropped by the kernel" OR NOT EXISTS ${WORK}/live.wkp)
+    message(FATAL_ERROR "a capture should end with its counts and its file: ${out}${err}")
+  endif()
+elseif(NOT rc EQUAL 3 OR NOT err MATCHES "CAP_NET_RAW")
+  message(FATAL_ERROR "capture on 127.0.0.1 failed (${rc}): ${out}${err}")
+endif()
+
 run(TRUE errors 10048)
 if(NOT out MATCHES "WSAEADDRINUSE \\(10048\\)\nAddress already in use")
   message(FATAL_ERROR "errors 10048 printed: ${out}")
