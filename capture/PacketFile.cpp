@@ -22,11 +22,6 @@ std::uint16_t get16(const std::uint8_t* at)
     return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
 }
 
-std::uint16_t getBig16(const std::uint8_t* at)
-{
-    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
-}
-
 void put16(std::uint8_t* at, std::uint16_t value)
 {
     at[0] = static_cast<std::uint8_t>(value);
@@ -151,56 +146,6 @@ PacketFileResult readPacketFile(const std::string& path, PacketStore& store)
     return readCaptureFile(path, store);
 }
 
-std::optional<ByteSpan> ipv4DatagramOfFrame(platform::PcapLinkType linkType, ByteSpan frame)
-{
-    using platform::PcapLinkType;
-    const std::uint8_t* f = frame.data();
-    const std::size_t n = frame.size();
-    switch (linkType) {
-    case PcapLinkType::Ethernet: {
-        if (n < 14)
-            return std::nullopt;
-        std::size_t typeAt = 12;
-        std::uint16_t type = getBig16(f + typeAt);
-        // 802.1Q tags (and 802.1ad outer tags) put 4 bytes before the type that counts.
-        while ((type == 0x8100 || type == 0x88A8) && typeAt + 6 <= n) {
-            typeAt += 4;
-            type = getBig16(f + typeAt);
-        }
-        if (type != 0x0800)
-            return std::nullopt;
-        return frame.subspan(typeAt + 2);
-    }
-    case PcapLinkType::LinuxSll:
-        if (n < 16 || getBig16(f + 14) != 0x0800)
-            return std::nullopt;
-        return frame.subspan(16);
-    case PcapLinkType::LinuxSll2:
-        if (n < 20 || getBig16(f) != 0x0800)
-            return std::nullopt;
-        return frame.subspan(20);
-    case PcapLinkType::Null:
-    case PcapLinkType::Loop: {
-        if (n < 4)
-            return std::nullopt;
-        // AF_INET is 2 everywhere; the null header is in the writing host's byte order, which a
-        // file does not say, so both orders are taken (the loop header is always big-endian).
-        const std::uint32_t big = (std::uint32_t(f[0]) << 24) | (std::uint32_t(f[1]) << 16) | (std::uint32_t(f[2]) << 8) | f[3];
-        const bool inet = big == 2 || (linkType == PcapLinkType::Null && platform::loadU32(frame, 0) == 2);
-        if (!inet)
-            return std::nullopt;
-        return frame.subspan(4);
-    }
-    case PcapLinkType::Raw:
-        if (n < 1 || (f[0] >> 4) != 4)
-            return std::nullopt;
-        return frame;
-    case PcapLinkType::Other:
-        break;
-    }
-    return std::nullopt;
-}
-
 PacketFileResult readCaptureFile(const std::string& path, PacketStore& store)
 {
     store.clear();
@@ -219,13 +164,14 @@ PacketFileResult readCaptureFile(const std::string& path, PacketStore& store)
             break;
         if (next == platform::PcapReader::Next::Error)
             return failure(store, PacketFileError::Damaged, reader.error());
-        const auto datagram = ipv4DatagramOfFrame(linkType, record.data);
+        const auto datagram = platform::ipv4OfFrame(linkType, record.data);
         if (!datagram || datagram->size() < kMinIpv4Header) {
             ++result.skipped;
             continue;
         }
-        CaptureTime time = platform::localCalendarTime(record.seconds);
-        time.milliseconds = static_cast<std::uint16_t>(record.microseconds / 1000);
+        // Files carry no day of the week: it stays 0, as in the packet logs of old.
+        CaptureTime time = platform::localTimeOf(record.seconds, record.microseconds);
+        time.dayOfWeek = 0;
         store.append(time, *datagram);
     }
     return result;

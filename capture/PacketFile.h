@@ -58,10 +58,6 @@ PacketFileResult readPacketLogImage(ByteSpan image, PacketStore& store);
 // The capture-file path alone.
 PacketFileResult readCaptureFile(const std::string& path, PacketStore& store);
 
-// The IPv4 datagram a captured frame of the given link type carries; nothing for a frame of
-// another protocol or one shorter than its link header.
-std::optional<ByteSpan> ipv4DatagramOfFrame(platform::PcapLinkType linkType, ByteSpan frame);
-
 // Packets first..last (from 1); with `onlyShown` set, only those it accepts. False when the file
 // cannot be created or written (the file that was there stays as it was).
 bool writePacketFile(const std::string& path, const PacketStore& store, std::size_t first, std::size_t last,

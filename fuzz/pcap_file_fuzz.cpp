@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using platform::PcapLinkType;
     for (PcapLinkType type : {PcapLinkType::Ethernet, PcapLinkType::Null, PcapLinkType::Loop, PcapLinkType::Raw,
              PcapLinkType::LinuxSll, PcapLinkType::LinuxSll2, PcapLinkType::Other}) {
-        const auto datagram = capture::ipv4DatagramOfFrame(type, ByteSpan(data, size));
+        const auto datagram = platform::ipv4OfFrame(type, ByteSpan(data, size));
         if (datagram && (datagram->data() < data || datagram->data() + datagram->size() != data + size))
             __builtin_trap();
     }

@@ -45,7 +45,7 @@ int errnoOfPcapStatus(int status)
 }
 
 struct DispatchContext {
-    int linkType;
+    PcapLinkType linkType;
     const LiveCapture::Handler* each;
 };
 
@@ -132,7 +132,10 @@ bool LiveCapture::open(std::uint32_t address, Failure& failure)
             reason += ": " + detail;
         return fail(Step::Activate, errnoOfPcapStatus(status), reason);
     }
-    linkType_ = pcap_datalink(handle_);
+    linkType_ = linkTypeOf(pcap_datalink(handle_));
+    if (linkType_ == PcapLinkType::Other)
+        return fail(Step::Activate, EPROTONOSUPPORT,
+            "the interface's link type " + std::to_string(pcap_datalink(handle_)) + " carries no frames read here");
 
     bpf_program program {};
     if (pcap_compile(handle_, &program, "ip", 1, PCAP_NETMASK_UNKNOWN) != 0)
@@ -187,7 +190,7 @@ void LiveCapture::close()
         pcap_close(handle_);
     handle_ = nullptr;
     fd_ = -1;
-    linkType_ = 0;
+    linkType_ = PcapLinkType::Other;
 }
 
 } // namespace wirelisk::platform

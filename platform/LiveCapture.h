@@ -6,6 +6,7 @@
 // (root, or the capabilities granted to the executable). One thread at a time per object.
 #include "platform/Bytes.h"
 #include "platform/Event.h"
+#include "platform/LinkLayer.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,7 +60,7 @@ public:
 
 private:
     pcap* handle_ = nullptr;
-    int linkType_ = 0;
+    PcapLinkType linkType_ = PcapLinkType::Other;
     int fd_ = -1;
     std::string interface_;
 };

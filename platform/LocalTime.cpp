@@ -29,7 +29,8 @@ SystemTime localTimeOf(std::int64_t seconds, std::uint32_t microseconds)
     thread_local tm cachedParts {};
     const auto second = static_cast<time_t>(seconds);
     if (second != cachedSecond) {
-        if (!localtime_r(&second, &cachedParts))
+        // A time the calendar fields cannot hold (before year 0, after 65535) is all zeros.
+        if (!localtime_r(&second, &cachedParts) || cachedParts.tm_year < -1900 || cachedParts.tm_year > 65535 - 1900)
             cachedParts = {};
         cachedSecond = second;
     }

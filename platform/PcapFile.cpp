@@ -11,35 +11,6 @@
 #include <unistd.h>
 
 namespace wirelisk::platform {
-namespace {
-
-PcapLinkType linkTypeOf(int dlt)
-{
-    switch (dlt) {
-    case DLT_EN10MB:
-        return PcapLinkType::Ethernet;
-    case DLT_NULL:
-        return PcapLinkType::Null;
-    case DLT_LOOP:
-        return PcapLinkType::Loop;
-    // libpcap reports LINKTYPE_RAW (101) as this system's DLT_RAW; the BSD/OS value 14 and the
-    // IPv4-only type come through unchanged.
-    case DLT_RAW:
-#if DLT_RAW != 14
-    case 14:
-#endif
-    case DLT_IPV4:
-        return PcapLinkType::Raw;
-    case DLT_LINUX_SLL:
-        return PcapLinkType::LinuxSll;
-    case DLT_LINUX_SLL2:
-        return PcapLinkType::LinuxSll2;
-    default:
-        return PcapLinkType::Other;
-    }
-}
-
-} // namespace
 
 PcapReader::~PcapReader()
 {
@@ -196,29 +167,6 @@ void PcapWriter::abandon()
 {
     state_->closeDumper();
     state_->file.abandon();
-}
-
-SystemTime localCalendarTime(std::int64_t seconds)
-{
-    // Files hold records in time order, so the last second's conversion is usually the next one.
-    thread_local std::int64_t cachedSecond = INT64_MIN;
-    thread_local SystemTime cached;
-    if (seconds == cachedSecond)
-        return cached;
-    const auto value = static_cast<time_t>(seconds);
-    tm parts {};
-    SystemTime t;
-    if (localtime_r(&value, &parts) != nullptr && parts.tm_year >= -1900 && parts.tm_year + 1900 <= 65535) {
-        t.year = static_cast<std::uint16_t>(parts.tm_year + 1900);
-        t.month = static_cast<std::uint16_t>(parts.tm_mon + 1);
-        t.day = static_cast<std::uint16_t>(parts.tm_mday);
-        t.hour = static_cast<std::uint16_t>(parts.tm_hour);
-        t.minute = static_cast<std::uint16_t>(parts.tm_min);
-        t.second = static_cast<std::uint16_t>(parts.tm_sec);
-    }
-    cachedSecond = seconds;
-    cached = t;
-    return t;
 }
 
 std::int64_t secondsOfLocalTime(const SystemTime& time)

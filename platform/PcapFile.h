@@ -5,6 +5,7 @@
 // Also the conversions between a capture file's UTC seconds and local calendar time.
 // One thread per object.
 #include "platform/Bytes.h"
+#include "platform/LinkLayer.h"
 #include "platform/LocalTime.h"
 
 #include <cstdint>
@@ -16,16 +17,6 @@ typedef struct pcap_dumper pcap_dumper_t;
 
 namespace wirelisk::platform {
 
-// The frame layouts a reader tells apart; everything else is Other.
-enum class PcapLinkType {
-    Ethernet,  // Ethernet II, possibly 802.1Q-tagged
-    Null,      // BSD loopback: 4-byte address family in the writer's byte order
-    Loop,      // OpenBSD loopback: 4-byte address family in network byte order
-    Raw,       // the IP header first (raw IP, or IPv4 only)
-    LinuxSll,  // Linux cooked capture, 16-byte header
-    LinuxSll2, // Linux cooked capture v2, 20-byte header
-    Other,
-};
 
 struct PcapRecord {
     std::int64_t seconds = 0;       // since the epoch, UTC
@@ -85,9 +76,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// UTC seconds as local calendar time: year, month, day, hour, minute, second; dayOfWeek and
-// milliseconds 0. All fields 0 when the C library cannot convert it.
-SystemTime localCalendarTime(std::int64_t seconds);
 // The UTC seconds of a local calendar time (dayOfWeek and milliseconds ignored). Ambiguous local
 // times (the repeated hour of a clock change) take whichever the C library picks.
 std::int64_t secondsOfLocalTime(const SystemTime& time);

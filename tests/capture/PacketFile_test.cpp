@@ -304,8 +304,8 @@ const Bytes kIcmp = [] {
 
 CaptureTime timeOfRecord(std::uint32_t seconds, std::uint32_t microseconds)
 {
-    CaptureTime t = platform::localCalendarTime(seconds);
-    t.milliseconds = static_cast<std::uint16_t>(microseconds / 1000);
+    CaptureTime t = platform::localTimeOf(seconds, microseconds);
+    t.dayOfWeek = 0;
     return t;
 }
 
@@ -426,7 +426,7 @@ TEST(CaptureFile, FramesOfOtherProtocolsOrTooShortAreSkipped)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto datagram = ipv4DatagramOfFrame(c.type, c.frame);
+        const auto datagram = platform::ipv4OfFrame(c.type, c.frame);
         EXPECT_EQ(datagram.has_value(), c.taken);
     }
 }

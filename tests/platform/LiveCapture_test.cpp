@@ -139,6 +139,13 @@ TEST(LiveCapture, StopEndsAnIdleWaitAndAForeignAddressFailsAtTheBindStep)
 
 TEST(LinkLayer, FindsTheDatagramInEveryLinkType)
 {
+    // The DLT values of the interfaces and files met here.
+    EXPECT_EQ(linkTypeOf(1), PcapLinkType::Ethernet);
+    EXPECT_EQ(linkTypeOf(113), PcapLinkType::LinuxSll);
+    EXPECT_EQ(linkTypeOf(276), PcapLinkType::LinuxSll2);
+    EXPECT_EQ(linkTypeOf(12), PcapLinkType::Raw);
+    EXPECT_EQ(linkTypeOf(0), PcapLinkType::Null);
+    EXPECT_EQ(linkTypeOf(147), PcapLinkType::Other);
     const Bytes ip = {0x45, 0, 0, 20, 0, 0, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
     const auto with = [&](Bytes head) {
         head.insert(head.end(), ip.begin(), ip.end());
@@ -146,7 +153,7 @@ TEST(LinkLayer, FindsTheDatagramInEveryLinkType)
     };
     struct Case {
         const char* name;
-        int linkType;
+        PcapLinkType linkType;
         Bytes frame;
         bool found;
     };
@@ -162,19 +169,19 @@ TEST(LinkLayer, FindsTheDatagramInEveryLinkType)
     Bytes sll2 = {0x08, 0x00};
     sll2.resize(20, 0);
     const Case cases[] = {
-        {"ethernet", 1, with(ether), true},
-        {"ethernet with a VLAN tag", 1, with(vlan), true},
-        {"ARP", 1, with(arp), false},
-        {"short ethernet", 1, Bytes(13, 0), false},
-        {"cooked v1", 113, with(sll), true},
-        {"cooked v2", 276, with(sll2), true},
-        {"raw", 12, ip, true},
-        {"raw IPv6", 12, Bytes {0x60, 0, 0, 0}, false},
-        {"null, little-endian family", 0, with({2, 0, 0, 0}), true},
-        {"loop, network order", 108, with({0, 0, 0, 2}), true},
-        {"null, IPv6 family", 0, with({24, 0, 0, 0}), false},
-        {"unknown link", 147, ip, false},
-        {"empty", 1, {}, false},
+        {"ethernet", PcapLinkType::Ethernet, with(ether), true},
+        {"ethernet with a VLAN tag", PcapLinkType::Ethernet, with(vlan), true},
+        {"ARP", PcapLinkType::Ethernet, with(arp), false},
+        {"short ethernet", PcapLinkType::Ethernet, Bytes(13, 0), false},
+        {"cooked v1", PcapLinkType::LinuxSll, with(sll), true},
+        {"cooked v2", PcapLinkType::LinuxSll2, with(sll2), true},
+        {"raw", PcapLinkType::Raw, ip, true},
+        {"raw IPv6", PcapLinkType::Raw, Bytes {0x60, 0, 0, 0}, false},
+        {"null, little-endian family", PcapLinkType::Null, with({2, 0, 0, 0}), true},
+        {"loop, network order", PcapLinkType::Loop, with({0, 0, 0, 2}), true},
+        {"null, IPv6 family", PcapLinkType::Null, with({24, 0, 0, 0}), false},
+        {"unknown link", PcapLinkType::Other, ip, false},
+        {"empty", PcapLinkType::Ethernet, {}, false},
     };
     for (const Case& c : cases) {
         const auto datagram = ipv4OfFrame(c.linkType, c.frame);

@@ -92,10 +92,10 @@ TEST(PcapFile, LocalTimeConvertsBothWays)
 {
     for (std::int64_t seconds : {std::int64_t(0) + 43200, std::int64_t(1717171717), std::int64_t(4000000000)}) {
         SCOPED_TRACE(seconds);
-        const SystemTime local = localCalendarTime(seconds);
-        EXPECT_EQ(local.dayOfWeek, 0);
+        const SystemTime local = localTimeOf(seconds, 999);
         EXPECT_EQ(local.milliseconds, 0);
         EXPECT_EQ(secondsOfLocalTime(local), seconds);
+        EXPECT_EQ(localTimeOf(seconds, 1999).milliseconds, 1);
     }
 }
 
