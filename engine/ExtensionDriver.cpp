@@ -23,9 +23,8 @@ int timerPeriod(std::uint32_t periodMs)
 
 } // namespace
 
-ExtensionDriver::ExtensionDriver(EngineEnvironment& env, std::int32_t port)
+ExtensionDriver::ExtensionDriver(EngineEnvironment& env)
     : env_(env)
-    , port_(port)
 {
 }
 
@@ -34,7 +33,7 @@ ExtensionDriver::~ExtensionDriver() = default;
 std::unique_ptr<ExtensionDriver> ExtensionDriver::load(EngineEnvironment& env, std::int32_t port, std::int32_t subPort)
 {
     EngineReporter reporter(env, port, subPort);
-    std::unique_ptr<ExtensionDriver> driver(new ExtensionDriver(env, port));
+    std::unique_ptr<ExtensionDriver> driver(new ExtensionDriver(env));
     if (driver->library_.open(env.settings(port).extensionDllPath) != extension::ExtensionLibrary::LoadError::None) {
         reporter.messageWithText(msg::engine::DllLoadError, driver->library_.errorText());
         return nullptr;

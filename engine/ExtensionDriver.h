@@ -49,7 +49,7 @@ public:
     void closing(ConnectionLoop& loop) override;
 
 private:
-    ExtensionDriver(EngineEnvironment& env, std::int32_t port);
+    explicit ExtensionDriver(EngineEnvironment& env);
 
     // The next request: the last response with a new code and no data.
     ExtRequest nextRequest(std::uint32_t code) const;
@@ -67,7 +67,6 @@ private:
     void postMessage(EngineReporter& reporter);
 
     EngineEnvironment& env_;
-    const std::int32_t port_;
     extension::ExtensionLibrary library_;
     ExtResponse response_ {};
     std::array<char, WKX_TEXT_SIZE> text_ {};
