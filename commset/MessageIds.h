@@ -77,6 +77,8 @@ namespace page {
 inline constexpr int System = 12001;
 inline constexpr int Log = 12002;
 inline constexpr int Editor = 12003;
+inline constexpr int Capture = 12007;       // the capture settings sheet's root page
+inline constexpr int DisplayFilter = 12009; // its filter page
 } // namespace page
 
 // Message-box texts, help texts and dialog titles.
@@ -106,10 +108,15 @@ inline constexpr int NoDllSelected = 13025;
 inline constexpr int DllSearchError = 13026;
 inline constexpr int ClearEditorQuestion = 13043;
 inline constexpr int DeleteNamedQuestion = 13053; // follows the name of what is deleted
+inline constexpr int PortNumberError = 13054;
+inline constexpr int NoSettingEntered = 13055;
 inline constexpr int DeleteAllQuestion = 13056;
+inline constexpr int DuplicateData = 13057;
+inline constexpr int DeleteAllBytesQuestion = 13058;
 inline constexpr int AssociationAppMissing = 13062;
 inline constexpr int DeleteMarkersQuestion = 13063; // %d: the number of markers
 inline constexpr int TextDecodeFailed = 13070;      // %08X: the address
+inline constexpr int CaptureAutoSaveHelp = 13071;
 inline constexpr int ScriptResetQuestion = 13088;
 inline constexpr int NoDataToSave = 13089;
 inline constexpr int ReadAsScriptQuestion = 13108; // %s: the file
@@ -125,6 +132,8 @@ inline constexpr int LogCsvHeader = 13064;
 inline constexpr int Message = 13100;
 inline constexpr int Send = 13101;
 inline constexpr int Receive = 13102;
+inline constexpr int NewEntrySuffix = 13048;  // follows a new entry dialog's caption
+inline constexpr int EditEntrySuffix = 13050; // follows an edited entry dialog's caption
 inline constexpr int NewFilterName = 13052; // a new packet filter entry's name
 inline constexpr int PacketCsvHeader = 13103;
 inline constexpr int PacketReportBlock = 13104; // %d: No., then eight %s cells
