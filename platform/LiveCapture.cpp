@@ -121,7 +121,10 @@ bool LiveCapture::open(std::uint32_t address, Failure& failure)
     if (!handle_)
         return fail(Step::Open, ENODEV, error);
     pcap_set_snaplen(handle_, kSnapLength);
-    pcap_set_immediate_mode(handle_, 1);
+    // Not immediate mode: that takes the ring of fixed-size slots, each as large as the snap
+    // length, so the buffer holds a few hundred packets. Blocks handed over at least every
+    // kDeliveryMs pack the packets densely instead; the stop does not wait for them.
+    pcap_set_timeout(handle_, kDeliveryMs);
     pcap_set_buffer_size(handle_, kBufferBytes);
     pcap_set_promisc(handle_, 0);
     const int status = pcap_activate(handle_);

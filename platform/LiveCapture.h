@@ -1,7 +1,7 @@
 #pragma once
 // LiveCapture: the IPv4 traffic of the interface that owns one local address, datagram by
 // datagram from the first byte of the IP header, through libpcap: the interface found with
-// getifaddrs, a filter for IPv4, immediate delivery, a large kernel buffer, and whole datagrams
+// getifaddrs, a filter for IPv4, delivery within kDeliveryMs, a large kernel buffer, and whole datagrams
 // (up to 65535 bytes; the link header is stripped). Capturing needs CAP_NET_RAW and CAP_NET_ADMIN
 // (root, or the capabilities granted to the executable). One thread at a time per object.
 #include "platform/Bytes.h"
@@ -42,6 +42,8 @@ public:
 
     // Kernel buffer; large, so that a burst waits there rather than being dropped.
     static constexpr int kBufferBytes = 64 << 20;
+    // Longest a datagram waits in the kernel before it is handed over.
+    static constexpr int kDeliveryMs = 20;
 
     LiveCapture() = default;
     ~LiveCapture();

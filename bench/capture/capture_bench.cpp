@@ -17,6 +17,7 @@
 #include "capture/PacketStore.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -339,7 +340,7 @@ void runLive(const Options& options)
         // The sender itself may fall short of the rate: what counts is that all it sent was kept.
         if (run.stored < run.sent || run.dropped != 0)
             break;
-        best = static_cast<int>(static_cast<double>(run.sent) / run.sendSeconds);
+        best = std::max(best, static_cast<int>(static_cast<double>(run.sent) / run.sendSeconds));
     }
     std::printf("  highest rate with nothing lost: about %d datagrams/s\n", best);
 }
