@@ -2,12 +2,14 @@
 // time, the stop ends a run, and a failing step is one text with the step, the reason and the
 // code. Live runs are skipped where the process may not capture.
 #include "capture/CaptureEngine.h"
+#include "capture/PacketDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -119,6 +121,69 @@ TEST(CaptureEngine, LoopbackDatagramsReachTheSinkInOrderWithTheirTime)
     ASSERT_TRUE(engine.start(htonl(INADDR_LOOPBACK)));
     engine.stop();
     EXPECT_TRUE(sink.waitUntil([&] { return sink.endings == 2; }));
+}
+
+TEST(CaptureEngine, ATcpExchangeOnLoopbackIsSeenOnceAndDecoded)
+{
+    Collector sink;
+    CaptureEngine engine(sink);
+    ASSERT_TRUE(engine.start(htonl(INADDR_LOOPBACK)));
+    sink.waitUntil([&] { return sink.endings > 0; }, 300ms);
+    if (!sink.failures.empty()) {
+        engine.wait();
+        if (sink.failures[0].find("CAP_NET_RAW") != std::string::npos)
+            GTEST_SKIP() << "capture is not permitted here: " << sink.failures[0];
+        FAIL() << sink.failures[0];
+    }
+
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t length = sizeof at;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    sockaddr_in local {};
+    length = sizeof local;
+    ::getsockname(client, reinterpret_cast<sockaddr*>(&local), &length);
+    const int server = ::accept(listener, nullptr, nullptr);
+    const std::string payload = "wirelisk-tcp-" + std::to_string(::getpid());
+    ASSERT_EQ(::send(client, payload.data(), payload.size(), 0), static_cast<ssize_t>(payload.size()));
+    char buffer[256];
+    ASSERT_EQ(::recv(server, buffer, sizeof buffer, 0), static_cast<ssize_t>(payload.size()));
+    ::close(client);
+    ::close(server);
+    ::close(listener);
+
+    const std::string clientPort = std::to_string(ntohs(local.sin_port));
+    const std::string serverPort = std::to_string(ntohs(at.sin_port));
+    const auto rowsOf = [&](const std::function<bool(const PacketCells&, const PacketView&)>& match) {
+        int n = 0;
+        for (std::size_t i = 0; i < sink.store.size(); ++i)
+            n += match(decodeCells(sink.store.at(i)), sink.store.at(i));
+        return n;
+    };
+    const auto isData = [&](const PacketCells& c, const PacketView& p) {
+        const Bytes data = extractDataPart(p);
+        return c.sourcePort == clientPort && std::string(data.begin(), data.end()) == payload;
+    };
+    EXPECT_TRUE(sink.waitUntil([&] { return rowsOf(isData) > 0; }));
+    engine.stop();
+    ASSERT_TRUE(sink.waitUntil([&] { return sink.endings == 1; }));
+    engine.wait();
+
+    // The opening segment, and the data, each exactly once, decoded as TCP between the two ports.
+    EXPECT_EQ(rowsOf([&](const PacketCells& c, const PacketView&) {
+        return c.protocol == "TCP" && c.sourcePort == clientPort && c.destPort == serverPort
+            && c.info.rfind("[Syn]", 0) == 0;
+    }), 1);
+    EXPECT_EQ(rowsOf(isData), 1);
+    EXPECT_EQ(rowsOf([&](const PacketCells& c, const PacketView&) {
+        return c.source == "127.0.0.1" && c.destination == "127.0.0.1" && c.destPort == clientPort;
+    }) > 0, true) << "the server's segments were captured too";
 }
 
 TEST(CaptureEngine, AFailingStepIsOneTextWithTheReasonAndTheCode)
