@@ -114,6 +114,8 @@ const NamedId kNames[] = {
     WIRELISK_ID(box, DuplicateData),
     WIRELISK_ID(box, DeleteAllBytesQuestion),
     WIRELISK_ID(box, CaptureAutoSaveHelp),
+    WIRELISK_ID(box, BadInput),
+    WIRELISK_ID(box, MessageCaption),
     WIRELISK_ID(box, AssociationAppMissing),
     WIRELISK_ID(box, DeleteMarkersQuestion),
     WIRELISK_ID(box, TextDecodeFailed),
