@@ -214,6 +214,8 @@ CaptureSettingsSheet::CaptureSettingsSheet(capture::CaptureSettings& settings, Q
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
+    // Wide enough for the filter list's two columns.
+    resize(640, 400);
 }
 
 CaptureSettingsSheet::~CaptureSettingsSheet() = default;

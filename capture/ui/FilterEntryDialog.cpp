@@ -112,7 +112,7 @@ FilterEntryDialog::FilterEntryDialog(const FilterEntry& entry, bool isNew, QWidg
     auto* byteButtons = new QVBoxLayout;
     buttons_ = FilterPageButtons::create(this, byteButtons, QStringLiteral("byte"));
     byteButtons->addStretch();
-    auto* byteGroup = new QGroupBox(QStringLiteral("Free Byte"), this);
+    auto* byteGroup = new QGroupBox(this);
     auto* byteLayout = new QHBoxLayout(byteGroup);
     byteLayout->addWidget(bytes_, 1);
     byteLayout->addLayout(byteButtons);
