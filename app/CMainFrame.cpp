@@ -13,6 +13,8 @@
 #include "app/TrayIcon.h"
 #include "app/UiThemes.h"
 #include "app/VersionDialog.h"
+#include "capture/PacketFilter.h"
+#include "capture/ui/PacketMonitorFrame.h"
 #include "engine/ui/ComControlPane.h"
 #include "engine/ui/ConnectionTableView.h"
 #include "explorer/ui/SendDataExplorer.h"
@@ -454,6 +456,7 @@ FrameFlags CMainFrame::frameFlags() const
     f.toolBarVisible = toolBar_ && !toolBar_->isHidden();
     f.statusBarVisible = statusBar_ && !statusBar_->isHidden();
     f.uiTheme = preferences_.uiTheme;
+    f.captureOpen = !captureWindow_.isNull();
     const auto& panes = paneCommands();
     for (std::size_t i = 0; i < panes.size(); ++i) {
         const QDockWidget* dock = pane(panes[i]);
@@ -552,6 +555,9 @@ bool CMainFrame::runCommand(int id)
         dialog.exec();
         break;
     }
+    case cmd::kCapture:
+        toggleCaptureWindow();
+        break;
     case cmd::kStartPort1:
     case cmd::kStartPort2:
         startPort(id == cmd::kStartPort1 ? 0 : 1);
@@ -766,12 +772,38 @@ void CMainFrame::focusInEvent(QFocusEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (captureWindow_)
+        captureWindow_->close();
     closing_ = true;
     tray_->remove();
     saveLayout();
     savePreferences(preferenceStore_, preferences_);
     shutDownEngines();
     event->accept();
+}
+
+void CMainFrame::toggleCaptureWindow()
+{
+    if (captureWindow_) {
+        captureWindow_->close();
+        return;
+    }
+    // Packet bytes reach the send data editor as a script's replacements do: undoably.
+    QPointer<CMainFrame> frame(this);
+    auto* window = new capture::PacketMonitorFrame(preferenceStore_, capture::defaultFilterFolder(),
+        [frame](const Bytes& data) {
+            if (frame)
+                frame->sendDataReplaceRequested(data);
+        });
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &capture::PacketMonitorFrame::closed, this, [this] {
+        captureWindow_ = nullptr;
+        scheduleCommandUpdate();
+    });
+    // A frame that goes without closing takes its capture window along.
+    connect(this, &QObject::destroyed, window, &QObject::deleteLater);
+    captureWindow_ = window;
+    window->show();
 }
 
 void CMainFrame::shutDownEngines()

@@ -15,6 +15,7 @@
 #include "script/LuaModules.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <map>
@@ -45,6 +46,9 @@ class SendDataExplorer;
 }
 namespace wirelisk::script {
 class ScriptWindow;
+}
+namespace wirelisk::capture {
+class PacketMonitorFrame;
 }
 
 namespace wirelisk::app {
@@ -133,6 +137,7 @@ private:
     void showAbout();
     void openSupportPage();
     void shutDownEngines();
+    void toggleCaptureWindow();
 
     commset::Preferences& preferences_;
     platform::PreferenceStore& preferenceStore_;
@@ -162,6 +167,7 @@ private:
     PortStatusBar* statusBar_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     TrayIcon* tray_ = nullptr;
+    QPointer<capture::PacketMonitorFrame> captureWindow_;
 
     std::map<int, QAction*> actions_;
     std::map<int, QDockWidget*> panes_;

@@ -144,7 +144,7 @@ CommandState commandState(int id, const FrameFlags& f)
     case cmd::kStopPort2:
         return {f.running[1], false};
     case cmd::kCapture:
-        return {f.toolsAvailable, f.captureOpen};
+        return {true, f.captureOpen};
     case cmd::kCommandTool:
     case cmd::kSocketErrors:
     case cmd::kComTool:

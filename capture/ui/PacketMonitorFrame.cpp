@@ -200,6 +200,10 @@ PacketMonitorFrame::~PacketMonitorFrame()
 {
     // The run ends before the window it reports to; what it posted is dropped with the window.
     engine_.reset();
+    // The panes' last signals, as QWidget's destructor hides them, must not reach the members
+    // already gone.
+    for (QObject* child : children())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 void PacketMonitorFrame::createPanes()
