@@ -791,9 +791,9 @@ void CMainFrame::toggleCaptureWindow()
     // Packet bytes reach the send data editor as a script's replacements do: undoably.
     QPointer<CMainFrame> frame(this);
     auto* window = new capture::PacketMonitorFrame(preferenceStore_, capture::defaultFilterFolder(),
-        [frame](const Bytes& data) {
+        [frame](const Bytes& bytes) {
             if (frame)
-                frame->sendDataReplaceRequested(data);
+                frame->sendDataReplaceRequested(bytes);
         });
     window->setAttribute(Qt::WA_DeleteOnClose);
     connect(window, &capture::PacketMonitorFrame::closed, this, [this] {

@@ -230,7 +230,7 @@ void PacketMonitorFrame::createPanes()
     addDockWidget(Qt::RightDockWidgetArea, headerDock_);
     addDockWidget(Qt::RightDockWidgetArea, binaryDock_);
     // Wide enough for the hex view's sixteen bytes a line and their text.
-    resizeDocks({headerDock_}, {binary_->fontMetrics().horizontalAdvance(QString(78, QLatin1Char('0')))},
+    resizeDocks({headerDock_}, {binary_->fontMetrics().horizontalAdvance(QString(72, QLatin1Char('0')))},
         Qt::Horizontal);
     resizeDocks({headerDock_, binaryDock_}, {300, 200}, Qt::Vertical);
     for (QDockWidget* dock : {headerDock_, binaryDock_})
