@@ -264,6 +264,30 @@ TEST(ExtensionDriver, BadAnswersEndTheConnectionWithAnInternalError)
     }
 }
 
+TEST(ExtensionDriver, RandomAnswersNeverTakeTheProgramDown)
+{
+    // Bits, lengths, pointers, timers and messages drawn at random on every call, while the peer
+    // sends and the user sends: each connection ends in its own way (ActEnd, a failure, a bad
+    // answer, the stop), and the program survives all of them.
+    std::size_t records = 0;
+    for (int seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        ExtensionClient c("random:" + std::to_string(seed), toBytes("user data"));
+        // Announced, unless the library ended it at once.
+        c.h.waitForConnections(0, 1, 1s);
+        for (int i = 0; i < 5 && !c.h.waitForConnections(0, 0, 20ms); ++i) {
+            c.peer.sendAll(toBytes("peer data"));
+            c.h.send(0);
+        }
+        c.h.stop(0);
+        // The harness then checks that no thread, socket or timer of the connection is left.
+        ASSERT_TRUE(c.h.waitForEnded(0));
+        records += c.h.records().size();
+    }
+    // Enough happened to mean something: sends, messages, receptions across the runs.
+    EXPECT_GT(records, 400u);
+}
+
 TEST(ExtensionDriver, ServerClientsKeepTheirStateWordsApart)
 {
     const std::uint16_t port = freeTcpPort();
