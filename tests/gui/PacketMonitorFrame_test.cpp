@@ -200,6 +200,7 @@ private slots:
         w.frame.selectRow(0);
         QCOMPARE(w.frame.selectedPacket(), 0LL);
         QVERIFY(w.frame.action(kToEditor)->isEnabled());
+        QVERIFY(!w.frame.action(kPacketEdit)->isEnabled()); // ICMP has no segment to join
         QVERIFY(w.frame.runCommand(kToEditor));
         QVERIFY(w.frame.runCommand(kWholeToEditor));
         QCOMPARE(handed.size(), std::size_t {2});
@@ -429,6 +430,8 @@ private slots:
         // Auto-scroll selects the last row the tick adds.
         QVERIFY(w.frame.openFile(QString::fromStdString(packetLog(w.folder, tenPackets()))));
         QCOMPARE(w.frame.selectedPacket(), 9LL);
+        // A UDP datagram with its header: its data can be joined.
+        QVERIFY(w.frame.action(kPacketEdit)->isEnabled());
     }
 
     void closingKeepsFiltersPreferencesAndLayout()
