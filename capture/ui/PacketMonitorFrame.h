@@ -106,7 +106,7 @@ public:
     void selectRow(int row);
 
 signals:
-    // The window has closed (it deletes itself afterwards).
+    // The window has closed (deleted then when its opener set Qt::WA_DeleteOnClose).
     void closed();
 
 protected:
