@@ -90,8 +90,6 @@ struct FrameFlags {
     int uiTheme = cmd::kThemeVs2005;
     // Visibility of the eight panes, in the order of paneCommands().
     bool paneVisible[8] = {};
-    // Commands whose windows this build does not have yet.
-    bool toolsAvailable = false;
 };
 
 // The eight pane commands in the order of FrameFlags::paneVisible.
