@@ -373,10 +373,10 @@ void CMainFrame::createToolBar()
     }
 }
 
-void CMainFrame::sendDataReplaceRequested(const Bytes& data)
+void CMainFrame::sendDataReplaceRequested(const Bytes& bytes)
 {
     // A script's SetEditorData: one edit the user can undo.
-    sendEditorWindow_->editor().model().replaceData(data);
+    sendEditorWindow_->editor().model().replaceData(bytes);
 }
 
 void CMainFrame::connectHandlers()

@@ -115,7 +115,7 @@ private:
     void portStatusChanged(int port) override;
     void connectionsChanged() override;
     void comControlChanged(int port) override;
-    void sendDataReplaceRequested(const Bytes& data) override;
+    void sendDataReplaceRequested(const Bytes& bytes) override;
 
     void createActions();
     void createMenus();
