@@ -435,10 +435,14 @@ void PacketMonitorFrame::takeBatch(PacketStore&& batch)
 {
     if (!settings_.autoSaveOn) {
         saver_->close();
-        if (store_.empty())
+        if (store_.empty()) {
             store_ = std::move(batch);
-        else
-            store_.appendAll(batch);
+            return;
+        }
+        // One packet at a time, so that the store's index grows geometrically: appendAll()
+        // reserves the exact size, which copies the whole index again at every batch.
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            store_.append(batch.at(i));
         return;
     }
     saver_->setFolder(settings_.autoSaveDir, settings_.autoSavePrefix);
