@@ -11,9 +11,8 @@
 #include <unistd.h>
 
 namespace wirelisk::platform {
-namespace {
 
-bool writeAll(int fd, ByteSpan data)
+bool writeAllToDescriptor(int fd, ByteSpan data)
 {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -27,8 +26,6 @@ bool writeAll(int fd, ByteSpan data)
     }
     return true;
 }
-
-} // namespace
 
 bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize)
 {
@@ -213,7 +210,7 @@ bool writeFileAtomically(const std::string& path, ByteSpan data)
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = writeAllToDescriptor(fd, data) && ::fsync(fd) == 0;
     // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
@@ -241,7 +238,7 @@ bool appendToFile(const std::string& path, ByteSpan data)
         ::close(fd);
         return false;
     }
-    bool ok = writeAll(fd, data);
+    bool ok = writeAllToDescriptor(fd, data);
     // A full disk can take part of the data: cut the file back to where it was, so what follows
     // once there is room again is not appended behind a torn piece.
     if (!ok)

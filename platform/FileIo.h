@@ -51,6 +51,9 @@ private:
     std::size_t bufferPos_ = 0;
 };
 
+// Writes all of `data` to an open descriptor, going on after interrupted writes; false on an error.
+bool writeAllToDescriptor(int fd, ByteSpan data);
+
 // The process's current directory ("." when it cannot be found, as when it was removed).
 std::string currentDirectory();
 

@@ -1,5 +1,7 @@
 #include "platform/OutputFile.h"
 
+#include "platform/FileIo.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,21 +12,6 @@ namespace wirelisk::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t {1} << 20;
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -68,7 +55,7 @@ bool AtomicFileWriter::write(ByteSpan data)
         if (!flushBuffer())
             return false;
         if (data.size() >= kBufferSize) {
-            if (!writeAll(fd_, data.data(), data.size()))
+            if (!writeAllToDescriptor(fd_, data))
                 failed_ = true;
             return !failed_;
         }
@@ -81,7 +68,7 @@ bool AtomicFileWriter::flushBuffer()
 {
     if (fd_ < 0 || failed_)
         return false;
-    if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size()))
+    if (!buffer_.empty() && !writeAllToDescriptor(fd_, buffer_))
         failed_ = true;
     buffer_.clear();
     return !failed_;
@@ -149,7 +136,7 @@ bool AppendFile::createNew(const std::string& path, ByteSpan header)
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
         return false;
-    if (!writeAll(fd, header.data(), header.size())) {
+    if (!writeAllToDescriptor(fd, header)) {
         ::close(fd);
         ::unlink(path.c_str());
         return false;
@@ -173,7 +160,7 @@ bool AppendFile::flush()
     }
     struct stat info {};
     const bool sized = ::fstat(fd_, &info) == 0;
-    bool ok = writeAll(fd_, buffer_.data(), buffer_.size());
+    bool ok = writeAllToDescriptor(fd_, buffer_);
     // A full disk can take part of the buffer: cut the file back to a whole record.
     if (!ok && sized)
         (void)::ftruncate(fd_, info.st_size);
