@@ -148,16 +148,16 @@ private:
     bool ended_ = false;
 };
 
-// Writes the whole store with `writer`; false (and said) when the file cannot be written.
-template <class Writer>
-bool writeAll(const std::string& path, const capture::PacketStore& store, Writer writer, const capture::ShownPredicate& shown = {})
+using Writer = bool (*)(const std::string&, const capture::PacketStore&, std::size_t, std::size_t, const capture::ShownPredicate&);
+
+// Writes packets first..last with `writer`; 0, or 1 (and said) when the file cannot be written.
+int exportRange(const std::string& path, const capture::PacketStore& store, std::size_t first, std::size_t last,
+    const capture::ShownPredicate& shown, Writer writer)
 {
-    if (path.empty())
-        return true;
-    if (writer(path, store, 1, store.size(), shown))
-        return true;
+    if (path.empty() || writer(path, store, first, last, shown))
+        return 0;
     printError("cannot write '" + path + "': " + oneLine(platform::cp932ToUtf8(commset::messageText(commset::msg::box::LogWriteError))));
-    return false;
+    return 1;
 }
 
 } // namespace
@@ -278,9 +278,10 @@ int runCaptureCommand(const std::vector<std::string>& args)
     std::fprintf(stderr, "wirelisk-cli: captured %llu packets%s, %llu dropped by the kernel\n",
         static_cast<unsigned long long>(sink.taken()), interrupted ? " (stopped)" : "",
         static_cast<unsigned long long>(counts.droppedByKernel));
-    bool written = writeAll(wkpPath, sink.store(), capture::writePacketFile);
-    written = writeAll(pcapPath, sink.store(), capture::writePcapFile) && written;
-    return written ? 0 : 1;
+    const capture::PacketStore& store = sink.store();
+    const int wkp = exportRange(wkpPath, store, 1, store.size(), {}, capture::writePacketFile);
+    const int pcap = exportRange(pcapPath, store, 1, store.size(), {}, capture::writePcapFile);
+    return wkp | pcap;
 }
 
 int runPacketsCommand(const std::vector<std::string>& args)
@@ -378,29 +379,13 @@ int runPacketsCommand(const std::vector<std::string>& args)
     }
     case Mode::Csv:
         // The digest leaves hidden packets out whatever --only-shown says.
-        return writeAll(output, store, [&](const std::string& path, const capture::PacketStore& s, std::size_t, std::size_t,
-                                           const capture::ShownPredicate& p) { return capture::writeCsvDigest(path, s, first, last, p); },
-                   shown)
-            ? 0
-            : 1;
+        return exportRange(output, store, first, last, shown, capture::writeCsvDigest);
     case Mode::Text:
-        return writeAll(output, store, [&](const std::string& path, const capture::PacketStore& s, std::size_t, std::size_t,
-                                           const capture::ShownPredicate& p) { return capture::writeTextReport(path, s, first, last, p); },
-                   onlyShownPredicate)
-            ? 0
-            : 1;
+        return exportRange(output, store, first, last, onlyShownPredicate, capture::writeTextReport);
     case Mode::Wkp:
-        return writeAll(output, store, [&](const std::string& path, const capture::PacketStore& s, std::size_t, std::size_t,
-                                           const capture::ShownPredicate& p) { return capture::writePacketFile(path, s, first, last, p); },
-                   onlyShownPredicate)
-            ? 0
-            : 1;
+        return exportRange(output, store, first, last, onlyShownPredicate, capture::writePacketFile);
     case Mode::Pcap:
-        return writeAll(output, store, [&](const std::string& path, const capture::PacketStore& s, std::size_t, std::size_t,
-                                           const capture::ShownPredicate& p) { return capture::writePcapFile(path, s, first, last, p); },
-                   onlyShownPredicate)
-            ? 0
-            : 1;
+        return exportRange(output, store, first, last, onlyShownPredicate, capture::writePcapFile);
     case Mode::None:
         break;
     }

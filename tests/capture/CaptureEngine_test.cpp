@@ -60,6 +60,17 @@ private:
     std::condition_variable changed_;
 };
 
+// Why a run that was just started on loopback ended at once, or "" while it runs. The open
+// happens on the run's thread; a failure there ends the run.
+std::string notCapturing(CaptureEngine& engine, Collector& sink)
+{
+    sink.waitUntil([&] { return sink.endings > 0; }, 300ms);
+    if (sink.failures.empty())
+        return {};
+    engine.wait();
+    return sink.failures[0];
+}
+
 // The UDP payloads with `mark` the store holds, in order.
 std::vector<std::string> markedPayloads(const PacketStore& store, const std::string& mark)
 {
@@ -84,13 +95,10 @@ TEST(CaptureEngine, LoopbackDatagramsReachTheSinkInOrderWithTheirTime)
     CaptureEngine engine(sink);
     ASSERT_TRUE(engine.start(htonl(INADDR_LOOPBACK)));
     EXPECT_FALSE(engine.start(htonl(INADDR_LOOPBACK))) << "one run at a time";
-    // The open happens on the run's thread; a failure there ends the run at once.
-    sink.waitUntil([&] { return sink.endings > 0; }, 300ms);
-    if (!sink.failures.empty()) {
-        engine.wait();
-        if (sink.failures[0].find("CAP_NET_RAW") != std::string::npos)
-            GTEST_SKIP() << "capture is not permitted here: " << sink.failures[0];
-        FAIL() << sink.failures[0];
+    if (const std::string why = notCapturing(engine, sink); !why.empty()) {
+        if (why.find("CAP_NET_RAW") != std::string::npos)
+            GTEST_SKIP() << "capture is not permitted here: " << why;
+        FAIL() << why;
     }
 
     const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -128,12 +136,10 @@ TEST(CaptureEngine, ATcpExchangeOnLoopbackIsSeenOnceAndDecoded)
     Collector sink;
     CaptureEngine engine(sink);
     ASSERT_TRUE(engine.start(htonl(INADDR_LOOPBACK)));
-    sink.waitUntil([&] { return sink.endings > 0; }, 300ms);
-    if (!sink.failures.empty()) {
-        engine.wait();
-        if (sink.failures[0].find("CAP_NET_RAW") != std::string::npos)
-            GTEST_SKIP() << "capture is not permitted here: " << sink.failures[0];
-        FAIL() << sink.failures[0];
+    if (const std::string why = notCapturing(engine, sink); !why.empty()) {
+        if (why.find("CAP_NET_RAW") != std::string::npos)
+            GTEST_SKIP() << "capture is not permitted here: " << why;
+        FAIL() << why;
     }
 
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
