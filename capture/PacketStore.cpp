@@ -56,7 +56,11 @@ void PacketStore::append(const CaptureTime& time, ByteSpan data)
 
 void PacketStore::appendAll(const PacketStore& other)
 {
-    index_.reserve(index_.size() + other.size());
+    // Grown by doubling, never to the exact size: a capture appends a batch every few
+    // milliseconds, and an exact reserve would copy the whole index each time.
+    const std::size_t wanted = index_.size() + other.size();
+    if (wanted > index_.capacity())
+        index_.reserve(std::max(wanted, index_.capacity() * 2));
     for (std::size_t i = 0; i < other.size(); ++i)
         append(other.at(i));
 }

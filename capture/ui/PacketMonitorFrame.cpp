@@ -439,10 +439,7 @@ void PacketMonitorFrame::takeBatch(PacketStore&& batch)
             store_ = std::move(batch);
             return;
         }
-        // One packet at a time, so that the store's index grows geometrically: appendAll()
-        // reserves the exact size, which copies the whole index again at every batch.
-        for (std::size_t i = 0; i < batch.size(); ++i)
-            store_.append(batch.at(i));
+        store_.appendAll(batch);
         return;
     }
     saver_->setFolder(settings_.autoSaveDir, settings_.autoSavePrefix);
