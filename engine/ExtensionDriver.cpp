@@ -184,7 +184,9 @@ bool ExtensionDriver::carryOut(ConnectionLoop& loop)
 
 bool ExtensionDriver::turn(ConnectionLoop& loop, ExtRequest& request)
 {
-    return call(loop, request) && carryOut(loop);
+    // What the library queued on this connection goes out now, in queue order, rather than after
+    // another trip through the wait: an echo should not cost a second wake-up.
+    return call(loop, request) && carryOut(loop) && sendSignalled(loop);
 }
 
 bool ExtensionDriver::opened(ConnectionLoop& loop)

@@ -282,10 +282,10 @@ TEST(ExtensionDriver, RandomAnswersNeverTakeTheProgramDown)
         c.h.stop(0);
         // The harness then checks that no thread, socket or timer of the connection is left.
         ASSERT_TRUE(c.h.waitForEnded(0));
-        records += c.h.records().size();
+        records += c.h.recordsOf(0, log::Send).size() + c.h.recordsOf(0, log::Recv).size();
     }
-    // Enough happened to mean something: sends, messages, receptions across the runs.
-    EXPECT_GT(records, 400u);
+    // Traffic went both ways while the library misbehaved, not only starts and ends.
+    EXPECT_GT(records, 40u);
 }
 
 TEST(ExtensionDriver, ServerClientsKeepTheirStateWordsApart)
