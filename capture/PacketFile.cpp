@@ -37,13 +37,19 @@ PacketFileResult failure(PacketStore& store, PacketFileError error, std::string 
     return result;
 }
 
+// Records between two progress reports.
+constexpr std::size_t kProgressEvery = 16384;
+
 // The packet log's records after the magic, from any source with remaining() and read().
 template <typename Source>
-PacketFileResult readLogRecords(Source& source, PacketStore& store)
+PacketFileResult readLogRecords(Source& source, PacketStore& store, const ReadProgress& progress = {},
+    std::uint64_t total = 0)
 {
     PacketFileResult result;
     Bytes record;
-    while (source.remaining() > 0) {
+    for (std::size_t n = 0; source.remaining() > 0; ++n) {
+        if (progress && n % kProgressEvery == 0)
+            progress(total - source.remaining(), total);
         std::uint8_t lengthBytes[4];
         if (source.remaining() < 4 || !source.read(lengthBytes, 4))
             return failure(store, PacketFileError::Truncated, "the file ends inside a record's length");
@@ -131,7 +137,7 @@ PacketFileResult readPacketLogImage(ByteSpan image, PacketStore& store)
     return readLogRecords(source, store);
 }
 
-PacketFileResult readPacketFile(const std::string& path, PacketStore& store)
+PacketFileResult readPacketFile(const std::string& path, PacketStore& store, const ReadProgress& progress)
 {
     store.clear();
     platform::SequentialFile file;
@@ -141,12 +147,12 @@ PacketFileResult readPacketFile(const std::string& path, PacketStore& store)
     if (file.remaining() < 4 || !file.read(magic, 4))
         return failure(store, PacketFileError::Truncated, "shorter than the magic");
     if (hasMagic(magic))
-        return readLogRecords(file, store);
+        return readLogRecords(file, store, progress, file.remaining() + 4);
     // Anything else is for libpcap to recognise, or to refuse.
-    return readCaptureFile(path, store);
+    return readCaptureFile(path, store, progress);
 }
 
-PacketFileResult readCaptureFile(const std::string& path, PacketStore& store)
+PacketFileResult readCaptureFile(const std::string& path, PacketStore& store, const ReadProgress& progress)
 {
     store.clear();
     platform::PcapReader reader;
@@ -158,7 +164,9 @@ PacketFileResult readCaptureFile(const std::string& path, PacketStore& store)
             "link type " + std::to_string(reader.dataLinkType()) + " is not read");
     PacketFileResult result;
     platform::PcapRecord record;
-    for (;;) {
+    for (std::size_t n = 0;; ++n) {
+        if (progress && n % kProgressEvery == 0)
+            progress(reader.position(), reader.size());
         const auto next = reader.next(record);
         if (next == platform::PcapReader::Next::End)
             break;

@@ -51,12 +51,16 @@ struct PacketFileResult {
     std::string message() const;
 };
 
+// How far a read has come: bytes of the file read so far, and the file's size. Called now and then
+// on the reading thread.
+using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
 // Reads a packet log or a capture file into `store`, told apart by their first bytes.
-PacketFileResult readPacketFile(const std::string& path, PacketStore& store);
+PacketFileResult readPacketFile(const std::string& path, PacketStore& store, const ReadProgress& progress = {});
 // The packet log reader over an image in memory (after the same rules).
 PacketFileResult readPacketLogImage(ByteSpan image, PacketStore& store);
 // The capture-file path alone.
-PacketFileResult readCaptureFile(const std::string& path, PacketStore& store);
+PacketFileResult readCaptureFile(const std::string& path, PacketStore& store, const ReadProgress& progress = {});
 
 // Packets first..last (from 1); with `onlyShown` set, only those it accepts. False when the file
 // cannot be created or written (the file that was there stays as it was).

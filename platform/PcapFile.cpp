@@ -61,7 +61,15 @@ bool PcapReader::open(const std::string& path)
     }
     dlt_ = pcap_datalink(pcap_);
     linkType_ = linkTypeOf(dlt_);
+    size_ = static_cast<std::uint64_t>(info.st_size);
     return true;
+}
+
+std::uint64_t PcapReader::position() const
+{
+    FILE* stream = pcap_ ? pcap_file(pcap_) : nullptr;
+    const off_t at = stream ? ::ftello(stream) : -1;
+    return at > 0 ? static_cast<std::uint64_t>(at) : 0;
 }
 
 PcapReader::Next PcapReader::next(PcapRecord& out)

@@ -44,9 +44,13 @@ public:
     // The next record; Error for a damaged or truncated file (error() says why).
     Next next(PcapRecord& out);
     const std::string& error() const { return error_; }
+    // The file's size at the open, and how far into it the reading has come (for progress).
+    std::uint64_t size() const { return size_; }
+    std::uint64_t position() const;
 
 private:
     pcap_t* pcap_ = nullptr;
+    std::uint64_t size_ = 0;
     PcapLinkType linkType_ = PcapLinkType::Other;
     int dlt_ = -1;
     std::string error_;

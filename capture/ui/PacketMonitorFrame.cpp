@@ -28,9 +28,11 @@
 #include <QProgressDialog>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <thread>
 
 namespace wirelisk::capture {
@@ -557,24 +559,31 @@ bool PacketMonitorFrame::openFile(const QString& path)
     refreshTitle();
 
     // The file is read on a worker thread into a store of its own while this thread keeps
-    // drawing; a large file shows a busy progress dialog.
+    // drawing; a large file shows how far the reading has come.
     struct Loaded {
         PacketStore store;
         PacketFileResult result;
+        std::atomic<int> permille {0};
     };
     auto loaded = std::make_shared<Loaded>();
     loading_ = true;
     updateCommandStates();
     {
         QEventLoop wait;
-        QProgressDialog progress(QStringLiteral("ﾛｸﾞを読み込んでいます..."), QString(), 0, 0, this);
+        QProgressDialog progress(QStringLiteral("ﾛｸﾞを読み込んでいます..."), QString(), 0, 1000, this);
         progress.setWindowTitle(windowTitle());
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);
         progress.setAutoClose(false);
         progress.setValue(0);
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &progress, [&] { progress.setValue(loaded->permille.load()); });
+        poll.start(100);
         std::thread worker([loaded, file = path.toStdString(), &wait] {
-            loaded->result = readPacketFile(file, loaded->store);
+            loaded->result = readPacketFile(file, loaded->store, [&](std::uint64_t done, std::uint64_t total) {
+                if (total > 0)
+                    loaded->permille.store(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
+            });
             QMetaObject::invokeMethod(&wait, "quit", Qt::QueuedConnection);
         });
         wait.exec(QEventLoop::ExcludeUserInputEvents);

@@ -103,6 +103,34 @@ TEST(PacketFile, RoundTripsPacketsOfEverySize)
     EXPECT_EQ(packetsOf(again), packetsOf(store));
 }
 
+TEST(PacketFile, ReadingReportsHowFarItHasCome)
+{
+    // Enough records for several reports, in both formats the window opens.
+    PacketStore store;
+    for (std::uint16_t n = 0; n < 40000; ++n)
+        store.append(CaptureTime {2026, 12, 1, 14, 6, 0, 0, static_cast<std::uint16_t>(n % 1000)}, datagramOf(40, static_cast<std::uint8_t>(n)));
+    TempDir dir;
+    for (const std::string name : {"many.wkp", "many.pcap"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.file(name);
+        ASSERT_TRUE(name.ends_with(".wkp") ? writePacketFile(path, store, 1, store.size())
+                                           : writePcapFile(path, store, 1, store.size()));
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+        PacketStore read;
+        ASSERT_TRUE(readPacketFile(path, read, [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); }).ok());
+        EXPECT_EQ(read.size(), store.size());
+        ASSERT_GE(reports.size(), 3u);
+        const std::uint64_t size = std::filesystem::file_size(path);
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            EXPECT_EQ(reports[i].second, size);
+            EXPECT_LE(reports[i].first, size);
+            if (i > 0) {
+                EXPECT_GT(reports[i].first, reports[i - 1].first);
+            }
+        }
+    }
+}
+
 TEST(PacketFile, MagicAloneIsAnEmptyLog)
 {
     TempDir dir;
