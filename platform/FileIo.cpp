@@ -1,5 +1,7 @@
 #include "platform/FileIo.h"
 
+#include "platform/OutputFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -159,73 +161,10 @@ bool SequentialFile::read(std::uint8_t* out, std::size_t count)
     return true;
 }
 
-namespace {
-
-// The temporary file of a save sits beside its target and is named after it, so the next save
-// of the same target can find one that a killed save left behind.
-std::string temporaryPrefix(const std::filesystem::path& target)
-{
-    return "." + target.filename().string() + ".wirelisk-";
-}
-
-// Removes what killed saves of `target` left: temporaries older than a minute (a younger one may
-// belong to a save still being written by another instance).
-void removeStaleTemporaries(const std::filesystem::path& target)
-{
-    const std::string prefix = temporaryPrefix(target);
-    std::error_code error;
-    const auto now = std::filesystem::file_time_type::clock::now();
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::error_code entryError;
-        if (!it->is_regular_file(entryError) || it->is_symlink(entryError))
-            continue;
-        const auto written = it->last_write_time(entryError);
-        if (!entryError && now - written > std::chrono::minutes(1))
-            std::filesystem::remove(it->path(), entryError);
-    }
-}
-
-} // namespace
-
 bool writeFileAtomically(const std::string& path, ByteSpan data)
 {
-    if (path.empty())
-        return false;
-    // Saving through a symbolic link replaces the file it points to, so the link stays a link.
-    std::filesystem::path target = path;
-    std::error_code error;
-    if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink) {
-        target = std::filesystem::weakly_canonical(path, error);
-        if (error || target.empty())
-            return false;
-    }
-    removeStaleTemporaries(target);
-    std::string temp = target.parent_path() / (temporaryPrefix(target) + "XXXXXX");
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = writeAllToDescriptor(fd, data) && ::fsync(fd) == 0;
-    // Keep the permissions of the file being replaced; a new file gets the usual 0666 & ~umask.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    AtomicFileWriter file;
+    return file.open(path) && file.write(data) && file.commit();
 }
 
 bool appendToFile(const std::string& path, ByteSpan data)

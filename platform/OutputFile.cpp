@@ -3,6 +3,7 @@
 #include "platform/FileIo.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -12,6 +13,36 @@ namespace wirelisk::platform {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t {1} << 20;
+
+// The temporary file of a save sits beside its target and is named after it, so the next save
+// of the same target can find one that a killed save left behind.
+std::string temporaryPrefix(const std::filesystem::path& target)
+{
+    return "." + target.filename().string() + ".wirelisk-";
+}
+
+// Removes what killed saves of `target` left: temporaries older than a minute (a younger one may
+// belong to a save still being written by another instance).
+void removeStaleTemporaries(const std::filesystem::path& target)
+{
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->is_symlink(entryError))
+            continue;
+        const auto written = it->last_write_time(entryError);
+        if (!entryError && now - written > std::chrono::minutes(1))
+            std::filesystem::remove(it->path(), entryError);
+    }
+}
 
 } // namespace
 
@@ -33,8 +64,8 @@ bool AtomicFileWriter::open(const std::string& path)
         if (error || target.empty())
             return false;
     }
-    // Named as the whole-file saver names its temporaries, so its clean-up finds ours too.
-    std::string temp = target.parent_path() / ("." + target.filename().string() + ".wirelisk-XXXXXX");
+    removeStaleTemporaries(target);
+    std::string temp = target.parent_path() / (temporaryPrefix(target) + "XXXXXX");
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
