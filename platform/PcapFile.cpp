@@ -2,6 +2,7 @@
 
 #include "platform/OutputFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -43,6 +44,11 @@ bool PcapReader::open(const std::string& path)
         error_ = "not a regular file";
         return false;
     }
+    // A classic file's seconds field is unsigned 32-bit, but libpcap hands it out sign-extended:
+    // stamps from 2038-01-19 03:14:08 UTC on would read as 1901 and later. pcapng's are 64-bit.
+    std::uint8_t magic[4] {};
+    classicSeconds_ = !(::pread(fd, magic, sizeof magic, 0) == 4 && magic[0] == 0x0A && magic[1] == 0x0D
+        && magic[2] == 0x0D && magic[3] == 0x0A);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -85,7 +91,8 @@ PcapReader::Next PcapReader::next(PcapRecord& out)
         error_ = pcap_geterr(pcap_);
         return Next::Error;
     }
-    out.seconds = static_cast<std::int64_t>(header->ts.tv_sec);
+    out.seconds = classicSeconds_ ? static_cast<std::int64_t>(static_cast<std::uint32_t>(header->ts.tv_sec))
+                                  : static_cast<std::int64_t>(header->ts.tv_sec);
     // A file may carry a value out of range; keep it a fraction of a second.
     out.microseconds = static_cast<std::uint32_t>(header->ts.tv_usec) % 1000000u;
     out.wireLength = header->len;
@@ -152,7 +159,8 @@ void PcapWriter::write(std::int64_t seconds, std::uint32_t microseconds, ByteSpa
     if (state_->dumper == nullptr)
         return;
     pcap_pkthdr header {};
-    header.ts.tv_sec = static_cast<time_t>(seconds);
+    // The file's seconds are unsigned 32-bit: a stamp outside them is written as the nearest end.
+    header.ts.tv_sec = static_cast<time_t>(std::clamp<std::int64_t>(seconds, 0, kPcapMaxSeconds));
     header.ts.tv_usec = static_cast<suseconds_t>(microseconds % 1000000u);
     const auto size = static_cast<std::uint32_t>(data.size());
     header.caplen = size < state_->snapLength ? size : state_->snapLength;

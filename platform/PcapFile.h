@@ -1,6 +1,8 @@
 #pragma once
 // Capture files through libpcap: reading every format it knows (classic pcap of either byte order
-// and timestamp precision, pcapng), and writing classic pcap. Timestamps are microseconds.
+// and timestamp precision, pcapng), and writing classic pcap. Timestamps are microseconds and
+// 64-bit seconds: a classic file's seconds are read as the unsigned 32-bit field they are (up to
+// 2106-02-07 06:28:15 UTC), pcapng's as they stand.
 // Paths are opened without blocking: a FIFO or a device is refused before libpcap sees it.
 // Also the conversions between a capture file's UTC seconds and local calendar time.
 // One thread per object.
@@ -53,8 +55,12 @@ private:
     std::uint64_t size_ = 0;
     PcapLinkType linkType_ = PcapLinkType::Other;
     int dlt_ = -1;
+    bool classicSeconds_ = true; // the file's seconds field is unsigned 32-bit (not pcapng)
     std::string error_;
 };
+
+// The last second a classic pcap file can hold: its seconds field is unsigned 32-bit.
+inline constexpr std::int64_t kPcapMaxSeconds = 0xFFFFFFFF;
 
 // The link type a writer records: IPv4 datagrams as they are (LINKTYPE_RAW in the file).
 inline constexpr int kPcapWriteRawIp = 0;
@@ -70,7 +76,7 @@ public:
     // written beside `path` and takes its place only at commit().
     bool open(const std::string& path, int linkType = kPcapWriteRawIp, std::uint32_t snapLength = 65535);
     // The record's captured length is data.size() (cut at the snap length); wireLength 0 means
-    // data.size().
+    // data.size(). Seconds before 1970 are written as 0, after kPcapMaxSeconds as kPcapMaxSeconds.
     void write(std::int64_t seconds, std::uint32_t microseconds, ByteSpan data, std::uint32_t wireLength = 0);
     bool commit();
     void abandon();

@@ -88,6 +88,66 @@ TEST(PcapFile, WriterWritesClassicRawIpAndReplacesOnlyAtCommit)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
+// Stamps past 2038: a classic file's seconds are unsigned 32-bit, pcapng's 64-bit. Each reader
+// gives the seconds back as they stand in the file, and the writer writes them byte for byte.
+TEST(PcapFile, StampsPast2038ReadAndWriteExactly)
+{
+    const std::uint32_t stamps[] = {2147483648u, 2197815296u, 4294967295u};
+    const Bytes frame = bytesOf({0x45, 0, 0, 20});
+    TempDir dir;
+    for (const std::uint32_t seconds : stamps) {
+        SCOPED_TRACE(seconds);
+        const struct {
+            const char* name;
+            Bytes file;
+            std::uint32_t microseconds;
+        } files[] = {
+            {"classic", classicPcap(101, {{seconds, 250000, frame}}), 250000},
+            {"classic big-endian", classicPcap(101, {{seconds, 250000, frame}}, true), 250000},
+            {"classic nanoseconds", classicPcap(101, {{seconds, 250000999, frame}}, false, true), 250000},
+            {"classic nanoseconds big-endian", classicPcap(101, {{seconds, 999999999, frame}}, true, true), 999999},
+            {"pcapng", pcapng(101, {{seconds, 250000, frame}}), 250000},
+        };
+        for (const auto& f : files) {
+            SCOPED_TRACE(f.name);
+            const std::string path = dir.file("stamp.pcap");
+            ASSERT_TRUE(writeFileAtomically(path, f.file));
+            PcapReader reader;
+            ASSERT_TRUE(reader.open(path)) << reader.error();
+            PcapRecord record;
+            ASSERT_EQ(reader.next(record), PcapReader::Next::Record) << reader.error();
+            EXPECT_EQ(record.seconds, std::int64_t {seconds});
+            EXPECT_EQ(record.microseconds, f.microseconds);
+        }
+
+        const std::string written = dir.file("written.pcap");
+        PcapWriter writer;
+        ASSERT_TRUE(writer.open(written));
+        writer.write(seconds, 7, frame);
+        ASSERT_TRUE(writer.commit());
+        const Bytes file = contents(written);
+        ASSERT_GE(file.size(), 32u);
+        EXPECT_EQ(loadU32(file, 24), seconds);
+        PcapReader reader;
+        ASSERT_TRUE(reader.open(written));
+        PcapRecord record;
+        ASSERT_EQ(reader.next(record), PcapReader::Next::Record);
+        EXPECT_EQ(record.seconds, std::int64_t {seconds});
+    }
+
+    // What the field cannot hold is written as its nearest end.
+    const std::string path = dir.file("clamped.pcap");
+    PcapWriter writer;
+    ASSERT_TRUE(writer.open(path));
+    writer.write(kPcapMaxSeconds + 1, 0, frame);
+    writer.write(-1, 0, frame);
+    ASSERT_TRUE(writer.commit());
+    const Bytes file = contents(path);
+    ASSERT_EQ(file.size(), 24u + 2 * (16u + 4u));
+    EXPECT_EQ(loadU32(file, 24), 0xFFFFFFFFu);
+    EXPECT_EQ(loadU32(file, 24 + 20), 0u);
+}
+
 TEST(PcapFile, LocalTimeConvertsBothWays)
 {
     for (std::int64_t seconds : {std::int64_t(0) + 43200, std::int64_t(1717171717), std::int64_t(4000000000)}) {
