@@ -1,8 +1,11 @@
 #include "cli/RunCommand.h"
+#include "commset/MessageIds.h"
+#include "platform/WinsockError.h"
 
 #include <gtest/gtest.h>
 
 using namespace wirelisk;
+namespace msg = wirelisk::commset::msg;
 
 // Guards the runner's exit status: one peer resetting its connection to a server that goes on
 // serving is not the port failing, unless asked; the engine's own failures always are.
@@ -17,13 +20,13 @@ TEST(RunFailure, OnlyAnEnginesFailureEndsTheRunOnAnErrorUnlessConnectionsAreAske
         bool failsWithConnections;
     };
     const Case cases[] = {
-        {log::Message, 0, 10006, 10061, true, true},  // the client's connect was refused
-        {log::Message, 0, 10024, 10048, true, true},  // the server could not listen
-        {log::Message, 0, 20003, 0, true, true},      // the serial port could not be opened
-        {log::Message, 3, 10020, 10054, false, true}, // client 3 of a server reset its connection
-        {log::Message, 3, 10027, 0, false, false},    // client 3 went away
-        {log::Message, 0, 10019, 0, false, false},    // the peer closed
-        {log::Message, 0, 10011, 0, false, false},    // the user's stop
+        {log::Message, 0, msg::engine::ConnectFailed, platform::kWsaEConnRefused, true, true}, // the client's connect was refused
+        {log::Message, 0, msg::engine::ListenError, platform::kWsaEAddrInUse, true, true},     // the server could not listen
+        {log::Message, 0, msg::serial::OpenFailed, 0, true, true},                             // the serial port could not be opened
+        {log::Message, 3, msg::engine::ClosedOnError, platform::kWsaEConnReset, false, true},  // client 3 of a server reset its connection
+        {log::Message, 3, msg::engine::AcceptPortExit, 0, false, false},                       // client 3 went away
+        {log::Message, 0, msg::engine::PeerClosed, 0, false, false},                           // the peer closed
+        {log::Message, 0, msg::engine::SocketStopped, 0, false, false},                        // the user's stop
         {log::Recv, 0, 0, 0, false, false},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,9 @@
 #include "log/LogDetailText.h"
 
+#include "commset/MessageIds.h"
 #include "platform/Cp932.h"
 #include "log/LogTestSupport.h"
+#include "platform/WinsockError.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ namespace wirelisk::log {
 namespace {
 
 using test::message;
+namespace msg = commset::msg;
 
 LogRecord failure(int messageId, int errorCode, std::string_view utf8Data = {})
 {
@@ -27,23 +30,26 @@ TEST(LogDetailText, TextOfEveryShapeOfMessageRecord)
         const char* utf8Expected;
     };
     const Case cases[] = {
-        {"catalog text alone", failure(10003, 0), "Socket作成失敗"},
-        {"reported text on its own line", failure(10003, 0, "スクリプト"), "Socket作成失敗\r\nスクリプト"},
-        {"winsock error: define, code, english, japanese with CR LF", failure(10003, 10048),
+        {"catalog text alone", failure(msg::engine::SocketCreateFailed, 0), "Socket作成失敗"},
+        {"reported text on its own line", failure(msg::engine::SocketCreateFailed, 0, "スクリプト"),
+            "Socket作成失敗\r\nスクリプト"},
+        {"winsock error: define, code, english, japanese with CR LF",
+            failure(msg::engine::SocketCreateFailed, platform::kWsaEAddrInUse),
             "Socket作成失敗\r\n\r\nWSAEADDRINUSE (10048)\r\nAddress already in use\r\n"
             "アドレスは既に使用中である。\r\n"
             "・ bind()しようとしたアドレスは、既にほかのソケットで使われている。\r\n"
             "同じローカルアドレスを複数のソケットで使うためには、\r\n"
             "SO_REUSEADDRソケットオプションをTRUEにする必要がある。"},
-        {"reported text before the explanation", failure(10003, 10061, "x"),
+        {"reported text before the explanation", failure(msg::engine::SocketCreateFailed, platform::kWsaEConnRefused, "x"),
             "Socket作成失敗\r\nx\r\n\r\nWSAECONNREFUSED (10061)\r\nConnection refused\r\n接続が拒否された。"},
-        {"winsock code the catalog does not know", failure(10003, 12345), "Socket作成失敗\r\n\r\n (12345)\r\n\r\n"},
-        {"system error from the serial engine", failure(20010, 5),
+        {"winsock code the catalog does not know", failure(msg::engine::SocketCreateFailed, 12345),
+            "Socket作成失敗\r\n\r\n (12345)\r\n\r\n"},
+        {"system error from the serial engine", failure(msg::serial::WaitFailed, 5),
             "WaitForMultipleObjects エラー\r\n\r\nRESULT CODE = (5)\r\nAccess is denied.\r\n"},
-        {"system error the table does not know", failure(20010, 0x7FFF),
+        {"system error the table does not know", failure(msg::serial::WaitFailed, 0x7FFF),
             "WaitForMultipleObjects エラー\r\n\r\nRESULT CODE = (32767)\r\n"
             "The system cannot find message text for message number 0x7FFF.\r\n"},
-        {"unknown message id keeps the explanation", failure(0, 10061),
+        {"unknown message id keeps the explanation", failure(0, platform::kWsaEConnRefused),
             "\r\n\r\nWSAECONNREFUSED (10061)\r\nConnection refused\r\n接続が拒否された。"},
     };
     for (const Case& c : cases)
@@ -52,7 +58,7 @@ TEST(LogDetailText, TextOfEveryShapeOfMessageRecord)
 
 TEST(LogDetailText, DataTextEndsAtItsNul)
 {
-    LogRecord r = failure(10003, 0);
+    LogRecord r = failure(msg::engine::SocketCreateFailed, 0);
     r.data = toBytes(std::string_view("abc\0def", 7));
     EXPECT_EQ(detailText(r), platform::utf8ToCp932("Socket作成失敗\r\nabc"));
 }

@@ -1,6 +1,7 @@
 #include "log/LogExport.h"
 
 #include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
 #include "log/LogStore.h"
 #include "log/LogTestSupport.h"
 
@@ -17,6 +18,7 @@ using test::dataRecord;
 using test::message;
 using test::readFile;
 using test::TempDir;
+namespace msg = commset::msg;
 
 const std::string kStamp = "2024/01/02,03:04:05,006,";
 const std::string kTextStamp = "2024/01/02 03:04:05.006\r\n";
@@ -52,22 +54,22 @@ protected:
 
 TEST_F(LogExportTest, CsvLines)
 {
-    store.addRecord(message(0, 10003));
-    store.addRecord(message(1, 10015, "hello, world", 2));
+    store.addRecord(message(0, msg::engine::SocketCreateFailed));
+    store.addRecord(message(1, msg::engine::Connected, "hello, world", 2));
     store.addRecord(dataRecord(0, Send, "a,b"));
     store.addRecord(withPeer(dataRecord(1, Recv, "xyz", 1)));
     store.addRecord(message(0, 99999));
 
-    const std::string expected = messageText(13064)
-        + "1,1,," + kStamp + "0," + messageText(10003) + ",\r\n"
+    const std::string expected = messageText(msg::text::LogCsvHeader)
+        + "1,1,," + kStamp + "0," + messageText(msg::engine::SocketCreateFailed) + ",\r\n"
         // Never quoted: the comma in the text splits it into two fields.
-        + "2,2,2," + kStamp + "0," + messageText(10015) + ",hello, world,\r\n"
+        + "2,2,2," + kStamp + "0," + messageText(msg::engine::Connected) + ",hello, world,\r\n"
         + "3,1,," + kStamp + "1,Send,,3,612C 62" + blanks(33) + ",a,b" + blanks(13) + ",\r\n"
         + "4,2,1," + kStamp + "2,Recv,,3,7879 7A" + blanks(33) + ",xyz" + blanks(13) + ",127.0.0.1,4000,\r\n"
         // An id the catalog lacks gives an empty text field.
         + "5,1,," + kStamp + "0,,\r\n";
     EXPECT_EQ(csv(), expected);
-    ASSERT_EQ(messageText(13064).substr(messageText(13064).size() - 3), ",\r\n");
+    ASSERT_EQ(messageText(msg::text::LogCsvHeader).substr(messageText(msg::text::LogCsvHeader).size() - 3), ",\r\n");
 }
 
 TEST_F(LogExportTest, CsvLeavesOutFieldsWhoseBitIsClear)
@@ -77,7 +79,7 @@ TEST_F(LogExportTest, CsvLeavesOutFieldsWhoseBitIsClear)
     store.addRecord(dataRecord(0, Send, "abc"));
     store.addRecord(withPeer(dataRecord(0, Recv, "abc")));
 
-    EXPECT_EQ(csv(), messageText(13064)
+    EXPECT_EQ(csv(), messageText(msg::text::LogCsvHeader)
         + "1,1,," + kStamp + "1,Send,,3,abc" + blanks(13) + ",\r\n"
         + "2,1,," + kStamp + "2,Recv,,127.0.0.1,4000,\r\n");
 }
@@ -85,13 +87,13 @@ TEST_F(LogExportTest, CsvLeavesOutFieldsWhoseBitIsClear)
 TEST_F(LogExportTest, HiddenRecordsAreLeftOutButCounted)
 {
     display.recvLogFlags[1] = 14;
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     store.addRecord(dataRecord(1, Recv, "hidden", 1));
-    store.addRecord(message(1, 10002));
+    store.addRecord(message(1, msg::engine::SocketEnd));
 
-    EXPECT_EQ(csv(), messageText(13064)
-        + "1,1,," + kStamp + "0," + messageText(10001) + ",\r\n"
-        + "3,2,," + kStamp + "0," + messageText(10002) + ",\r\n");
+    EXPECT_EQ(csv(), messageText(msg::text::LogCsvHeader)
+        + "1,1,," + kStamp + "0," + messageText(msg::engine::SocketStart) + ",\r\n"
+        + "3,2,," + kStamp + "0," + messageText(msg::engine::SocketEnd) + ",\r\n");
     const std::string t = text();
     EXPECT_EQ(t.find("No.2\r\n"), std::string::npos);
     EXPECT_EQ(t.find("No.1\r\n"), 0u);
@@ -100,26 +102,26 @@ TEST_F(LogExportTest, HiddenRecordsAreLeftOutButCounted)
 
 TEST_F(LogExportTest, TextBlocks)
 {
-    store.addRecord(message(0, 10003));
-    store.addRecord(message(1, 10015, "hello", 2));
+    store.addRecord(message(0, msg::engine::SocketCreateFailed));
+    store.addRecord(message(1, msg::engine::Connected, "hello", 2));
     store.addRecord(dataRecord(0, Send, "0123456789ABCDEF\x01HIJ"));
     store.addRecord(withPeer(dataRecord(1, Recv, "", 1)));
     // A kind the program never writes has no display word: counted, never written.
-    LogRecord odd = message(0, 10001);
+    LogRecord odd = message(0, msg::engine::SocketStart);
     odd.kind = 5;
     store.addRecord(odd);
 
     const std::string expected = "No.1\r\n" + kPort1 + kTextStamp
-        + messageText(13100) + "\r\n" + messageText(10003) + "\r\n\r\n"
+        + messageText(msg::text::Message) + "\r\n" + messageText(msg::engine::SocketCreateFailed) + "\r\n\r\n"
         + "No.2\r\n" + port2(2) + kTextStamp
-        + messageText(13100) + "\r\n" + messageText(10015) + "\r\nhello\r\n\r\n"
+        + messageText(msg::text::Message) + "\r\n" + messageText(msg::engine::Connected) + "\r\nhello\r\n\r\n"
         + "No.3\r\n" + kPort1 + kTextStamp
-        + messageText(13101) + " 20 Byte\r\n"
+        + messageText(msg::text::Send) + " 20 Byte\r\n"
         + "00000000: 3031 3233 3435 3637 3839 4142 4344 4546  [0123456789ABCDEF]\r\n"
         + "00000010: 0148 494A " + blanks(30) + " [.HIJ" + blanks(12) + "]\r\n"
         + "\r\n"
         + "No.4\r\n" + port2(1) + kTextStamp
-        + messageText(13102) + " 0 Byte\r\n"
+        + messageText(msg::text::Receive) + " 0 Byte\r\n"
         + "Info=[127.0.0.1] [4000]\r\n"
         + "\r\n";
     EXPECT_EQ(text(), expected);

@@ -1,9 +1,11 @@
 #include "log/LogFile.h"
 
+#include "commset/MessageIds.h"
 #include "log/LogStore.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
 #include "log/LogTestSupport.h"
+#include "platform/WinsockError.h"
 #include "support/AddressSpace.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ using test::readFile;
 using test::TempDir;
 using test::timeOf;
 using test::writeFile;
+namespace msg = commset::msg;
 
 Bytes header(std::uint32_t version = kLogFileVersion)
 {
@@ -69,7 +72,7 @@ LogRecord fullRecord()
     LogRecord r = dataRecord(1, Recv, std::string("\x00\x01\xFEzz", 5), 3);
     r.number = 1234;
     r.messageId = 42;
-    r.errorCode = 10054;
+    r.errorCode = platform::kWsaEConnReset;
     r.target = 2;
     r.reserved = -7;
     r.remoteAddr = commset::ipv4(127, 0, 0, 9);
@@ -150,7 +153,7 @@ TEST(LogFile, RoundTripIsByteExact)
     commset::LogDisplaySettings display;
     display.showMessages = {0, 0}; // hidden records are saved as well
     store.setDisplaySettings(&display);
-    store.addRecord(message(0, 10015, "connected"));
+    store.addRecord(message(0, msg::engine::Connected, "connected"));
     store.addRecord(fullRecord());
     store.addRecord(dataRecord(0, Send, ""));
     LogRecord odd = message(1, 0);
@@ -180,7 +183,7 @@ TEST(LogFile, ReadingMoreThanTheMaximumKeepsTheNewest)
     TempDir dir;
     Bytes image = header();
     for (int i = 0; i < 1500; ++i) {
-        LogRecord r = message(i % 2, 10001);
+        LogRecord r = message(i % 2, msg::engine::SocketStart);
         r.number = 4321; // numbers in the file are ignored
         r.errorCode = i;
         appendEntry(image, r);
@@ -201,24 +204,24 @@ TEST(LogFile, ReadClearsTheStoreWhateverHappens)
 {
     TempDir dir;
     LogStore store;
-    store.addRecord(message(0, 10001));
-    store.addRecord(message(0, 10002));
+    store.addRecord(message(0, msg::engine::SocketStart));
+    store.addRecord(message(0, msg::engine::SocketEnd));
     EXPECT_EQ(readLogFile(store, dir.file("missing.wkl")), LogFileStatus::OpenFailed);
     EXPECT_EQ(store.count(), 0u);
     EXPECT_EQ(store.nextNumber(), 0);
 
     Bytes image = header();
-    appendEntry(image, message(0, 10003));
-    appendEntry(image, message(0, 10004));
+    appendEntry(image, message(0, msg::engine::SocketCreateFailed));
+    appendEntry(image, message(0, msg::engine::NonBlockingFailed));
     appendWord(image, 55);
     image.resize(image.size() + 55, 0);
     writeFile(dir.file("bad.wkl"), image);
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_EQ(readLogFile(store, dir.file("bad.wkl")), LogFileStatus::BadRecord);
     ASSERT_EQ(store.count(), 2u);
-    EXPECT_EQ(store.record(0).messageId, 10003);
+    EXPECT_EQ(store.record(0).messageId, msg::engine::SocketCreateFailed);
     EXPECT_EQ(store.record(0).number, 0);
-    EXPECT_EQ(store.record(1).messageId, 10004);
+    EXPECT_EQ(store.record(1).messageId, msg::engine::NonBlockingFailed);
 }
 
 TEST(LogFile, EmptyStoreIsNotSaved)
@@ -228,16 +231,16 @@ TEST(LogFile, EmptyStoreIsNotSaved)
     const std::string path = dir.file("none.wkl");
     EXPECT_EQ(writeLogFile(store, path), LogFileStatus::EmptyStore);
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::EmptyStore), 13005);
-    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::WriteFailed), 13006);
-    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::BadRecord), 13007);
+    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::EmptyStore), msg::box::NoLogData);
+    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::WriteFailed), msg::box::LogWriteError);
+    EXPECT_EQ(logFileStatusMessageId(LogFileStatus::BadRecord), msg::box::LogReadError);
 }
 
 TEST(LogFile, SaveIntoAMissingDirectoryFails)
 {
     TempDir dir;
     LogStore store;
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_EQ(writeLogFile(store, dir.file("no/such/dir/x.wkl")), LogFileStatus::WriteFailed);
 }
 
@@ -252,7 +255,7 @@ TEST(LogFile, FailedSaveLeavesTheOldFileIntact)
 
     LogStore store;
     for (int i = 0; i < 50; ++i)
-        store.addRecord(message(0, 10001, "a fairly long text to make the image large"));
+        store.addRecord(message(0, msg::engine::SocketStart, "a fairly long text to make the image large"));
 
     rlimit saved {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -278,7 +281,7 @@ TEST(LogAutoSave, FileNamePerHour)
 TEST(LogAutoSave, RecordsAroundTheHourGoToTwoFiles)
 {
     TempDir dir;
-    LogRecord late = message(0, 10001, "late");
+    LogRecord late = message(0, msg::engine::SocketStart, "late");
     late.time = timeOf(2024, 6, 1, 10, 59, 59, 999);
     LogRecord early = dataRecord(1, Recv, "early");
     early.time = timeOf(2024, 6, 1, 11, 0, 0, 0);
@@ -306,7 +309,7 @@ TEST(LogAutoSave, AppendsToTheHoursFile)
         return std::nullopt;
     });
     for (int i = 0; i < 3; ++i)
-        store.addRecord(message(i % 2, 10001 + i));
+        store.addRecord(message(i % 2, msg::engine::SocketStart + i));
 
     LogFileStatus status {};
     const std::vector<LogRecord> saved = parse(readFile(dir.file("AUTO2024010203.wkl")), status);
@@ -319,7 +322,7 @@ TEST(LogAutoSave, AppendsToTheHoursFile)
 TEST(LogAutoSave, ForeignFilesAreNeverAppendedTo)
 {
     TempDir dir;
-    const LogRecord r = message(0, 10001);
+    const LogRecord r = message(0, msg::engine::SocketStart);
     const std::string path = autoSaveFileName(dir.path(), "AUTOSAVE", r.time);
     const Bytes cases[] = {header(99), Bytes {100, 0, 0, 0}, Bytes {}};
     for (const Bytes& contents : cases) {
@@ -332,7 +335,7 @@ TEST(LogAutoSave, ForeignFilesAreNeverAppendedTo)
 TEST(LogAutoSave, MissingDirectoryFailsSilently)
 {
     TempDir dir;
-    EXPECT_FALSE(autoSaveRecord(dir.file("gone"), "AUTOSAVE", message(0, 10001)));
+    EXPECT_FALSE(autoSaveRecord(dir.file("gone"), "AUTOSAVE", message(0, msg::engine::SocketStart)));
     EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
 }
 
@@ -372,7 +375,7 @@ TEST(LogFile, AFileLargerThanMemoryIsReadRecordByRecord)
         out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
         std::uint64_t offset = head.size();
         for (int i = 0; i < kRecords; ++i) {
-            LogRecord r = message(0, 10001);
+            LogRecord r = message(0, msg::engine::SocketStart);
             r.errorCode = i;
             r.data.clear();
             Bytes entry;
@@ -416,7 +419,7 @@ TEST(LogAutoSave, AFailureIsToldOnceUntilASaveSucceedsAgain)
     ASSERT_EQ(store.count(), 3u);
     const LogRecord& report = store.records()[1];
     EXPECT_EQ(report.kind, Message);
-    EXPECT_EQ(report.messageId, 13006);
+    EXPECT_EQ(report.messageId, msg::box::LogWriteError);
     EXPECT_NE(report.dataText().find(folder), std::string_view::npos) << report.dataText();
 
     std::filesystem::create_directory(folder);

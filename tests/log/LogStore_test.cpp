@@ -1,5 +1,6 @@
 #include "log/LogStore.h"
 
+#include "commset/MessageIds.h"
 #include "log/LogText.h"
 #include "log/LogTestSupport.h"
 
@@ -15,6 +16,7 @@ namespace {
 using test::dataRecord;
 using test::message;
 using test::RecordingObserver;
+namespace msg = commset::msg;
 
 std::vector<std::int32_t> numbersOf(const LogStore& store)
 {
@@ -56,7 +58,7 @@ protected:
     void addMessages(int n)
     {
         for (int i = 0; i < n; ++i)
-            store.addRecord(message(0, 10001 + i % 5));
+            store.addRecord(message(0, msg::engine::SocketStart + i % 5));
     }
 
     LogStore store;
@@ -95,7 +97,7 @@ TEST_F(LogStoreTest, NumbersWrapAfter9999)
     EXPECT_EQ(store.records().back().number, 9998);
     EXPECT_EQ(numberText(store.records().back().number), "9999");
 
-    store.addRecord(message(1, 10002));
+    store.addRecord(message(1, msg::engine::SocketEnd));
     const LogRecord& newest = store.records().back();
     EXPECT_EQ(newest.number, 0);
     EXPECT_EQ(numberText(newest.number), "0001");
@@ -122,7 +124,7 @@ TEST_F(LogStoreTest, RecordByNumber)
 
 TEST_F(LogStoreTest, AddRecordKeepsACopy)
 {
-    LogRecord mine = message(0, 10001, "text");
+    LogRecord mine = message(0, msg::engine::SocketStart, "text");
     mine.number = 777;
     store.addRecord(mine);
     EXPECT_EQ(mine.number, 777);
@@ -162,7 +164,7 @@ TEST_F(LogStoreTest, TrimmingARecordThatIsNotTheFirstListedLeavesTheListAlone)
     addMessages(9);
     observer.events.clear();
 
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_EQ(observer.events, (std::vector<std::string> {"row 9=10"}));
     EXPECT_EQ(shownOf(store), range(1, 10));
 }
@@ -172,12 +174,12 @@ TEST_F(LogStoreTest, TrimmingTheSelectedRecordClearsTheDetailPane)
     addMessages(10);
     store.setSelectedNumber(0);
     observer.events.clear();
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_EQ(observer.events, (std::vector<std::string> {"first removed", "pane cleared", "row 9=10"}));
 
     store.setSelectedNumber(5);
     observer.events.clear();
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_EQ(observer.events, (std::vector<std::string> {"first removed", "row 9=11"}));
 }
 
@@ -195,7 +197,7 @@ TEST_F(LogStoreTest, ClearStartsNumberingAgain)
     EXPECT_EQ(store.selectedNumber(), -1);
     EXPECT_TRUE(store.autoScroll()); // a view setting, not part of the log
     EXPECT_EQ(observer.events, (std::vector<std::string> {"all removed"}));
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_EQ(store.records().front().number, 0);
 }
 
@@ -204,7 +206,7 @@ TEST_F(LogStoreTest, RebuildKeepsNumbersAndReappliesFilters)
     // 10004 records with room for 10: the kept numbers run across the wrap (9994..9998, 0..4).
     store.setObserver(nullptr);
     for (int i = 0; i < 10004; ++i)
-        store.addRecord(i % 2 == 0 ? message(0, 10001) : dataRecord(1, Recv, "r"));
+        store.addRecord(i % 2 == 0 ? message(0, msg::engine::SocketStart) : dataRecord(1, Recv, "r"));
     store.setObserver(&observer);
     std::vector<std::int32_t> before = numbersOf(store);
     ASSERT_EQ(before.front(), 9994);
@@ -256,10 +258,10 @@ TEST_F(LogStoreTest, NullDisplaySettingsReturnToTheDefaults)
     commset::LogDisplaySettings display;
     display.showMessages[0] = 0;
     store.setDisplaySettings(&display);
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_TRUE(store.shown().empty());
     store.setDisplaySettings(nullptr);
-    store.addRecord(message(0, 10001));
+    store.addRecord(message(0, msg::engine::SocketStart));
     EXPECT_EQ(shownOf(store), std::vector<std::int32_t> {1});
 }
 

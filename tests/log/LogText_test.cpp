@@ -1,6 +1,7 @@
 #include "log/LogText.h"
 
 #include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
 #include "log/LogTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 using test::dataRecord;
 using test::message;
 using test::timeOf;
+namespace msg = commset::msg;
 
 TEST(LogText, NumberAndIdColumns)
 {
@@ -86,14 +88,15 @@ LogRecord withKind(LogRecord r, std::int32_t kind)
 
 TEST(LogText, ContentsColumn)
 {
-    const std::string socketFailed = commset::messageText(10003);
+    const std::string socketFailed = commset::messageText(msg::engine::SocketCreateFailed);
     ASSERT_FALSE(socketFailed.empty());
     const std::string blanks13(13, ' ');
 
     const ContentsCase cases[] = {
-        {"message", message(0, 10003), socketFailed},
-        {"message with text", message(0, 10003, "detail"), socketFailed + " (detail)"},
-        {"text stops at the first NUL", message(0, 10003, std::string_view("ab\0cd", 5)), socketFailed + " (ab)"},
+        {"message", message(0, msg::engine::SocketCreateFailed), socketFailed},
+        {"message with text", message(0, msg::engine::SocketCreateFailed, "detail"), socketFailed + " (detail)"},
+        {"text stops at the first NUL", message(0, msg::engine::SocketCreateFailed, std::string_view("ab\0cd", 5)),
+            socketFailed + " (ab)"},
         {"unknown id has no text", message(0, 99999), ""},
         {"unknown id with text", message(1, 99999, "x"), " (x)"},
         {"recv of 3 bytes, all bits, peer known",

@@ -35,13 +35,30 @@ std::string hex(ByteSpan bytes)
     return out;
 }
 
-// Every request as one line: "10039:text" (UTF-8), "send:4142", "route1:41", "start0:100",
+// The script's log messages by their level; any other id stays a number, so it matches nothing.
+std::string levelOf(std::int32_t messageId)
+{
+    switch (messageId) {
+    case msg::engine::ScriptInfo:
+        return "info";
+    case msg::engine::ScriptNotice:
+        return "notice";
+    case msg::engine::ScriptWarning:
+        return "warning";
+    case msg::engine::ScriptErrorDetail:
+        return "detail";
+    default:
+        return std::to_string(messageId);
+    }
+}
+
+// Every request as one line: "info:text" (UTF-8), "send:4142", "route1:41", "start0:100",
 // "stop1", "disconnect", "replace:4142".
 class RecordingConnection : public ScriptConnection {
 public:
     void postMessage(std::int32_t messageId, std::string_view text) override
     {
-        calls.push_back(std::to_string(messageId) + ":" + platform::cp932ToUtf8(text));
+        calls.push_back(levelOf(messageId) + ":" + platform::cp932ToUtf8(text));
     }
     void sendNow(ByteSpan data) override { calls.push_back("send:" + hex(data)); }
     void routeSend(ByteSpan data, int route) override { calls.push_back("route" + std::to_string(route) + ":" + hex(data)); }
@@ -109,8 +126,8 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-const std::string kParamError1 = "10041:ﾊﾟﾗﾒｰﾀｴﾗｰ [1]";
-const std::string kSendDataError = "10041:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (SendData)";
+const std::string kParamError1 = "warning:ﾊﾟﾗﾒｰﾀｴﾗｰ [1]";
+const std::string kSendDataError = "warning:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (SendData)";
 
 } // namespace
 
@@ -122,14 +139,14 @@ TEST(ScriptHost, HostFunctionsFollowTheirArgumentRules)
 
     const HostCase cases[] = {
         // Logput
-        {"Logput number text", "Logput(1, 3.5)", {"10039:3.5"}},
+        {"Logput number text", "Logput(1, 3.5)", {"info:3.5"}},
         {"Logput one argument", "Logput(1)", {kParamError1}},
-        {"Logput level not a number", "Logput('a', 'b')", {"10041:ﾊﾟﾗﾒｰﾀｴﾗｰ [2]"}},
-        {"Logput text a table", "Logput(1, {})", {"10041:ﾊﾟﾗﾒｰﾀｴﾗｰ [3]"}},
-        {"Logput other level warns", "Logput(7, 'x')", {"10041:x"}},
-        {"Logput level truncated", "Logput(2.9, 'n')", {"10040:n"}},
-        {"Logput numeric string level", "Logput('1', 'y')", {"10039:y"}},
-        {"Logput text cut at NUL", "Logput(1, 'a\\0b')", {"10039:a"}},
+        {"Logput level not a number", "Logput('a', 'b')", {"warning:ﾊﾟﾗﾒｰﾀｴﾗｰ [2]"}},
+        {"Logput text a table", "Logput(1, {})", {"warning:ﾊﾟﾗﾒｰﾀｴﾗｰ [3]"}},
+        {"Logput other level warns", "Logput(7, 'x')", {"warning:x"}},
+        {"Logput level truncated", "Logput(2.9, 'n')", {"notice:n"}},
+        {"Logput numeric string level", "Logput('1', 'y')", {"info:y"}},
+        {"Logput text cut at NUL", "Logput(1, 'a\\0b')", {"info:a"}},
         // SendData
         {"SendData empty table", "SendData({})", {}},
         {"SendData empty string", "SendData('')", {}},
@@ -146,59 +163,59 @@ TEST(ScriptHost, HostFunctionsFollowTheirArgumentRules)
         {"SendData three arguments", "SendData('a', 0, 0)", {kSendDataError}},
         {"SendData data neither table nor string", "SendData(true)", {kSendDataError}},
         // SetTimer and KillTimer
-        {"SetTimer interval alone is timer 0", "Logput(1, show(SetTimer(100)))", {"start0:100", "10039:0"}},
-        {"SetTimer keeps a running timer", "SetTimer(0, 1000) Logput(1, show(SetTimer(0, 50)))", {"start0:1000", "10039:0"}},
+        {"SetTimer interval alone is timer 0", "Logput(1, show(SetTimer(100)))", {"start0:100", "info:0"}},
+        {"SetTimer keeps a running timer", "SetTimer(0, 1000) Logput(1, show(SetTimer(0, 50)))", {"start0:1000", "info:0"}},
         {"SetTimer other id is timer 1", "SetTimer(7, 100)", {"start1:100"}},
-        {"SetTimer no argument", "Logput(1, show(SetTimer()))", {"10039:1"}},
-        {"SetTimer four arguments", "Logput(1, show(SetTimer(1, 2, 3, 4)))", {"10039:1"}},
-        {"SetTimer not a number", "Logput(1, show(SetTimer(0, 'a')))", {"10039:2"}},
-        {"SetTimer zero interval", "Logput(1, show(SetTimer(0, 0)))", {"10039:2"}},
-        {"SetTimer negative interval", "Logput(1, show(SetTimer(-5)))", {"10039:2"}},
-        {"KillTimer without id stops timer 0", "SetTimer(5) Logput(1, show(KillTimer()))", {"start0:5", "stop0", "10039:0"}},
-        {"KillTimer other id stops timer 1", "SetTimer(1, 5) Logput(1, show(KillTimer(3)))", {"start1:5", "stop1", "10039:0"}},
-        {"KillTimer of a stopped timer", "Logput(1, show(KillTimer(1)))", {"10039:0"}},
-        {"KillTimer two arguments", "Logput(1, show(KillTimer(0, 1)))", {"10039:1"}},
-        {"KillTimer not a number", "Logput(1, show(KillTimer({})))", {"10039:2"}},
+        {"SetTimer no argument", "Logput(1, show(SetTimer()))", {"info:1"}},
+        {"SetTimer four arguments", "Logput(1, show(SetTimer(1, 2, 3, 4)))", {"info:1"}},
+        {"SetTimer not a number", "Logput(1, show(SetTimer(0, 'a')))", {"info:2"}},
+        {"SetTimer zero interval", "Logput(1, show(SetTimer(0, 0)))", {"info:2"}},
+        {"SetTimer negative interval", "Logput(1, show(SetTimer(-5)))", {"info:2"}},
+        {"KillTimer without id stops timer 0", "SetTimer(5) Logput(1, show(KillTimer()))", {"start0:5", "stop0", "info:0"}},
+        {"KillTimer other id stops timer 1", "SetTimer(1, 5) Logput(1, show(KillTimer(3)))", {"start1:5", "stop1", "info:0"}},
+        {"KillTimer of a stopped timer", "Logput(1, show(KillTimer(1)))", {"info:0"}},
+        {"KillTimer two arguments", "Logput(1, show(KillTimer(0, 1)))", {"info:1"}},
+        {"KillTimer not a number", "Logput(1, show(KillTimer({})))", {"info:2"}},
         // Disconnect, GetEditorData, SetEditorData
         {"Disconnect ignores its arguments", "Disconnect(1, 2)", {"disconnect"}},
-        {"GetEditorData", "Logput(1, show(GetEditorData()))", {"10039:{1,2,255}"}},
-        {"GetEditorData with an argument", "Logput(1, show(GetEditorData(0)))", {"10039:1"}},
-        {"SetEditorData table", "Logput(1, show(SetEditorData({65, 66})))", {"replace:4142", "10039:0"}},
-        {"SetEditorData empty string", "Logput(1, show(SetEditorData('')))", {"replace:", "10039:0"}},
-        {"SetEditorData no argument", "Logput(1, show(SetEditorData()))", {"10039:1"}},
-        {"SetEditorData not data", "Logput(1, show(SetEditorData(true)))", {"10039:2"}},
+        {"GetEditorData", "Logput(1, show(GetEditorData()))", {"info:{1,2,255}"}},
+        {"GetEditorData with an argument", "Logput(1, show(GetEditorData(0)))", {"info:1"}},
+        {"SetEditorData table", "Logput(1, show(SetEditorData({65, 66})))", {"replace:4142", "info:0"}},
+        {"SetEditorData empty string", "Logput(1, show(SetEditorData('')))", {"replace:", "info:0"}},
+        {"SetEditorData no argument", "Logput(1, show(SetEditorData()))", {"info:1"}},
+        {"SetEditorData not data", "Logput(1, show(SetEditorData(true)))", {"info:2"}},
         // Bit functions
-        {"BitOr low bits", "Logput(1, show(BitOr(0x1F0, 0x0F)))", {"10039:255"}},
-        {"BitOr ignores a third", "Logput(1, show(BitOr(1, 2, 3)))", {"10039:3"}},
-        {"BitOr one argument", "Logput(1, show(BitOr(1)))", {"10039:"}},
-        {"BitOr not a number", "Logput(1, show(BitOr(1, {})))", {"10039:"}},
-        {"BitAnd three arguments", "Logput(1, show(BitAnd(3, 1, 0)))", {"10039:"}},
-        {"BitAnd negative", "Logput(1, show(BitAnd(-1, 0x80)))", {"10039:128"}},
-        {"BitAnd truncated", "Logput(1, show(BitAnd(3.9, 1)))", {"10039:1"}},
-        {"BitOff", "Logput(1, show(BitOff(0xFF, 0x0F)))", {"10039:240"}},
+        {"BitOr low bits", "Logput(1, show(BitOr(0x1F0, 0x0F)))", {"info:255"}},
+        {"BitOr ignores a third", "Logput(1, show(BitOr(1, 2, 3)))", {"info:3"}},
+        {"BitOr one argument", "Logput(1, show(BitOr(1)))", {"info:"}},
+        {"BitOr not a number", "Logput(1, show(BitOr(1, {})))", {"info:"}},
+        {"BitAnd three arguments", "Logput(1, show(BitAnd(3, 1, 0)))", {"info:"}},
+        {"BitAnd negative", "Logput(1, show(BitAnd(-1, 0x80)))", {"info:128"}},
+        {"BitAnd truncated", "Logput(1, show(BitAnd(3.9, 1)))", {"info:1"}},
+        {"BitOff", "Logput(1, show(BitOff(0xFF, 0x0F)))", {"info:240"}},
         // StringToTable and TableCat
-        {"StringToTable signed", "Logput(1, show(StringToTable('\\130\\160')))", {"10039:{-126,-96}"}},
-        {"StringToTable cut at NUL", "Logput(1, show(StringToTable('a\\0b')))", {"10039:{97}"}},
-        {"StringToTable number", "Logput(1, show(StringToTable(12)))", {"10039:{49,50}"}},
-        {"StringToTable no argument", "Logput(1, show(StringToTable()))", {"10039:1"}},
-        {"StringToTable not a string", "Logput(1, show(StringToTable({})))", {"10039:2"}},
-        {"TableCat", "Logput(1, show(TableCat({1, 2}, {300})))", {"10039:{1,2,44}"}},
-        {"TableCat second not a table", "Logput(1, show(TableCat({1, 2}, 'x')))", {"10039:3"}},
-        {"TableCat first not a table", "Logput(1, show(TableCat('x', {})))", {"10039:2"}},
-        {"TableCat one argument", "Logput(1, show(TableCat({})))", {"10039:1"}},
+        {"StringToTable signed", "Logput(1, show(StringToTable('\\130\\160')))", {"info:{-126,-96}"}},
+        {"StringToTable cut at NUL", "Logput(1, show(StringToTable('a\\0b')))", {"info:{97}"}},
+        {"StringToTable number", "Logput(1, show(StringToTable(12)))", {"info:{49,50}"}},
+        {"StringToTable no argument", "Logput(1, show(StringToTable()))", {"info:1"}},
+        {"StringToTable not a string", "Logput(1, show(StringToTable({})))", {"info:2"}},
+        {"TableCat", "Logput(1, show(TableCat({1, 2}, {300})))", {"info:{1,2,44}"}},
+        {"TableCat second not a table", "Logput(1, show(TableCat({1, 2}, 'x')))", {"info:3"}},
+        {"TableCat first not a table", "Logput(1, show(TableCat('x', {})))", {"info:2"}},
+        {"TableCat one argument", "Logput(1, show(TableCat({})))", {"info:1"}},
         // FileRead and FileWrite
-        {"FileRead missing file", "Logput(1, show(FileRead('%D/missing')))", {"10039:3"}},
+        {"FileRead missing file", "Logput(1, show(FileRead('%D/missing')))", {"info:3"}},
         {"FileWrite then FileRead", "Logput(1, show(FileWrite({1, 2, 300}, '%D/f'))) Logput(1, show(FileRead('%D/f')))",
-            {"10039:0", "10039:{1,2,44}"}},
+            {"info:0", "info:{1,2,44}"}},
         {"FileWrite empty, FileRead of it", "Logput(1, show(FileWrite('', '%D/e'))) Logput(1, show(FileRead('%D/e')))",
-            {"10039:0", "10039:4"}},
-        {"FileRead of a folder", "Logput(1, show(FileRead('%D')))", {"10039:4"}},
-        {"FileRead no argument", "Logput(1, show(FileRead()))", {"10039:1"}},
-        {"FileRead name not a string", "Logput(1, show(FileRead({})))", {"10039:2"}},
-        {"FileWrite one argument", "Logput(1, show(FileWrite('a')))", {"10039:1"}},
-        {"FileWrite name not a string", "Logput(1, show(FileWrite('a', {})))", {"10039:2"}},
-        {"FileWrite data not data", "Logput(1, show(FileWrite(true, '%D/x')))", {"10039:3"}},
-        {"FileWrite into a missing folder", "Logput(1, show(FileWrite('a', '%D/no/such')))", {"10039:4"}},
+            {"info:0", "info:4"}},
+        {"FileRead of a folder", "Logput(1, show(FileRead('%D')))", {"info:4"}},
+        {"FileRead no argument", "Logput(1, show(FileRead()))", {"info:1"}},
+        {"FileRead name not a string", "Logput(1, show(FileRead({})))", {"info:2"}},
+        {"FileWrite one argument", "Logput(1, show(FileWrite('a')))", {"info:1"}},
+        {"FileWrite name not a string", "Logput(1, show(FileWrite('a', {})))", {"info:2"}},
+        {"FileWrite data not data", "Logput(1, show(FileWrite(true, '%D/x')))", {"info:3"}},
+        {"FileWrite into a missing folder", "Logput(1, show(FileWrite('a', '%D/no/such')))", {"info:4"}},
     };
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +245,8 @@ TEST(ScriptHost, EventsGetTheirArgumentsAndOneShotTimersStopBeforeOnTimer)
     EXPECT_EQ(instance.timer(0), ScriptInstance::Call::Done);
     EXPECT_EQ(instance.sendPush(), ScriptInstance::Call::Done);
     EXPECT_FALSE(instance.oneShot(1));
-    const std::vector<std::string> expected {"start1:100", "start0:50", "10039:recv {0,255,65}", "10039:recv {}", "stop1",
-        "10039:timer 1", "10039:timer 0", "10040:push"};
+    const std::vector<std::string> expected {"start1:100", "start0:50", "info:recv {0,255,65}", "info:recv {}", "stop1",
+        "info:timer 1", "info:timer 0", "notice:push"};
     EXPECT_EQ(connection.calls, expected);
     instance.finish();
 }
@@ -240,7 +257,7 @@ TEST(ScriptHost, EmptyScriptEndsWithOneNoticeAndNoEvent)
     ScriptInstance instance(connection);
     EXPECT_EQ(instance.start(Bytes {}), ScriptInstance::Start::Ended);
     instance.finish();
-    EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:ｽｸﾘﾌﾟﾄﾃﾞｰﾀ無し"}));
+    EXPECT_EQ(connection.calls, (std::vector<std::string> {"info:ｽｸﾘﾌﾟﾄﾃﾞｰﾀ無し"}));
 }
 
 struct LifeCase {
@@ -274,11 +291,11 @@ TEST(ScriptHost, FailuresPostTheErrorPairAndCallOnDisConnectedOnlyAfterLoading)
         EXPECT_EQ(instance.start(toBytes(c.script)), c.start);
         instance.finish();
         ASSERT_EQ(connection.calls.size(), c.disconnectedCalled ? 3u : 2u) << ::testing::PrintToString(connection.calls);
-        EXPECT_EQ(connection.calls[0], std::string("10041:") + c.stepText);
-        EXPECT_EQ(connection.calls[1].rfind("10042:", 0), 0u);
+        EXPECT_EQ(connection.calls[0], std::string("warning:") + c.stepText);
+        EXPECT_EQ(connection.calls[1].rfind("detail:", 0), 0u);
         EXPECT_NE(connection.calls[1].find(c.detail), std::string::npos) << connection.calls[1];
         if (c.disconnectedCalled) {
-            EXPECT_EQ(connection.calls[2], "10039:bye");
+            EXPECT_EQ(connection.calls[2], "info:bye");
         }
     }
 }
@@ -313,8 +330,8 @@ TEST(ScriptHost, EventFailuresNameTheirEvent)
         }
         instance.finish();
         ASSERT_GE(connection.calls.size(), 2u);
-        EXPECT_EQ(connection.calls[0], std::string("10041:") + c.text);
-        EXPECT_EQ(connection.calls[1], "10042:attempt to call a nil value");
+        EXPECT_EQ(connection.calls[0], std::string("warning:") + c.text);
+        EXPECT_EQ(connection.calls[1], "detail:attempt to call a nil value");
     }
 }
 
@@ -337,7 +354,7 @@ TEST(ScriptHost, StopEndsAnEndlessLoop)
         EXPECT_EQ(instance.sendPush(), ScriptInstance::Call::Stopped);
         instance.finish();
         // The stop is the port's end, not a script failure: no pair.
-        EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:bye"}));
+        EXPECT_EQ(connection.calls, (std::vector<std::string> {"info:bye"}));
     }
 }
 
@@ -352,7 +369,7 @@ TEST(ScriptHost, EndlessOnDisConnectedAfterTheStopIsCutAfterItsGrace)
     instance.finish();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(60));
     ASSERT_EQ(connection.calls.size(), 2u);
-    EXPECT_EQ(connection.calls[0], "10041:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnDisConnected)");
+    EXPECT_EQ(connection.calls[0], "warning:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnDisConnected)");
 }
 
 TEST(ScriptHost, MemoryHungryScriptFailsWithLuasMemoryError)
@@ -363,7 +380,7 @@ TEST(ScriptHost, MemoryHungryScriptFailsWithLuasMemoryError)
                          "function OnDisConnected() Logput(1, 'bye') end";
     EXPECT_EQ(instance.start(toBytes(script)), ScriptInstance::Start::Failed);
     instance.finish();
-    const std::vector<std::string> expected {"10041:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnConnected)", "10042:not enough memory", "10039:bye"};
+    const std::vector<std::string> expected {"warning:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnConnected)", "detail:not enough memory", "info:bye"};
     EXPECT_EQ(connection.calls, expected);
 }
 
@@ -392,7 +409,7 @@ TEST(ScriptHost, ModuleFunctionsAreRegisteredAfterTheHostsAndUnresolvedOnesSkipp
     RecordingConnection connection;
     ScriptInstance instance(connection, &modules);
     ASSERT_EQ(instance.start(scriptWith("Logput(1, show(Twice(4), BitOr(1, 2), Missing))")), ScriptInstance::Start::Running);
-    EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:8 99 nil"}));
+    EXPECT_EQ(connection.calls, (std::vector<std::string> {"info:8 99 nil"}));
     instance.finish();
 }
 
@@ -401,6 +418,6 @@ TEST(ScriptHost, PureFunctionsWorkAtTheTopLevel)
     RecordingConnection connection;
     ScriptInstance instance(connection);
     ASSERT_EQ(instance.start(toBytes("X = BitOr(1, 2)\nfunction OnConnected() Logput(1, X) end")), ScriptInstance::Start::Running);
-    EXPECT_EQ(connection.calls, (std::vector<std::string> {"10039:3"}));
+    EXPECT_EQ(connection.calls, (std::vector<std::string> {"info:3"}));
     instance.finish();
 }
