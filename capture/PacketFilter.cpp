@@ -66,18 +66,6 @@ std::string_view storedName(const std::string& name)
     return view.substr(0, view.find('\0'));
 }
 
-bool hasDuplicateOffsets(const std::vector<ByteCondition>& conditions)
-{
-    if (conditions.size() < 2)
-        return false;
-    std::vector<std::uint32_t> offsets;
-    offsets.reserve(conditions.size());
-    for (const ByteCondition& condition : conditions)
-        offsets.push_back(condition.offset);
-    std::sort(offsets.begin(), offsets.end());
-    return std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
-}
-
 // One entry's data (the L bytes after its length); false when it is not a well-formed entry.
 bool decodeEntry(ByteSpan data, FilterEntry& entry)
 {
@@ -95,8 +83,7 @@ bool decodeEntry(ByteSpan data, FilterEntry& entry)
     // The top byte of a colour is not part of it.
     entry.textColor &= kColorMask;
     entry.backColor &= kColorMask;
-    if (entry.protocolIndex < 0 || entry.protocolIndex >= kFilterProtocolCount)
-        return false;
+    // Any protocol index is kept: one outside the list's items matches protocol 0 only.
 
     // The pairs, M and the zero byte must fit in what is left of the record.
     if (in.remaining() < 5 || conditionCount > (in.remaining() - 5) / 8)
@@ -108,8 +95,7 @@ bool decodeEntry(ByteSpan data, FilterEntry& entry)
             return false;
         condition.value = static_cast<std::uint8_t>(value);
     }
-    if (hasDuplicateOffsets(entry.byteConditions))
-        return false;
+    // Two conditions on one offset are kept as they stand; only the entry dialog refuses them.
 
     std::uint32_t nameLength = 0;
     if (!in.u32(nameLength) || in.remaining() < 1 || nameLength != in.remaining() - 1)
@@ -259,8 +245,6 @@ const char* filterFileStatusText(FilterFileStatus status)
         return "extra bytes after the last entry";
     case FilterFileStatus::WriteFailed:
         return "cannot be written";
-    case FilterFileStatus::BadEntry:
-        return "an entry that cannot be stored";
     }
     return "unknown error";
 }
@@ -271,17 +255,10 @@ int filterFileStatusMessageId(FilterFileStatus status)
     case FilterFileStatus::Ok:
         return 0;
     case FilterFileStatus::WriteFailed:
-    case FilterFileStatus::BadEntry:
         return commset::msg::box::FileSaveFailed;
     default:
         return commset::msg::box::FileReadFailed;
     }
-}
-
-bool isStorableFilterEntry(const FilterEntry& entry)
-{
-    return entry.protocolIndex >= 0 && entry.protocolIndex < kFilterProtocolCount
-        && !hasDuplicateOffsets(entry.byteConditions);
 }
 
 Bytes buildFilterFileImage(const FilterList& filters)
@@ -364,10 +341,6 @@ FilterFileStatus loadFilterFile(const std::string& path, FilterList& out)
 
 FilterFileStatus saveFilterFile(const std::string& path, const FilterList& filters)
 {
-    for (const FilterEntry& entry : filters) {
-        if (!isStorableFilterEntry(entry))
-            return FilterFileStatus::BadEntry;
-    }
     const Bytes image = buildFilterFileImage(filters);
     return platform::writeFileAtomically(path, image) ? FilterFileStatus::Ok : FilterFileStatus::WriteFailed;
 }

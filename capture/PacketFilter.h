@@ -79,13 +79,14 @@ struct FilterEntry {
     bool checked = false;       // only checked entries show or hide packets
     Ipv4 sourceIp = 0;
     Ipv4 destIp = 0;
-    std::int32_t protocolIndex = kFilterAnyProtocol; // 0..4
+    std::int32_t protocolIndex = kFilterAnyProtocol; // 0..4 from the dialog; a file may hold any
     std::uint16_t sourcePort = 0; // the port number itself (80 is port 80), TCP or UDP
     std::uint16_t destPort = 0;
     Colorref textColor = kFilterBlack;
     Colorref backColor = kFilterWhite;
     std::uint32_t reserved = 0; // kept as read, 0 in new entries
-    // In the user's order; at most one per offset.
+    // In the user's order. The entry dialog allows one per offset; a file may hold more, and
+    // then each must hold.
     std::vector<ByteCondition> byteConditions;
 
     bool operator==(const FilterEntry&) const = default;
@@ -167,20 +168,15 @@ enum class FilterFileStatus : std::int32_t {
     BadMagic = 3,      // the first four bytes are not "wkc" and a zero byte
     Truncated = 4,     // the file ends inside the count, a record length or a record
     BadCount = 5,      // more entries than the remaining bytes can hold
-    BadRecord = 6,     // a record whose length disagrees with its contents, or a value out of range
+    BadRecord = 6,     // a record whose length disagrees with its counts and lengths
     TrailingBytes = 7, // bytes after the last entry
     WriteFailed = 8,   // could not be written; the file that was there before is unchanged
-    BadEntry = 9,      // saving an entry that would not read back (protocol out of range, two
-                       // byte conditions on one offset)
 };
 
 // A few English words for logs and the command line ("not a colour filter file").
 const char* filterFileStatusText(FilterFileStatus status);
 // The catalog message the user sees: "could not be read" or "could not be saved"; 0 for Ok.
 int filterFileStatusMessageId(FilterFileStatus status);
-
-// Whether an entry can be stored: protocolIndex 0..4, no two byte conditions on one offset.
-bool isStorableFilterEntry(const FilterEntry& entry);
 
 // The whole file image of the list.
 Bytes buildFilterFileImage(const FilterList& filters);

@@ -2,6 +2,7 @@
 // and colour decisions of the three modes, the .wkc file byte for byte and against damaged
 // input, and default.wkc's fallback to the built-in list.
 #include "capture/PacketFilter.h"
+#include "capture/FilterEditing.h"
 
 #include "../support/TempDir.h"
 #include "commset/MessageCatalog.h"
@@ -472,6 +473,85 @@ TEST(PacketFilterFile, ReadsLenientlyWhatOnlyLooksDifferent)
     EXPECT_EQ(back[1].name, "ab");
 }
 
+// An entry the dialog would not make (a protocol index outside its list, two conditions on one
+// offset, a value with high bits) still loads as it stands, saves back to the same bytes, matches
+// by its own rule and is described as the filter page shows it.
+TEST(PacketFilterFile, LoadsEveryEntryTheFormatCanHold)
+{
+    const auto patched = [](std::initializer_list<std::pair<std::size_t, std::uint32_t>> changes) {
+        Bytes image = fixtureImage();
+        for (const auto& [offset, value] : changes)
+            platform::storeU32(&image[kFirstData + offset], value);
+        return image;
+    };
+    // The first entry's datagram conditions: 192.168.1.10 -> 10.0.0.2, ports 0x1234 -> 53; its
+    // byte conditions are at 0x20 (0xAB) and 5 (0x01).
+    Datagram shape;
+    shape.sourcePort = 0x1234;
+    shape.destPort = 53;
+    const auto datagram = [&](std::uint8_t protocol, std::uint8_t at20) {
+        Datagram d = shape;
+        d.protocol = protocol;
+        Bytes b = build(d);
+        b[5] = 0x01; // the identification's low byte
+        b[0x20] = at20;
+        return b;
+    };
+    const struct {
+        const char* what;
+        Bytes image;
+        std::int32_t protocolIndex;
+        std::vector<ByteCondition> conditions;
+        const char* setting;
+        Bytes matching;     // empty: no datagram matches
+        Bytes notMatching;
+    } rows[] = {
+        {"protocol index 5", patched({{12, 5}}), 5, {{0x20, 0xAB}, {5, 0x01}},
+            "SourceIP=192.168.1.10,DestIP=10.0.0.2,Protcol=Unknown,SourcePort=4660,DestPort=53,FreeByte",
+            {}, datagram(kUdp, 0xAB)},
+        {"protocol index -1", patched({{12, 0xFFFFFFFF}}), -1, {{0x20, 0xAB}, {5, 0x01}},
+            "SourceIP=192.168.1.10,DestIP=10.0.0.2,Protcol=Unknown,SourcePort=4660,DestPort=53,FreeByte",
+            {}, datagram(kUdp, 0xAB)},
+        {"protocol index 7 without ports", patched({{12, 7}, {16, 0}}), 7, {{0x20, 0xAB}, {5, 0x01}},
+            "SourceIP=192.168.1.10,DestIP=10.0.0.2,Protcol=Unknown,FreeByte", datagram(0, 0xAB),
+            datagram(kTcp, 0xAB)},
+        {"two conditions on one offset, same value", patched({{44, 0x20}, {48, 0xAB}}), kFilterUdp,
+            {{0x20, 0xAB}, {0x20, 0xAB}},
+            "SourceIP=192.168.1.10,DestIP=10.0.0.2,Protcol=UDP,SourcePort=4660,DestPort=53,FreeByte",
+            datagram(kUdp, 0xAB), datagram(kUdp, 0xAC)},
+        {"two conditions on one offset, two values", patched({{44, 0x20}}), kFilterUdp,
+            {{0x20, 0xAB}, {0x20, 0x01}},
+            "SourceIP=192.168.1.10,DestIP=10.0.0.2,Protcol=UDP,SourcePort=4660,DestPort=53,FreeByte", {},
+            datagram(kUdp, 0xAB)},
+        {"a value with high bits", patched({{40, 0xFFFFFF12}}), kFilterUdp, {{0x20, 0x12}, {5, 0x01}},
+            "SourceIP=192.168.1.10,DestIP=10.0.0.2,Protcol=UDP,SourcePort=4660,DestPort=53,FreeByte",
+            datagram(kUdp, 0x12), datagram(kUdp, 0xAB)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FilterList list = sentinelList();
+        ASSERT_EQ(parseFilterFileImage(row.image, list), FilterFileStatus::Ok);
+        FilterList want = fixtureList();
+        want[0].protocolIndex = row.protocolIndex;
+        want[0].byteConditions = row.conditions;
+        if (row.protocolIndex == 7)
+            want[0].sourcePort = want[0].destPort = 0;
+        EXPECT_EQ(list, want);
+        EXPECT_EQ(filterSettingText(list[0]), row.setting);
+        if (!row.matching.empty())
+            EXPECT_TRUE(matchFilter(list[0], row.matching));
+        EXPECT_FALSE(matchFilter(list[0], row.notMatching));
+
+        // Saved, it reads back the same; the high bits of a value are not kept.
+        test::TempDir dir;
+        const std::string path = dir.file("odd.wkc");
+        ASSERT_EQ(saveFilterFile(path, list), FilterFileStatus::Ok);
+        FilterList back;
+        ASSERT_EQ(loadFilterFile(path, back), FilterFileStatus::Ok);
+        EXPECT_EQ(back, list);
+    }
+}
+
 TEST(PacketFilterFile, EveryCutOfAValidFileFailsAndKeepsTheList)
 {
     const Bytes image = fixtureImage();
@@ -498,8 +578,6 @@ TEST(PacketFilterFile, RefusesDamagedFilesWithTheirReason)
     trailing.push_back(0);
     Bytes badTerminator = fixtureImage();
     badTerminator[kFirstData + 62] = 'x';
-    Bytes duplicate = fixtureImage();
-    platform::storeU32(&duplicate[kFirstData + 44], 0x20); // second condition's offset = first's
 
     const struct {
         const char* what;
@@ -518,10 +596,7 @@ TEST(PacketFilterFile, RefusesDamagedFilesWithTheirReason)
         {"condition count one too many", patched(kFirstData + 32, 3), FilterFileStatus::BadRecord},
         {"name length beyond the record", patched(kFirstData + 52, 0xFFFFFFFF), FilterFileStatus::BadRecord},
         {"name length one short", patched(kFirstData + 52, 5), FilterFileStatus::BadRecord},
-        {"protocol index 5", patched(kFirstData + 12, 5), FilterFileStatus::BadRecord},
-        {"protocol index -1", patched(kFirstData + 12, 0xFFFFFFFF), FilterFileStatus::BadRecord},
         {"name without its zero byte", badTerminator, FilterFileStatus::BadRecord},
-        {"two conditions on one offset", duplicate, FilterFileStatus::BadRecord},
         {"bytes after the last entry", trailing, FilterFileStatus::TrailingBytes},
     };
     for (const auto& row : rows) {
@@ -583,20 +658,16 @@ TEST(PacketFilterFile, FileErrorsAndAtomicSave)
 
     EXPECT_EQ(saveFilterFile(dir.file("no/such/folder/x.wkc"), fixtureList()), FilterFileStatus::WriteFailed);
 
-    // An entry that would not read back is refused and the old file stays.
+    // Whatever an entry holds is written, and replaces the old file whole.
     const std::string path = dir.file("kept.wkc");
     ASSERT_EQ(saveFilterFile(path, fixtureList()), FilterFileStatus::Ok);
-    FilterList bad = fixtureList();
-    bad[0].protocolIndex = 5;
-    EXPECT_FALSE(isStorableFilterEntry(bad[0]));
-    EXPECT_EQ(saveFilterFile(path, bad), FilterFileStatus::BadEntry);
-    bad = fixtureList();
-    bad[0].byteConditions.push_back({0x20, 0});
-    EXPECT_FALSE(isStorableFilterEntry(bad[0]));
-    EXPECT_EQ(saveFilterFile(path, bad), FilterFileStatus::BadEntry);
-    Bytes onDisk;
-    ASSERT_TRUE(platform::readWholeFile(path, onDisk));
-    EXPECT_EQ(onDisk, fixtureImage());
+    FilterList odd = fixtureList();
+    odd[0].protocolIndex = 5;
+    odd[0].byteConditions.push_back({0x20, 0});
+    ASSERT_EQ(saveFilterFile(path, odd), FilterFileStatus::Ok);
+    FilterList back;
+    ASSERT_EQ(loadFilterFile(path, back), FilterFileStatus::Ok);
+    EXPECT_EQ(back, odd);
 }
 
 TEST(PacketFilterDefault, FallsBackToTheBuiltInListWhenMissingOrDamaged)
