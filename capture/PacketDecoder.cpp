@@ -96,7 +96,7 @@ struct IpLayout {
     std::uint8_t protocol = 0;
     std::size_t hl = 0;
     bool transport = false; // the IP header is whole: 20 <= hl <= length
-    bool continuation = false;
+    bool continuation = false; // a later fragment of TCP or UDP: no transport header
 };
 
 IpLayout layoutOf(const Datagram& d)
@@ -107,7 +107,8 @@ IpLayout layoutOf(const Datagram& d)
     ip.hasProtocol = d.has(9, 1);
     if (ip.hasProtocol) {
         ip.protocol = d.u8(9);
-        ip.continuation = ip.protocol == kProtocolUdp && (d.u16(6) & 0x1FFF) != 0;
+        ip.continuation = (ip.protocol == kProtocolTcp || ip.protocol == kProtocolUdp) && d.has(6, 2)
+            && (d.u16(6) & 0x1FFF) != 0;
     }
     return ip;
 }
@@ -252,8 +253,10 @@ PacketCells decodeCells(const PacketView& packet)
     case kProtocolTcp:
     case kProtocolUdp:
         if (ip.continuation) {
-            cells.protocol = "UDP";
-            cells.info = "Datagram Continuation";
+            // No ports, no sequence numbers: those are in the first fragment only.
+            cells.protocol = protocolText(ip.protocol, 0, 0);
+            if (ip.protocol == kProtocolUdp)
+                cells.info = "Datagram Continuation";
             break;
         }
         cells.protocol = protocolText(ip.protocol, field(0, 2) ? d.u16(c) : 0, field(2, 2) ? d.u16(c + 2) : 0);
@@ -485,8 +488,8 @@ std::vector<HeaderRow> decodeHeader(const PacketView& packet)
         case kProtocolIgmp: return std::string("IGMP");
         case kProtocolTcp:
         case kProtocolUdp:
-            return ip.transport ? protocolText(ip.protocol, d.portOrZero(c), d.portOrZero(c + 2))
-                                : protocolText(ip.protocol, 0, 0);
+            return ip.transport && !ip.continuation ? protocolText(ip.protocol, d.portOrZero(c), d.portOrZero(c + 2))
+                                                    : protocolText(ip.protocol, 0, 0);
         default: return std::string("Unknown");
         }
     });
@@ -500,14 +503,13 @@ std::vector<HeaderRow> decodeHeader(const PacketView& packet)
         return rows.take();
     }
 
+    if (ip.continuation) {
+        rows.data(c);
+        return rows.take();
+    }
     switch (ip.protocol) {
     case kProtocolTcp: tcpRows(rows, d, c); break;
-    case kProtocolUdp:
-        if (ip.continuation)
-            rows.data(c);
-        else
-            udpRows(rows, d, c);
-        break;
+    case kProtocolUdp: udpRows(rows, d, c); break;
     case kProtocolIcmp: icmpRows(rows, d, c); break;
     case kProtocolIgmp: igmpRows(rows, d, c); break;
     default: rows.data(c); break;
@@ -530,7 +532,8 @@ DataPartInfo locateDataPart(const PacketView& packet)
         return info;
 
     if (ip.protocol == kProtocolTcp) {
-        if (!d.has(c, kMinTcpHeader))
+        // A later fragment has no segment header to join by.
+        if (ip.continuation || !d.has(c, kMinTcpHeader))
             return info;
         const std::uint16_t word = d.u16(c + 12);
         const std::size_t h = std::size_t(word >> 12) * 4;

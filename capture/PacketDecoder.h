@@ -8,6 +8,13 @@
 // length is the number of captured bytes, not the IP total length. Text is ASCII (a subset of
 // the program's CP932).
 //
+// Fragments: a TCP or UDP datagram whose fragment offset is not 0 is a continuation fragment. It
+// carries no transport header, so it has no ports anywhere (the packet filter agrees): its list
+// cells are "TCP" or "UDP" without a service name and with empty port cells, Info "Datagram
+// Continuation" for UDP and empty for TCP; its header pane shows the IP rows (with "Protcol" TCP
+// or UDP alone) and one "data" row from hl; its data part is a UDP continuation's (kind 2) or,
+// for TCP, none (nothing to join it by).
+//
 // Short datagrams: any byte string is decoded, the empty one included, and nothing outside it is
 // read. What is present is shown; what is missing stays out:
 // - The transport header is decoded only when the IP header is whole: 20 <= hl <= length. With
@@ -112,7 +119,7 @@ inline constexpr std::uint8_t kProtocolUdp = 17;
 std::size_t ipHeaderLength(ByteSpan datagram);
 // The fragment offset in 8-byte units: the low 13 bits of the word at byte 6 (0 when missing).
 std::uint16_t fragmentOffset(ByteSpan datagram);
-// A UDP datagram whose fragment offset is not 0: it carries no UDP header.
+// A TCP or UDP datagram whose fragment offset is not 0: it carries no transport header.
 bool isContinuationFragment(ByteSpan datagram);
 
 // Colours of the header pane's rows and of their bytes in the binary pane (0x00BBGGRR).

@@ -2,6 +2,7 @@
 // by field, and datagrams cut at every length or made of random bytes, which must decode without
 // reading outside their bytes.
 #include "capture/PacketDecoder.h"
+#include "capture/PacketFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -198,13 +199,41 @@ const std::vector<RowSketch> kIpRowsOfTcp = {
 
 } // namespace
 
-TEST(PacketDecoder, NamesServicesByPort)
+// Checked against the assignments themselves, not against the decoder's table: the IP protocol
+// numbers (RFC 790), the services' well-known ports (RFC 5321, 1035, 9110, 1939, 1002 and the
+// IANA registry for microsoft-ds), and no other port named.
+TEST(PacketDecoder, NamesServicesByTheirAssignedPorts)
 {
-    const std::pair<std::uint16_t, std::string_view> table[] = {{25, "SMTP"}, {53, "DNS"}, {80, "HTTP"},
-        {110, "POP3"}, {137, "NBNS"}, {138, "NBNS"}, {139, "NBNS"}, {445, "SMB"}, {0, ""}, {21, ""}, {443, ""},
-        {8080, ""}, {65535, ""}};
-    for (const auto& [port, name] : table)
-        EXPECT_EQ(serviceName(port), name) << port;
+    EXPECT_EQ(kProtocolIcmp, 1);
+    EXPECT_EQ(kProtocolIgmp, 2);
+    EXPECT_EQ(kProtocolTcp, 6);
+    EXPECT_EQ(kProtocolUdp, 17);
+
+    struct Fact {
+        const char* assignment;
+        std::uint16_t port;
+        std::string_view shownAs;
+    };
+    const Fact facts[] = {
+        {"smtp, RFC 5321", 25, "SMTP"},
+        {"domain, RFC 1035", 53, "DNS"},
+        {"http, RFC 9110", 80, "HTTP"},
+        {"pop3, RFC 1939", 110, "POP3"},
+        {"netbios-ns, RFC 1002", 137, "NBNS"},
+        {"netbios-dgm, RFC 1002", 138, "NBNS"},
+        {"netbios-ssn, RFC 1002", 139, "NBNS"},
+        {"microsoft-ds", 445, "SMB"},
+        {"ftp, RFC 959", 21, ""},
+        {"telnet, RFC 854", 23, ""},
+        {"ntp, RFC 5905", 123, ""},
+        {"https, RFC 9110", 443, ""},
+    };
+    for (const Fact& fact : facts)
+        EXPECT_EQ(serviceName(fact.port), fact.shownAs) << fact.assignment;
+    int named = 0;
+    for (unsigned port = 0; port <= 65535; ++port)
+        named += serviceName(static_cast<std::uint16_t>(port)).empty() ? 0 : 1;
+    EXPECT_EQ(named, 8);
 }
 
 TEST(PacketDecoder, ProtocolTextPrefersTheSourcePortsService)
@@ -227,17 +256,27 @@ TEST(PacketDecoder, ProtocolTextPrefersTheSourcePortsService)
         EXPECT_EQ(protocolText(c.protocol, c.sport, c.dport), c.text);
 }
 
-TEST(PacketDecoder, NamesIcmpTypes)
+// The ICMP type numbers as RFC 792, 950, 1256, 1393 and 1788 assign them. The program's own
+// names are shorter or older wordings ("Time Exceed", "Router Selection"), so each is checked by
+// its first word and by whether it names a reply; unassigned numbers have no name.
+TEST(PacketDecoder, NamesIcmpTypesByTheirAssignedNumbers)
 {
-    const std::pair<std::uint8_t, std::string_view> table[] = {{0, "Echo Reply"},
-        {3, "Destination Unreachable"}, {4, "Source Quench"}, {5, "Redirect"}, {8, "Echo"},
-        {9, "Router Advertisment"}, {10, "Router Selection"}, {11, "Time Exceed"}, {12, "Parameter Problem"},
-        {13, "Timestamp Request"}, {14, "Timestamp Reply"}, {15, "Information Request"},
-        {16, "Information Reply"}, {17, "Address Mask Request"}, {18, "Address Mask Reply"},
-        {30, "Traceroute"}, {37, "Domain Name Request"}, {38, "Domain Name Reply"}, {1, ""}, {2, ""}, {6, ""},
-        {7, ""}, {19, ""}, {29, ""}, {31, ""}, {36, ""}, {39, ""}, {255, ""}};
-    for (const auto& [type, name] : table)
-        EXPECT_EQ(icmpTypeName(type), name) << int {type};
+    const std::pair<std::uint8_t, std::string_view> assigned[] = {
+        {0, "Echo Reply"}, {3, "Destination Unreachable"}, {4, "Source Quench"}, {5, "Redirect"}, {8, "Echo"},
+        {9, "Router Advertisement"}, {10, "Router Solicitation"}, {11, "Time Exceeded"}, {12, "Parameter Problem"},
+        {13, "Timestamp"}, {14, "Timestamp Reply"}, {15, "Information Request"}, {16, "Information Reply"},
+        {17, "Address Mask Request"}, {18, "Address Mask Reply"}, {30, "Traceroute"},
+        {37, "Domain Name Request"}, {38, "Domain Name Reply"}};
+    const auto firstWord = [](std::string_view name) { return name.substr(0, name.find(' ')); };
+    const auto isReply = [](std::string_view name) { return name.ends_with("Reply"); };
+    for (const auto& [type, rfcName] : assigned) {
+        SCOPED_TRACE(rfcName);
+        const std::string_view name = icmpTypeName(type);
+        EXPECT_EQ(firstWord(name), firstWord(rfcName));
+        EXPECT_EQ(isReply(name), isReply(rfcName));
+    }
+    for (const std::uint8_t unassigned : {1, 2, 7, 19, 29, 31, 36, 39, 255})
+        EXPECT_EQ(icmpTypeName(unassigned), "") << int {unassigned};
 }
 
 TEST(PacketDecoder, JoinsTcpFlagNamesInTheirTestingOrder)
@@ -289,6 +328,60 @@ TEST(PacketDecoder, ListCellsOfEachProtocol)
     };
     for (const Case& c : cases)
         EXPECT_EQ(decodeCells(view(c.datagram)), c.cells) << c.name;
+}
+
+// A non-first fragment carries no transport header: whatever its first bytes look like, it has
+// no ports in the list, in the header pane or for the filter. A first fragment has its header.
+TEST(PacketDecoder, ANonFirstFragmentHasNoPortsAnywhere)
+{
+    const auto fragment = [](std::uint8_t protocol, std::uint16_t fragmentWord) {
+        Ip ip;
+        ip.protocol = protocol;
+        ip.fragmentWord = fragmentWord;
+        // Data that reads as ports 80 -> 25 if taken for a header.
+        return ip.build(protocol == kProtocolTcp ? tcp(80, 25, 1, 2, 0x18, 4) : udp(80, 25, 4));
+    };
+    FilterEntry fromHttp;
+    fromHttp.sourcePort = 80;
+    FilterEntry tcpOnly;
+    tcpOnly.protocolIndex = kFilterTcp;
+    const struct {
+        const char* what;
+        Bytes datagram;
+        PacketCells cells;
+        std::string protocolRow;
+        std::size_t headerRows;
+        bool portFilterMatches;
+        std::uint8_t dataKind;
+    } rows[] = {
+        {"TCP, offset 1, more to come", fragment(kProtocolTcp, 0x2001),
+            {"", "", "", "", "", "44", "TCP", ""}, "TCP", 12, false, kDataPartNone},
+        {"TCP, last fragment", fragment(kProtocolTcp, 0x00B9),
+            {"", "", "", "", "", "44", "TCP", ""}, "TCP", 12, false, kDataPartNone},
+        {"UDP, offset 1, more to come", fragment(kProtocolUdp, 0x2001),
+            {"", "", "", "", "", "32", "UDP", "Datagram Continuation"}, "UDP", 12, false, kDataPartContinuation},
+        {"TCP, first fragment", fragment(kProtocolTcp, 0x2000),
+            {"", "", "80", "", "25", "44", "TCP-HTTP", "[Psh.Ack] Seq=1 Ack=2"}, "TCP-HTTP", 21, true,
+            kDataPartSegment},
+        {"UDP, first fragment", fragment(kProtocolUdp, 0x2000),
+            {"", "", "80", "", "25", "32", "UDP-HTTP", "Datagram"}, "UDP-HTTP", 16, true, kDataPartSegment},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        PacketCells cells = decodeCells(view(row.datagram));
+        cells.time = cells.source = cells.destination = "";
+        EXPECT_EQ(cells, row.cells);
+        const std::vector<HeaderRow> header = decodeHeader(view(row.datagram));
+        ASSERT_EQ(header.size(), row.headerRows);
+        EXPECT_EQ(header[7].value, row.protocolRow);
+        if (row.headerRows == 12)
+            expectDataRow(header[11], 20, static_cast<std::uint32_t>(row.datagram.size() - 20));
+        else
+            EXPECT_EQ(header[11].title, "source port");
+        EXPECT_EQ(matchFilter(fromHttp, row.datagram), row.portFilterMatches);
+        EXPECT_EQ(matchFilter(tcpOnly, row.datagram), row.datagram[9] == kProtocolTcp);
+        EXPECT_EQ(locateDataPart(view(row.datagram)).kind, row.dataKind);
+    }
 }
 
 TEST(PacketDecoder, RowNumbersThePositionAndOrdersCellsByColumn)
@@ -390,14 +483,14 @@ TEST(PacketDecoder, HeaderRowsOfUdpIcmpAndContinuation)
     EXPECT_EQ(rows[11].value, "6");
     expectDataRow(rows[14], 24, 0);
 
-    // A continuation fragment: the IP rows, its "Protcol" still read from the bytes at c, and
-    // one data row from c.
+    // A continuation fragment: the IP rows, its "Protcol" without a port's service (the bytes at
+    // c are data), and one data row from c.
     Bytes fragment = continuationFragment(30);
     put16(fragment, 20, 53);
     rows = decodeHeader(view(fragment));
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[5].value, "0x00B9");
-    EXPECT_EQ(rows[7].value, "UDP-DNS");
+    EXPECT_EQ(rows[7].value, "UDP");
     expectDataRow(rows[11], 20, 30);
 
     Ip gre;
@@ -467,10 +560,13 @@ TEST(PacketDecoder, DataPartOfEachKind)
     first.protocol = kProtocolUdp;
     first.fragmentWord = 0x2000;
     EXPECT_EQ(locateDataPart(view(first.build(udp(5000, 53, 3)))).kind, kDataPartSegment);
-    // A TCP segment with an offset is not a continuation fragment.
+    // A later fragment of TCP is one as well, and has no segment to join.
     Ip tcpFragment;
     tcpFragment.fragmentWord = 0x0010;
-    EXPECT_FALSE(isContinuationFragment(tcpFragment.build(tcp(1, 2, 3, 4, 0))));
+    const Bytes laterTcp = tcpFragment.build(tcp(1, 2, 3, 4, 0, 5));
+    EXPECT_TRUE(isContinuationFragment(laterTcp));
+    EXPECT_EQ(locateDataPart(view(laterTcp)), (DataPartInfo {0, 0, 0x0A01A8C0u, 0xFF00000Au}));
+    EXPECT_TRUE(extractDataPart(view(laterTcp)).empty());
 
     const Bytes echo = withProtocol(kProtocolIcmp, icmp(8, 0, 32));
     EXPECT_EQ(locateDataPart(view(echo)), (DataPartInfo {0, 0, 0x0A01A8C0u, 0xFF00000Au}));
