@@ -11,6 +11,7 @@
 #include <linux/serial.h>
 #include <set>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace wirelisk::platform {
@@ -189,6 +190,14 @@ void SerialPortMap::save(PreferenceStore& store) const
 std::string comName(int comIndex)
 {
     return "COM" + std::to_string(comIndex + 1);
+}
+
+SerialPathKind serialPathKind(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return SerialPathKind::Missing;
+    return S_ISCHR(info.st_mode) ? SerialPathKind::Device : SerialPathKind::NotADevice;
 }
 
 } // namespace wirelisk::platform

@@ -34,6 +34,8 @@ public:
     std::string devicePath(int comIndex) const;
     // True when the path came from the user rather than discovery.
     bool isUserPath(int comIndex) const;
+    // The devices found on the machine, in the order they fill the COM names.
+    const std::vector<std::string>& discovered() const { return discovered_; }
 
     // "" returns the index to its default.
     void setPath(int comIndex, const std::string& path);
@@ -48,5 +50,14 @@ private:
 
 // "COM%d" of a 0-based index.
 std::string comName(int comIndex);
+
+// What a path the user gives for a COM name is now (a device may be plugged in later, and a
+// pseudo-terminal's link appears when its program starts, so any path may be mapped).
+enum class SerialPathKind {
+    Missing,    // nothing there, or a link to nothing
+    NotADevice, // a file or folder, not a character device
+    Device,     // a character device, or a link to one (a tty, a pty, a by-id link)
+};
+SerialPathKind serialPathKind(const std::string& path);
 
 } // namespace wirelisk::platform

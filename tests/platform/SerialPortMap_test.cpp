@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace wirelisk::platform {
 namespace {
@@ -23,6 +26,7 @@ TEST(SerialPortMap, ComNamesCountFromOne)
 TEST(SerialPortMap, DiscoveredDevicesFillTheComNamesInOrder)
 {
     const SerialPortMap map({"/dev/serial/by-id/usb-A", "/dev/ttyUSB1", "/dev/ttyS0"});
+    EXPECT_EQ(map.discovered(), (std::vector<std::string> {"/dev/serial/by-id/usb-A", "/dev/ttyUSB1", "/dev/ttyS0"}));
     EXPECT_EQ(map.devicePath(0), "/dev/serial/by-id/usb-A");
     EXPECT_EQ(map.devicePath(1), "/dev/ttyUSB1");
     EXPECT_EQ(map.devicePath(2), "/dev/ttyS0");
@@ -178,6 +182,35 @@ TEST(DiscoverSerialDevices, NothingThereIsAnEmptyList)
     test::TempDir dir;
     EXPECT_TRUE(discoverSerialDevicesIn(dir.file("none"), dir.file("none")).empty());
     EXPECT_TRUE(discoverSerialDevicesIn(dir.path(), dir.path()).empty());
+}
+
+TEST(SerialPathKind, DevicesLinksToThemAndEverythingElse)
+{
+    test::TempDir dir;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string pty = ::ptsname(master);
+    std::ofstream(dir.file("plain")) << "x";
+    fs::create_symlink(pty, dir.file("ttyA")); // as socat's link= makes one
+    fs::create_symlink(dir.file("gone"), dir.file("stale"));
+    const struct {
+        std::string path;
+        SerialPathKind kind;
+    } cases[] = {
+        {pty, SerialPathKind::Device},
+        {dir.file("ttyA"), SerialPathKind::Device},
+        {"/dev/null", SerialPathKind::Device},
+        {dir.file("plain"), SerialPathKind::NotADevice},
+        {dir.path(), SerialPathKind::NotADevice},
+        {dir.file("stale"), SerialPathKind::Missing},
+        {dir.file("none"), SerialPathKind::Missing},
+        {"", SerialPathKind::Missing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(serialPathKind(c.path), c.kind) << c.path;
+    ::close(master);
 }
 
 TEST(DiscoverSerialDevices, ThisMachinesDevicesExist)
