@@ -4,9 +4,11 @@
 #include "LoopbackPeer.h"
 
 #include "bintools/RandomRegion.h"
+#include "commset/MessageIds.h"
 
 using namespace wirelisk;
 using namespace wirelisk::test;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -214,7 +216,7 @@ TEST(AutomaticActions, DisconnectAfterSendDropsTheRestOfTheQueue)
     const auto sent = h.recordsOf(0, log::Send);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].data, toBytes("first"));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10015, 10002}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::Connected, msg::engine::SocketEnd}));
 }
 
 // Guards the send queue without the rule: elements queued together all go out, in order.
@@ -234,7 +236,7 @@ TEST(AutomaticActions, QueuedElementsAreSentInOrder)
         }
     });
     EXPECT_EQ(toText(peer.readExactly(10)), "firstthird");
-    ASSERT_TRUE(h.waitForMessage(0, 10029)) << "the empty element is reported, not sent";
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::SendDataZero)) << "the empty element is reported, not sent";
     ASSERT_TRUE(h.waitForRecords(0, log::Send, 2));
     EXPECT_EQ(h.recordsOf(0, log::Send).size(), 2u);
     EXPECT_TRUE(h.isRunning(0));

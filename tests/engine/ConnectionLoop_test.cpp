@@ -3,6 +3,7 @@
 #include "engine/ConnectionLoop.h"
 #include "engine/SocketTransports.h"
 #include "engine/LoopbackPeer.h"
+#include "commset/MessageIds.h"
 #include "platform/FaultInjection.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,15 @@
 
 using namespace wirelisk;
 using namespace wirelisk::engine;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
+
+// The name RecordingSink gives a message record.
+std::string logOf(int messageId)
+{
+    return "log " + std::to_string(messageId);
+}
 
 // Takes every report at once, as a receiver that keeps up would.
 class RecordingSink : public ReportSink {
@@ -42,7 +50,7 @@ private:
         else if (std::holds_alternative<StatusReport>(report))
             name = "status";
         else if (const auto* log = std::get_if<LogReport>(&report))
-            name = log->record.kind == log::Message ? "log " + std::to_string(log->record.messageId)
+            name = log->record.kind == log::Message ? logOf(log->record.messageId)
                 : log->record.kind == log::Send       ? "send"
                                                       : "recv";
         std::lock_guard lock(mutex_);
@@ -171,7 +179,7 @@ TEST(ConnectionLoop, TheStopComesBeforeEverythingElse)
     ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});
     EXPECT_EQ(loop.run(), LoopEnd::StoppedByUser);
     EXPECT_EQ(driver.events, (std::vector<std::string> {"closing"}));
-    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", "log 10011", "closed"}));
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", logOf(msg::engine::SocketStopped), "closed"}));
 }
 
 // Guards the program against memory exhaustion: a receive buffer that cannot be allocated ends
@@ -185,7 +193,7 @@ TEST(ConnectionLoop, AReceiveBufferThatCannotBeAllocatedEndsOnlyTheConnection)
     ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});
     EXPECT_EQ(loop.run(), LoopEnd::Ended);
     platform::disarmAllFaults();
-    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"log 10035"}));
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {logOf(msg::engine::ReceiveBufferSizeError)}));
     EXPECT_EQ(transport.calls, (std::vector<std::string> {"close"}));
     EXPECT_TRUE(driver.events.empty());
 }
@@ -204,6 +212,6 @@ TEST(ConnectionLoop, ASocketEventThatCannotBeCreatedEndsTheConnection)
     platform::armFault(platform::FaultPoint::EventCreate, 10055);
     EXPECT_EQ(runTcpConnection(f.env, f.run, ConnectionKind::TcpClient, {}, std::move(socket), 0, 0), LoopEnd::Ended);
     platform::disarmAllFaults();
-    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", "log 10007", "closed"}));
+    EXPECT_EQ(f.sink.names(), (std::vector<std::string> {"opened", logOf(msg::engine::EventCreateFailed), "closed"}));
     EXPECT_EQ(platform::Socket::liveCount(), before - 1);
 }

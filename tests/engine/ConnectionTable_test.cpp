@@ -2,11 +2,13 @@
 
 #include "commset/CommSet.h"
 #include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
 
 #include <gtest/gtest.h>
 
 using namespace wirelisk;
 using namespace wirelisk::engine;
+namespace msg = wirelisk::commset::msg;
 
 TEST(ConnectionTable, RowsFollowTheKindOfConnection)
 {
@@ -21,10 +23,10 @@ TEST(ConnectionTable, RowsFollowTheKindOfConnection)
         int comment;
     };
     const Case cases[] = {
-        {0, 0, ConnectionKind::TcpClient, 50123, "1:(-)", "127.0.0.1", "50123", 13028},
-        {1, 3, ConnectionKind::TcpServerClient, 40000, "2:(3)", "127.0.0.1", "40000", 13029},
-        {0, 0, ConnectionKind::Udp, 1024, "1:(-)", "127.0.0.1", "1024", 13030},
-        {1, 0, ConnectionKind::Com, 2, "2:(-)", "", "COM3", 13042},
+        {0, 0, ConnectionKind::TcpClient, 50123, "1:(-)", "127.0.0.1", "50123", msg::text::LocalPort},
+        {1, 3, ConnectionKind::TcpServerClient, 40000, "2:(3)", "127.0.0.1", "40000", msg::text::Peer},
+        {0, 0, ConnectionKind::Udp, 1024, "1:(-)", "127.0.0.1", "1024", msg::text::Destination},
+        {1, 0, ConnectionKind::Com, 2, "2:(-)", "", "COM3", msg::text::ComPort},
     };
     for (const Case& c : cases) {
         const Connection connection(c.port, c.subPort, c.kind, commset::kLoopback, c.portNumber, "x", platform::Event::create(platform::Event::Reset::Auto));

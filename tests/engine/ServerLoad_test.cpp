@@ -2,6 +2,7 @@
 // port has stopped no thread or descriptor is left in the process.
 #include "EngineHarness.h"
 #include "LoopbackPeer.h"
+#include "commset/MessageIds.h"
 #include "support/Sanitizers.h"
 
 #include <map>
@@ -9,6 +10,7 @@
 
 using namespace wirelisk;
 using namespace wirelisk::test;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST(ServerLoad, TwoHundredShortClientsAreAllServedAndNothingLeaks)
                 // Keep the listener's pace: this test is about short clients coming and going, the
                 // burst test below about many at once.
                 const int connected = done + i - refused;
-                ASSERT_TRUE(h.waitForCount(0, 10026, connected - 3, 10s)) << "client " << connected;
+                ASSERT_TRUE(h.waitForCount(0, msg::engine::AcceptPortOk, connected - 3, 10s)) << "client " << connected;
                 PeerSocket c = peerConnect(serverPort);
                 if (!c.valid()) {
                     ++refused;
@@ -66,15 +68,15 @@ TEST(ServerLoad, TwoHundredShortClientsAreAllServedAndNothingLeaks)
             }
             batch.clear();
             // Bounded concurrency: this batch is finished before the next one connects.
-            ASSERT_TRUE(h.waitForCount(0, 10027, done + kBatch - refused, 20s)) << "batch from " << done;
+            ASSERT_TRUE(h.waitForCount(0, msg::engine::AcceptPortExit, done + kBatch - refused, 20s)) << "batch from " << done;
         }
         ASSERT_EQ(refused, 0) << "the listener refused clients";
 
         std::map<int, std::pair<int, int>> perClient; // subPort -> (10026 count, 10027 count)
         for (const auto& r : h.recordsOf(0, log::Message)) {
-            if (r.messageId == 10026)
+            if (r.messageId == msg::engine::AcceptPortOk)
                 ++perClient[r.subPort].first;
-            if (r.messageId == 10027)
+            if (r.messageId == msg::engine::AcceptPortExit)
                 ++perClient[r.subPort].second;
         }
         ASSERT_EQ(perClient.size(), static_cast<std::size_t>(kClients));
@@ -130,10 +132,12 @@ TEST(ServerLoad, AThousandClientsConnectingAtOnceAreAllAccepted)
         ASSERT_TRUE(clients.back().valid()) << "client " << i;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    EXPECT_TRUE(h.waitForCount(0, 10026, kBurst, std::max(left, 0ms))) << h.count(0, 10026) << " of " << kBurst << " accepted";
+    EXPECT_TRUE(h.waitForCount(0, msg::engine::AcceptPortOk, kBurst, std::max(left, 0ms)))
+        << h.count(0, msg::engine::AcceptPortOk) << " of " << kBurst << " accepted";
     clients.clear();
     const auto closing = kSanitized ? 60s : 20s;
-    EXPECT_TRUE(h.waitForCount(0, 10027, kBurst, closing)) << h.count(0, 10027) << " of " << kBurst << " closed";
+    EXPECT_TRUE(h.waitForCount(0, msg::engine::AcceptPortExit, kBurst, closing))
+        << h.count(0, msg::engine::AcceptPortExit) << " of " << kBurst << " closed";
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0, closing));
 }

@@ -1,10 +1,13 @@
 #include "engine/SocketOptions.h"
 
+#include "commset/MessageIds.h"
+
 #include <gtest/gtest.h>
 
 using namespace wirelisk;
 using namespace wirelisk::engine;
 using commset::SocketOptionBlock;
+namespace msg = wirelisk::commset::msg;
 
 TEST(SocketOptionDialog, CheckedValuesOutside0To255AreRefusedWithTheirMessage)
 {
@@ -16,10 +19,10 @@ TEST(SocketOptionDialog, CheckedValuesOutside0To255AreRefusedWithTheirMessage)
         int expected;
     };
     const Case cases[] = {
-        {true, "300", false, "0", 30004},
-        {true, "-1", false, "0", 30004},
+        {true, "300", false, "0", msg::option::TtlError},
+        {true, "-1", false, "0", msg::option::TtlError},
         {false, "300", false, "0", 0}, // unchecked: whatever the edit holds
-        {false, "0", true, "256", 30006},
+        {false, "0", true, "256", msg::option::MulticastTtlError},
         {true, "255", true, "0", 0},
         {true, "abc", false, "0", 0}, // not a number reads as 0
     };

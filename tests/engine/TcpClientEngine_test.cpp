@@ -3,10 +3,13 @@
 #include "EngineHarness.h"
 #include "LoopbackPeer.h"
 
+#include "commset/MessageIds.h"
 #include "platform/FaultInjection.h"
+#include "platform/WinsockError.h"
 
 using namespace wirelisk;
 using namespace wirelisk::test;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -87,10 +90,10 @@ TEST(TcpClientEngine, RefusedConnectReportsTheFailureAndEnds)
     h.start(0);
     ASSERT_TRUE(h.waitForEnded(0));
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10006, 10002}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::ConnectFailed, msg::engine::SocketEnd}));
     const auto records = h.recordsOf(0, log::Message);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[1].errorCode, 10061);
+    EXPECT_EQ(records[1].errorCode, platform::kWsaEConnRefused);
     EXPECT_EQ(records[0].errorCode, 0);
     EXPECT_EQ(records[2].errorCode, 0);
     EXPECT_EQ(h.statusTexts(0), cp932({"処理待機中", "接続ﾄﾗｲ中", "None"}));
@@ -104,7 +107,7 @@ TEST(TcpClientEngine, ReconnectRepeatsTheAttemptUntilStopped)
     set.ports[0].tcpClientReconnectIntervalMs = 100;
     EngineHarness h(set);
     h.start(0);
-    ASSERT_TRUE(h.waitForCount(0, 10006, 3, 10s));
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::ConnectFailed, 3, 10s));
     EXPECT_TRUE(h.isRunning(0));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
@@ -112,8 +115,9 @@ TEST(TcpClientEngine, ReconnectRepeatsTheAttemptUntilStopped)
     const std::vector<int> ids = h.messages(0);
     ASSERT_GE(ids.size(), 9u);
     for (std::size_t i = 0; i + 3 <= 9; i += 3)
-        EXPECT_EQ((std::vector<int>(ids.begin() + i, ids.begin() + i + 3)), (std::vector<int> {10001, 10006, 10002}));
-    EXPECT_LE(h.count(0, 10011), 1);
+        EXPECT_EQ((std::vector<int>(ids.begin() + i, ids.begin() + i + 3)),
+            (std::vector<int> {msg::engine::SocketStart, msg::engine::ConnectFailed, msg::engine::SocketEnd}));
+    EXPECT_LE(h.count(0, msg::engine::SocketStopped), 1);
     // The indicator goes round with the attempts.
     const std::vector<std::string> texts = h.statusTexts(0);
     const std::vector<std::string> round = cp932({"処理待機中", "接続ﾄﾗｲ中", "None"});
@@ -135,7 +139,9 @@ TEST(TcpClientEngine, StopDuringTheReconnectWaitEndsTheRun)
     EXPECT_EQ(h.statusTexts(0), cp932({"処理待機中", "接続ﾄﾗｲ中", "None", "処理待機中"}));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0, 5s)) << "the reconnect wait was not cut short by the stop";
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10006, 10002, 10011}));
+    EXPECT_EQ(h.messages(0),
+        (std::vector<int> {
+            msg::engine::SocketStart, msg::engine::ConnectFailed, msg::engine::SocketEnd, msg::engine::SocketStopped}));
     EXPECT_EQ(h.statusTexts(0).back(), "None");
 }
 
@@ -151,7 +157,7 @@ TEST(TcpClientEngine, ConnectTimeOutEndsAnUnansweredConnect)
     EngineHarness h(set);
     h.start(0);
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10010, 10002}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::ConnectTimeout, msg::engine::SocketEnd}));
     EXPECT_EQ(h.statusTexts(0), cp932({"処理待機中", "接続ﾄﾗｲ中", "None"}));
 }
 
@@ -165,10 +171,10 @@ TEST(TcpClientEngine, StopDuringAPendingConnectEndsWithoutTheClosingMessage)
     h.start(0);
     ASSERT_TRUE(h.waitForStatusText(0, "接続ﾄﾗｲ中"));
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(h.count(0, 10015), 0) << "the connect was answered after all";
+    EXPECT_EQ(h.count(0, msg::engine::Connected), 0) << "the connect was answered after all";
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10011}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::SocketStopped}));
 }
 
 // Guards the order at a peer's close: the last block is logged before 10019/10023, then 10002.
@@ -182,7 +188,7 @@ TEST(TcpClientEngine, PeerCloseAfterDataLogsTheDataThenTheClose)
     ASSERT_TRUE(h.waitForEnded(0));
     EXPECT_EQ(h.joined(0, log::Recv), toBytes("last words"));
     const auto records = h.records();
-    const int close = firstIndexOf(records, 0, {10019, 10023});
+    const int close = firstIndexOf(records, 0, {msg::engine::PeerClosed, msg::engine::PeerClosedZeroReceive});
     ASSERT_GE(close, 0) << "no close message";
     int lastRecv = -1;
     for (std::size_t i = 0; i < records.size(); ++i)
@@ -191,10 +197,10 @@ TEST(TcpClientEngine, PeerCloseAfterDataLogsTheDataThenTheClose)
     EXPECT_LT(lastRecv, close);
     const std::vector<int> ids = h.messages(0);
     ASSERT_EQ(ids.size(), 4u);
-    EXPECT_EQ(ids[0], 10001);
-    EXPECT_EQ(ids[1], 10015);
-    EXPECT_TRUE(ids[2] == 10019 || ids[2] == 10023) << ids[2];
-    EXPECT_EQ(ids[3], 10002);
+    EXPECT_EQ(ids[0], msg::engine::SocketStart);
+    EXPECT_EQ(ids[1], msg::engine::Connected);
+    EXPECT_TRUE(ids[2] == msg::engine::PeerClosed || ids[2] == msg::engine::PeerClosedZeroReceive) << ids[2];
+    EXPECT_EQ(ids[3], msg::engine::SocketEnd);
 }
 
 // Guards one receive per notification into recvBufferSize bytes: a 100-byte message in pieces.
@@ -229,7 +235,7 @@ TEST(TcpClientEngine, DisconnectAfterReceiveEndsAfterTheFirstBlock)
     ASSERT_TRUE(h.waitForEnded(0));
     EXPECT_TRUE(peer.waitEndOfStream());
     EXPECT_EQ(h.recordsOf(0, log::Recv).size(), 1u);
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10015, 10002}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::Connected, msg::engine::SocketEnd}));
 }
 
 // Guards the reception watchdog: a silent peer ends the connection with 10028.
@@ -242,7 +248,9 @@ TEST(TcpClientEngine, WatchdogEndsASilentConnection)
     EngineHarness h(set);
     PeerSocket peer = startConnected(h, listener);
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10015, 10028, 10002}));
+    EXPECT_EQ(h.messages(0),
+        (std::vector<int> {
+            msg::engine::SocketStart, msg::engine::Connected, msg::engine::ReceiveTimeout, msg::engine::SocketEnd}));
     EXPECT_TRUE(peer.waitEndOfStream());
 }
 
@@ -261,9 +269,9 @@ TEST(TcpClientEngine, WatchdogIsKeptOffByAPeerThatKeepsSending)
         ASSERT_TRUE(peer.sendAll(asBytes("."))) << "the connection ended while the peer was talking";
         std::this_thread::sleep_for(100ms);
     }
-    EXPECT_EQ(h.count(0, 10028), 0);
+    EXPECT_EQ(h.count(0, msg::engine::ReceiveTimeout), 0);
     EXPECT_TRUE(h.isRunning(0));
-    ASSERT_TRUE(h.waitForMessage(0, 10028));
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::ReceiveTimeout));
     EXPECT_TRUE(h.waitForEnded(0));
 }
 
@@ -294,7 +302,7 @@ TEST(TcpClientEngine, PeriodicSendOfEmptyDataReportsAndSendsNothing)
     set.ports[0].autoSendPeriodMs = 100;
     EngineHarness h(set);
     PeerSocket peer = startConnected(h, listener);
-    ASSERT_TRUE(h.waitForCount(0, 10029, 2));
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::SendDataZero, 2));
     EXPECT_TRUE(peer.readFor(200ms).empty());
     EXPECT_TRUE(h.recordsOf(0, log::Send).empty());
     EXPECT_TRUE(h.isRunning(0)) << "empty data must not end the connection";
@@ -307,17 +315,18 @@ TEST(TcpClientEngine, FailingSendShowsTheDataThenTheError)
     EngineHarness h(clientOf(listener.localPort()));
     h.sendData.replace(toBytes("doomed"));
     PeerSocket peer = startConnected(h, listener);
-    platform::armFault(platform::FaultPoint::Send, 10054);
+    platform::armFault(platform::FaultPoint::Send, platform::kWsaEConnReset);
     h.send(0);
     ASSERT_TRUE(h.waitForEnded(0));
     platform::disarmAllFaults();
     const auto records = h.records();
-    const int failure = firstIndexOf(records, 0, {10021});
+    const int failure = firstIndexOf(records, 0, {msg::engine::SendError});
     ASSERT_GE(failure, 1);
-    EXPECT_EQ(records[static_cast<std::size_t>(failure)].errorCode, 10054);
+    EXPECT_EQ(records[static_cast<std::size_t>(failure)].errorCode, platform::kWsaEConnReset);
     EXPECT_EQ(records[static_cast<std::size_t>(failure) - 1].kind, log::Send);
     EXPECT_EQ(records[static_cast<std::size_t>(failure) - 1].data, toBytes("doomed"));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10015, 10021, 10002}));
+    EXPECT_EQ(h.messages(0),
+        (std::vector<int> {msg::engine::SocketStart, msg::engine::Connected, msg::engine::SendError, msg::engine::SocketEnd}));
 }
 
 namespace {
@@ -345,14 +354,14 @@ TEST_P(TcpClientSocketOptions, ReportEachOptionAndStopAtTheFirstFailure)
     EngineHarness h(set);
     h.start(0);
     if (c.failingMessage == 0) {
-        ASSERT_TRUE(h.waitForMessage(0, 10015));
+        ASSERT_TRUE(h.waitForMessage(0, msg::engine::Connected));
         EXPECT_EQ(h.messages(0), c.messages);
         return;
     }
     ASSERT_TRUE(h.waitForEnded(0));
     EXPECT_EQ(h.messages(0), c.messages);
     for (const auto& r : h.recordsOf(0, log::Message))
-        EXPECT_EQ(r.errorCode, r.messageId == c.failingMessage ? 10022 : 0) << r.messageId;
+        EXPECT_EQ(r.errorCode, r.messageId == c.failingMessage ? platform::kWsaEInval : 0) << r.messageId;
     EXPECT_EQ(h.statusTexts(0), cp932({"処理待機中", "None"})) << "a connection was attempted";
     EXPECT_FALSE(peerAccept(listener, 100ms).valid());
 }
@@ -361,17 +370,23 @@ using Opt = commset::SocketOptionBlock;
 INSTANTIATE_TEST_SUITE_P(Cases, TcpClientSocketOptions,
     testing::Values(
         // Linux refuses a TTL of 0 with EINVAL.
-        OptionCase {"TtlZero", {{Opt::IpTtl, {1, 0}}}, {10001, 30004, 10002}, 30004},
+        OptionCase {"TtlZero", {{Opt::IpTtl, {1, 0}}}, {msg::engine::SocketStart, msg::option::TtlError, msg::engine::SocketEnd},
+            msg::option::TtlError},
         // Linux refuses multicast options on a stream socket, after the ones before it succeeded.
         OptionCase {"MulticastTtlOnStream",
             {{Opt::ReuseAddr, {1, 0}}, {Opt::KeepAlive, {1, 1}}, {Opt::IpTtl, {1, 64}}, {Opt::MulticastTtl, {1, 4}},
                 {Opt::MulticastLoop, {1, 0}}},
-            {10001, 30001, 30003, 30005, 30006, 10002}, 30006},
+            {msg::engine::SocketStart, msg::option::ReuseAddrOk, msg::option::KeepAliveOk, msg::option::TtlOk,
+                msg::option::MulticastTtlError, msg::engine::SocketEnd},
+            msg::option::MulticastTtlError},
         OptionCase {"AllAccepted",
             {{Opt::MulticastLoop, {1, 1}}, {Opt::IpTtl, {1, 64}}, {Opt::KeepAlive, {1, 0}}, {Opt::ReuseAddr, {1, 0}}},
-            {10001, 30001, 30003, 30005, 30009, 10015}, 0},
+            {msg::engine::SocketStart, msg::option::ReuseAddrOk, msg::option::KeepAliveOk, msg::option::TtlOk,
+                msg::option::MulticastLoopOk, msg::engine::Connected},
+            0},
         // Disabled entries are skipped whatever their values.
-        OptionCase {"DisabledSkipped", {{Opt::IpTtl, {0, 0}}, {Opt::MulticastTtl, {0, 300}}}, {10001, 10015}, 0}),
+        OptionCase {"DisabledSkipped", {{Opt::IpTtl, {0, 0}}, {Opt::MulticastTtl, {0, 300}}},
+            {msg::engine::SocketStart, msg::engine::Connected}, 0}),
     [](const testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.name); });
 
 // Guards the indicator of a client's whole life: started, connecting, connected, none.
@@ -397,13 +412,13 @@ TEST(TcpClientEngine, PeerResetIsACloseWithAnError)
     ASSERT_TRUE(h.waitForEnded(0));
     const std::vector<int> ids = h.messages(0);
     ASSERT_EQ(ids.size(), 4u);
-    EXPECT_TRUE(ids[2] == 10020 || ids[2] == 10022) << ids[2];
+    EXPECT_TRUE(ids[2] == msg::engine::ClosedOnError || ids[2] == msg::engine::ReceiveError) << ids[2];
     for (const auto& r : h.recordsOf(0, log::Message)) {
-        if (r.messageId == 10020 || r.messageId == 10022) {
-            EXPECT_EQ(r.errorCode, 10054);
+        if (r.messageId == msg::engine::ClosedOnError || r.messageId == msg::engine::ReceiveError) {
+            EXPECT_EQ(r.errorCode, platform::kWsaEConnReset);
         }
     }
-    EXPECT_EQ(ids[3], 10002);
+    EXPECT_EQ(ids[3], msg::engine::SocketEnd);
 }
 
 // Guards the local port setting: the connection leaves from that port, and the connection list
@@ -441,8 +456,8 @@ TEST(TcpClientEngine, LocalPortInUseFailsTheBind)
     EngineHarness h(set);
     h.start(0);
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10016, 10002}));
-    EXPECT_EQ(h.recordsOf(0, log::Message)[1].errorCode, 10048);
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::BindFailed, msg::engine::SocketEnd}));
+    EXPECT_EQ(h.recordsOf(0, log::Message)[1].errorCode, platform::kWsaEAddrInUse);
     EXPECT_EQ(h.statusTexts(0), cp932({"処理待機中", "None"}));
 }
 
@@ -459,10 +474,10 @@ TEST(TcpClientEngine, WatchdogEndIsFollowedByAReconnect)
     h.start(0);
     PeerSocket first = peerAccept(listener);
     ASSERT_TRUE(first.valid());
-    ASSERT_TRUE(h.waitForMessage(0, 10028));
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::ReceiveTimeout));
     PeerSocket second = peerAccept(listener);
     EXPECT_TRUE(second.valid()) << "no reconnect after the watchdog";
-    EXPECT_TRUE(h.waitForCount(0, 10015, 2));
+    EXPECT_TRUE(h.waitForCount(0, msg::engine::Connected, 2));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
 }
@@ -492,11 +507,13 @@ TEST_P(TcpClientControlModes, ConnectionIsRefusedWithAMessage)
     h.start(0);
     PeerSocket peer = peerAccept(listener);
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10015, GetParam().messageId, 10002}));
+    EXPECT_EQ(h.messages(0),
+        (std::vector<int> {msg::engine::SocketStart, msg::engine::Connected, GetParam().messageId, msg::engine::SocketEnd}));
     EXPECT_TRUE(peer.waitEndOfStream());
     EXPECT_TRUE(h.waitForConnections(0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TcpClientControlModes,
-    testing::Values(ControlCase {"Extension", true, 10030}, ControlCase {"Script", false, 10039}),
+    testing::Values(
+        ControlCase {"Extension", true, msg::engine::DllLoadError}, ControlCase {"Script", false, msg::engine::ScriptInfo}),
     [](const testing::TestParamInfo<ControlCase>& param) { return std::string(param.param.name); });

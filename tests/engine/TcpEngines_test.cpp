@@ -1,8 +1,10 @@
 // A TCP server and a TCP client of the same program talking to each other over 127.0.0.1.
 #include "EngineHarness.h"
+#include "commset/MessageIds.h"
 
 using namespace wirelisk;
 using namespace wirelisk::test;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -41,5 +43,5 @@ TEST(TcpEngines, ClientTalksToServerAndTheServerEchoes)
     EXPECT_TRUE(h.waitForReceived(1, toBytes("hello")));
     h.stop(1);
     ASSERT_TRUE(h.waitIdle(1));
-    EXPECT_EQ(h.messages(1), (std::vector<int> {10001, 10015, 10011}));
+    EXPECT_EQ(h.messages(1), (std::vector<int> {msg::engine::SocketStart, msg::engine::Connected, msg::engine::SocketStopped}));
 }

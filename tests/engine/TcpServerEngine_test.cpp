@@ -3,10 +3,13 @@
 #include "EngineHarness.h"
 #include "LoopbackPeer.h"
 
+#include "commset/MessageIds.h"
 #include "platform/FaultInjection.h"
+#include "platform/WinsockError.h"
 
 using namespace wirelisk;
 using namespace wirelisk::test;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -45,7 +48,7 @@ struct ServerWithClients {
         for (int i = 0; i < n; ++i) {
             clients.push_back(peerConnect(serverPort));
             EXPECT_TRUE(clients.back().valid());
-            EXPECT_TRUE(h.waitForCount(0, 10026, i + 1));
+            EXPECT_TRUE(h.waitForCount(0, msg::engine::AcceptPortOk, i + 1));
             EXPECT_TRUE(h.waitForConnections(0, static_cast<std::size_t>(i + 1)));
         }
     }
@@ -65,7 +68,7 @@ TEST(TcpServerEngine, ClientsAreNumberedInOrderAndAnnounced)
     EngineHarness& h = s.h;
     std::vector<log::LogRecord> accepted;
     for (const auto& r : h.recordsOf(0, log::Message))
-        if (r.messageId == 10026)
+        if (r.messageId == msg::engine::AcceptPortOk)
             accepted.push_back(r);
     ASSERT_EQ(accepted.size(), 3u);
     for (int i = 0; i < 3; ++i) {
@@ -97,13 +100,13 @@ TEST(TcpServerEngine, ClientThatLeavesIsClosedAndUncounted)
     ServerWithClients s(3);
     EngineHarness& h = s.h;
     s.clients[1].close();
-    ASSERT_TRUE(h.waitForMessage(0, 10027));
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::AcceptPortExit));
     ASSERT_TRUE(h.waitForConnections(0, 2));
     const std::vector<int> ids = messagesOf(h, 0, 2);
     ASSERT_EQ(ids.size(), 3u);
-    EXPECT_EQ(ids[0], 10026);
-    EXPECT_TRUE(ids[1] == 10019 || ids[1] == 10023) << ids[1];
-    EXPECT_EQ(ids[2], 10027);
+    EXPECT_EQ(ids[0], msg::engine::AcceptPortOk);
+    EXPECT_TRUE(ids[1] == msg::engine::PeerClosed || ids[1] == msg::engine::PeerClosedZeroReceive) << ids[1];
+    EXPECT_EQ(ids[2], msg::engine::AcceptPortExit);
     // Started, [0000] and three accepts came before; the leaving client's change is the sixth.
     ASSERT_TRUE(h.waitForStatusCount(0, 6));
     EXPECT_EQ(h.statusTexts(0).back(), indicator(2));
@@ -137,17 +140,19 @@ TEST(TcpServerEngine, StopEndsTheListenerAndEveryClient)
     EngineHarness& h = s.h;
     s.clients[0].close();
     ASSERT_TRUE(h.waitForConnections(0, 2));
-    ASSERT_TRUE(h.waitForCount(0, 10027, 1));
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::AcceptPortExit, 1));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
     ASSERT_TRUE(h.waitForConnections(0, 0));
-    ASSERT_TRUE(h.waitForCount(0, 10027, 3));
-    EXPECT_EQ(h.count(0, 10011), 3);
-    EXPECT_EQ(h.count(0, 10027), 3);
-    EXPECT_EQ(h.count(0, 10002), 0);
-    EXPECT_EQ(messagesOf(h, 0, 0), (std::vector<int> {10001, 10011}));
-    EXPECT_EQ(messagesOf(h, 0, 2), (std::vector<int> {10026, 10011, 10027}));
-    EXPECT_EQ(messagesOf(h, 0, 3), (std::vector<int> {10026, 10011, 10027}));
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::AcceptPortExit, 3));
+    EXPECT_EQ(h.count(0, msg::engine::SocketStopped), 3);
+    EXPECT_EQ(h.count(0, msg::engine::AcceptPortExit), 3);
+    EXPECT_EQ(h.count(0, msg::engine::SocketEnd), 0);
+    EXPECT_EQ(messagesOf(h, 0, 0), (std::vector<int> {msg::engine::SocketStart, msg::engine::SocketStopped}));
+    EXPECT_EQ(messagesOf(h, 0, 2),
+        (std::vector<int> {msg::engine::AcceptPortOk, msg::engine::SocketStopped, msg::engine::AcceptPortExit}));
+    EXPECT_EQ(messagesOf(h, 0, 3),
+        (std::vector<int> {msg::engine::AcceptPortOk, msg::engine::SocketStopped, msg::engine::AcceptPortExit}));
     for (std::size_t i = 1; i < 3; ++i)
         EXPECT_TRUE(s.clients[i].waitEndOfStream());
     h.onUi([&] { EXPECT_FALSE(h.controller->connected(0)); });
@@ -176,16 +181,17 @@ TEST(TcpServerEngine, WatchdogEndsOnlyTheSilentClient)
     });
     EngineHarness& h = s.h;
     // Client 2 keeps talking while client 1 is silent.
-    for (int i = 0; i < 12 && h.count(0, 10028) == 0; ++i) {
+    for (int i = 0; i < 12 && h.count(0, msg::engine::ReceiveTimeout) == 0; ++i) {
         s.clients[1].sendAll(asBytes("."));
         std::this_thread::sleep_for(100ms);
     }
-    ASSERT_TRUE(h.waitForMessage(0, 10028));
-    ASSERT_TRUE(h.waitForMessage(0, 10027));
-    EXPECT_EQ(messagesOf(h, 0, 1), (std::vector<int> {10026, 10028, 10027}));
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::ReceiveTimeout));
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::AcceptPortExit));
+    EXPECT_EQ(messagesOf(h, 0, 1),
+        (std::vector<int> {msg::engine::AcceptPortOk, msg::engine::ReceiveTimeout, msg::engine::AcceptPortExit}));
     EXPECT_TRUE(h.isRunning(0));
     PeerSocket late = peerConnect(s.serverPort);
-    EXPECT_TRUE(h.waitForCount(0, 10026, 3)) << "the listener no longer accepts";
+    EXPECT_TRUE(h.waitForCount(0, msg::engine::AcceptPortOk, 3)) << "the listener no longer accepts";
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
 }
@@ -200,10 +206,10 @@ TEST(TcpServerEngine, PortInUseFailsTheBind)
     h.start(0);
     ASSERT_TRUE(h.waitForEnded(0));
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10016, 10002}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::BindFailed, msg::engine::SocketEnd}));
     const auto records = h.recordsOf(0, log::Message);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[1].errorCode, 10048);
+    EXPECT_EQ(records[1].errorCode, platform::kWsaEAddrInUse);
     EXPECT_EQ(h.statusTexts(0), (std::vector<std::string> {platform::utf8ToCp932("処理待機中"), "None"}));
 }
 
@@ -244,15 +250,21 @@ TEST_P(TcpServerListenerFaults, FailureEndsTheListener)
             EXPECT_EQ(r.errorCode, c.error);
         }
     }
-    EXPECT_EQ(h.count(0, 10026), 0);
+    EXPECT_EQ(h.count(0, msg::engine::AcceptPortOk), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TcpServerListenerFaults,
-    testing::Values(ListenerFault {"SocketCreate", platform::FaultPoint::SocketCreate, 10024, {10001, 10003, 10002}},
-        ListenerFault {"NonBlocking", platform::FaultPoint::NonBlocking, 10045, {10001, 10004, 10002}},
-        ListenerFault {"EventCreate", platform::FaultPoint::EventCreate, 10055, {10001, 10007, 10002}},
-        ListenerFault {"Listen", platform::FaultPoint::Listen, 10055, {10001, 10024, 10002}},
-        ListenerFault {"Accept", platform::FaultPoint::Accept, 10055, {10001, 10025, 10002}}),
+    testing::Values(
+        ListenerFault {"SocketCreate", platform::FaultPoint::SocketCreate, 10024,
+            {msg::engine::SocketStart, msg::engine::SocketCreateFailed, msg::engine::SocketEnd}},
+        ListenerFault {"NonBlocking", platform::FaultPoint::NonBlocking, 10045,
+            {msg::engine::SocketStart, msg::engine::NonBlockingFailed, msg::engine::SocketEnd}},
+        ListenerFault {"EventCreate", platform::FaultPoint::EventCreate, 10055,
+            {msg::engine::SocketStart, msg::engine::EventCreateFailed, msg::engine::SocketEnd}},
+        ListenerFault {"Listen", platform::FaultPoint::Listen, 10055,
+            {msg::engine::SocketStart, msg::engine::ListenError, msg::engine::SocketEnd}},
+        ListenerFault {"Accept", platform::FaultPoint::Accept, 10055,
+            {msg::engine::SocketStart, msg::engine::AcceptError, msg::engine::SocketEnd}}),
     [](const testing::TestParamInfo<ListenerFault>& param) { return std::string(param.param.name); });
 
 // Guards the connected flag and the icon of a server: lit with clients, back to plain listening
@@ -286,7 +298,8 @@ TEST(TcpServerEngine, ClientsOutliveAListenerThatFailed)
     PeerSocket refused = peerConnect(s.serverPort);
     ASSERT_TRUE(h.waitForEnded(0));
     platform::disarmAllFaults();
-    EXPECT_EQ(messagesOf(h, 0, 0), (std::vector<int> {10001, 10025, 10002}));
+    EXPECT_EQ(
+        messagesOf(h, 0, 0), (std::vector<int> {msg::engine::SocketStart, msg::engine::AcceptError, msg::engine::SocketEnd}));
     ASSERT_TRUE(s.clients[0].sendAll(asBytes("still here")));
     ASSERT_TRUE(h.waitForReceived(0, toBytes("still here")));
     EXPECT_EQ(h.recordsOf(0, log::Recv).back().subPort, 1);
@@ -295,7 +308,7 @@ TEST(TcpServerEngine, ClientsOutliveAListenerThatFailed)
     ASSERT_TRUE(h.waitForConnections(0, 0));
     ASSERT_TRUE(h.waitForStatusCount(0, changes + 1));
     EXPECT_EQ(h.statusTexts(0).back(), "None");
-    EXPECT_EQ(messagesOf(h, 0, 1).back(), 10027);
+    EXPECT_EQ(messagesOf(h, 0, 1).back(), msg::engine::AcceptPortExit);
 }
 
 // Guards a restart on the same port right after a stop that closed clients: the closed
@@ -313,12 +326,12 @@ TEST(TcpServerEngine, RestartOnTheSamePortAfterClosingClients)
     // Late reports of the old clients can show the idle indicator again, so the new listener is
     // known to be up only once a connection gets through (or its bind failure is logged).
     PeerSocket again;
-    for (int attempt = 0; attempt < 500 && !again.valid() && h.count(0, 10016) == 0; ++attempt) {
+    for (int attempt = 0; attempt < 500 && !again.valid() && h.count(0, msg::engine::BindFailed) == 0; ++attempt) {
         again = peerConnect(s.serverPort);
         if (!again.valid())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(again.valid()) << "the new listener could not bind its port";
-    EXPECT_EQ(h.count(0, 10016), 0);
-    EXPECT_TRUE(h.waitForCount(0, 10026, 3));
+    EXPECT_EQ(h.count(0, msg::engine::BindFailed), 0);
+    EXPECT_TRUE(h.waitForCount(0, msg::engine::AcceptPortOk, 3));
 }

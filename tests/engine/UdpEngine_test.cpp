@@ -3,10 +3,13 @@
 #include "EngineHarness.h"
 #include "LoopbackPeer.h"
 
+#include "commset/MessageIds.h"
 #include "platform/FaultInjection.h"
+#include "platform/WinsockError.h"
 
 using namespace wirelisk;
 using namespace wirelisk::test;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -54,7 +57,7 @@ TEST(UdpEngine, UnicastToItselfComesBackWithTheSender)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].remoteAddr, 0u);
     EXPECT_EQ(sent[0].remotePort, -1);
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart}));
     EXPECT_EQ(h.statusTexts(0),
         (std::vector<std::string> {platform::utf8ToCp932("処理待機中"), platform::utf8ToCp932("接続中")}));
 }
@@ -98,7 +101,7 @@ TEST(UdpEngine, BroadcastModeShowsTheBroadcastAddress)
     });
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10011}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::SocketStopped}));
 }
 
 // Guards the reset rule when on: a send to a closed port logs 10022 with 10054 and the port runs on.
@@ -111,15 +114,17 @@ TEST(UdpEngine, ResetErrorIsReportedAndIgnoredWhenTheRuleIsOn)
     h.start(0);
     ASSERT_TRUE(h.waitForConnections(0, 1));
     h.send(0);
-    ASSERT_TRUE(h.waitForCount(0, 10022, 1));
-    EXPECT_EQ(errorOf(h, 0, 10022), 10054);
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::ReceiveError, 1));
+    EXPECT_EQ(errorOf(h, 0, msg::engine::ReceiveError), platform::kWsaEConnReset);
     h.send(0);
-    ASSERT_TRUE(h.waitForCount(0, 10022, 2)) << "the port stopped listening after the first reset";
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::ReceiveError, 2)) << "the port stopped listening after the first reset";
     EXPECT_TRUE(h.isRunning(0));
-    EXPECT_EQ(h.count(0, 10002), 0);
+    EXPECT_EQ(h.count(0, msg::engine::SocketEnd), 0);
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10022, 10022, 10011}));
+    EXPECT_EQ(h.messages(0),
+        (std::vector<int> {
+            msg::engine::SocketStart, msg::engine::ReceiveError, msg::engine::ReceiveError, msg::engine::SocketStopped}));
 }
 
 // Guards the reset rule when off: the same 10022 with 10054 ends the run.
@@ -133,8 +138,8 @@ TEST(UdpEngine, ResetErrorEndsTheRunWhenTheRuleIsOff)
     ASSERT_TRUE(h.waitForConnections(0, 1));
     h.send(0);
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10022, 10002}));
-    EXPECT_EQ(errorOf(h, 0, 10022), 10054);
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::ReceiveError, msg::engine::SocketEnd}));
+    EXPECT_EQ(errorOf(h, 0, msg::engine::ReceiveError), platform::kWsaEConnReset);
 }
 
 // Guards the empty datagram: the run ends with 10023.
@@ -147,7 +152,8 @@ TEST(UdpEngine, EmptyDatagramEndsTheRun)
     ASSERT_TRUE(h.waitForConnections(0, 1));
     ASSERT_TRUE(peer.sendTo(port, {}));
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10023, 10002}));
+    EXPECT_EQ(
+        h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::PeerClosedZeroReceive, msg::engine::SocketEnd}));
     EXPECT_TRUE(h.recordsOf(0, log::Recv).empty());
 }
 
@@ -165,8 +171,8 @@ TEST(UdpEngine, DatagramLongerThanTheBufferIsAnError)
     ASSERT_TRUE(h.waitForConnections(0, 1));
     ASSERT_TRUE(peer.sendTo(port, Bytes(100, 0x55)));
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10022, 10002}));
-    EXPECT_EQ(errorOf(h, 0, 10022), 10040);
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::ReceiveError, msg::engine::SocketEnd}));
+    EXPECT_EQ(errorOf(h, 0, msg::engine::ReceiveError), platform::kWsaEMsgSize);
     EXPECT_TRUE(h.recordsOf(0, log::Recv).empty());
 }
 
@@ -182,7 +188,7 @@ TEST(UdpEngine, DatagramOfExactlyTheBufferSizeIsReceived)
     ASSERT_TRUE(h.waitForConnections(0, 1));
     ASSERT_TRUE(peer.sendTo(port, Bytes(16, 0x33)));
     EXPECT_TRUE(h.waitForReceived(0, Bytes(16, 0x33)));
-    EXPECT_EQ(h.count(0, 10022), 0);
+    EXPECT_EQ(h.count(0, msg::engine::ReceiveError), 0);
 }
 
 // Guards the UDP retry: a run ended by an empty datagram starts again after the retry cycle.
@@ -197,8 +203,8 @@ TEST(UdpEngine, RetryStartsAgainAfterAnEmptyDatagram)
     h.start(0);
     ASSERT_TRUE(h.waitForConnections(0, 1));
     ASSERT_TRUE(peer.sendTo(port, {}));
-    ASSERT_TRUE(h.waitForMessage(0, 10023));
-    ASSERT_TRUE(h.waitForCount(0, 10001, 2)) << "no second run";
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::PeerClosedZeroReceive));
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::SocketStart, 2)) << "no second run";
     ASSERT_TRUE(h.waitForConnections(0, 1));
     EXPECT_TRUE(h.isRunning(0));
     // The new run serves the same address.
@@ -206,7 +212,9 @@ TEST(UdpEngine, RetryStartsAgainAfterAnEmptyDatagram)
     EXPECT_TRUE(h.waitForReceived(0, toBytes("again")));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10023, 10002, 10001, 10011}));
+    EXPECT_EQ(h.messages(0),
+        (std::vector<int> {msg::engine::SocketStart, msg::engine::PeerClosedZeroReceive, msg::engine::SocketEnd,
+            msg::engine::SocketStart, msg::engine::SocketStopped}));
 }
 
 // Guards the bind failure: an address in use gives 10016 with 10048 and ends the run.
@@ -216,8 +224,8 @@ TEST(UdpEngine, AddressInUseFailsTheBind)
     EngineHarness h(udpSet(blocker.localPort(), blocker.localPort()));
     h.start(0);
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10016, 10002}));
-    EXPECT_EQ(errorOf(h, 0, 10016), 10048);
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::BindFailed, msg::engine::SocketEnd}));
+    EXPECT_EQ(errorOf(h, 0, msg::engine::BindFailed), platform::kWsaEAddrInUse);
     EXPECT_TRUE(h.waitForConnections(0, 0));
 }
 
@@ -229,12 +237,12 @@ TEST(UdpEngine, FailingSendEndsTheRun)
     h.sendData.replace(toBytes("lost"));
     h.start(0);
     ASSERT_TRUE(h.waitForConnections(0, 1));
-    platform::armFault(platform::FaultPoint::Send, 10035);
+    platform::armFault(platform::FaultPoint::Send, platform::kWsaEWouldBlock);
     h.send(0);
     ASSERT_TRUE(h.waitForEnded(0));
     platform::disarmAllFaults();
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10021, 10002}));
-    EXPECT_EQ(errorOf(h, 0, 10021), 10035);
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::SendError, msg::engine::SocketEnd}));
+    EXPECT_EQ(errorOf(h, 0, msg::engine::SendError), platform::kWsaEWouldBlock);
     EXPECT_EQ(h.recordsOf(0, log::Send).size(), 1u);
 }
 
@@ -252,7 +260,9 @@ TEST(UdpEngine, SocketOptionsAreAllAppliedToADatagramSocket)
     ASSERT_TRUE(h.waitForConnections(0, 1));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 30001, 30003, 30005, 30007, 30009, 10011}));
+    EXPECT_EQ(h.messages(0),
+        (std::vector<int> {msg::engine::SocketStart, msg::option::ReuseAddrOk, msg::option::KeepAliveOk, msg::option::TtlOk,
+            msg::option::MulticastTtlOk, msg::option::MulticastLoopOk, msg::engine::SocketStopped}));
 }
 
 // Guards "no bind" with multicast: no group is joined and no error is reported (nothing is
@@ -268,7 +278,7 @@ TEST(UdpEngine, NoBindWithMulticastJoinsNothing)
     ASSERT_TRUE(h.waitForConnections(0, 1));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10011}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::SocketStopped}));
 }
 
 // Guards the watchdog on UDP: a silent peer ends the run with 10028.
@@ -281,7 +291,7 @@ TEST(UdpEngine, WatchdogEndsASilentRun)
     EngineHarness h(set);
     h.start(0);
     ASSERT_TRUE(h.waitForEnded(0));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10028, 10002}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::ReceiveTimeout, msg::engine::SocketEnd}));
 }
 
 // Guards the periodic send on UDP: one datagram per tick to the destination.
@@ -314,7 +324,7 @@ TEST(UdpEngine, DisconnectAfterReceiveEndsTheRun)
     ASSERT_TRUE(peer.sendTo(port, asBytes("one")));
     ASSERT_TRUE(h.waitForEnded(0));
     EXPECT_EQ(h.recordsOf(0, log::Recv).size(), 1u);
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001, 10002}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart, msg::engine::SocketEnd}));
 }
 
 // Guards "no bind": the system binds the socket at its first send, and the datagram arrives.
@@ -331,5 +341,5 @@ TEST(UdpEngine, NoBindSendsFromAPortTheSystemChooses)
     Bytes got;
     ASSERT_TRUE(peer.receiveDatagram(got));
     EXPECT_EQ(got, toBytes("hello"));
-    EXPECT_EQ(h.messages(0), (std::vector<int> {10001}));
+    EXPECT_EQ(h.messages(0), (std::vector<int> {msg::engine::SocketStart}));
 }
