@@ -37,6 +37,7 @@ enum class ComPaneOperation : std::int32_t {
     LineStatus = 2,  // set the lamps
     TakeRequest = 3, // the oldest queued request, 0 when none (synchronous)
     Pending = 4,     // show the pending bytes
+    RequestDone = 5, // a line request was carried out, or failed: the buttons show the line
 };
 
 enum class ComLine { Rts, Dtr, Break };
@@ -48,6 +49,10 @@ struct ComControlState {
     bool rts = false; // the buttons' pressed states
     bool dtr = false;
     bool brk = false;
+    // The lines as the engine last managed to set them (it drops all three when it opens the port).
+    bool rtsLine = false;
+    bool dtrLine = false;
+    bool brkLine = false;
     std::deque<std::int32_t> requests;
 
     // Operation 0 and 1.
@@ -56,9 +61,37 @@ struct ComControlState {
         requests.clear();
         lineStatus = 0;
         rts = dtr = brk = false;
+        rtsLine = dtrLine = brkLine = false;
         pending.clear();
         enabled = open;
     }
+
+    // Operation 5: `request` (kComRtsOn .. kComBreakOff) was carried out, `failed` when the
+    // driver refused it. A button follows its line once no later request for it waits.
+    void requestDone(std::int32_t request, bool failed);
 };
+
+// Inline so the pane's tests and the controller share it without a source of their own.
+inline void ComControlState::requestDone(std::int32_t request, bool failed)
+{
+    bool* button = nullptr;
+    bool* line = nullptr;
+    std::int32_t on = 0;
+    std::int32_t off = 0;
+    if (request == kComRtsOn || request == kComRtsOff)
+        button = &rts, line = &rtsLine, on = kComRtsOn, off = kComRtsOff;
+    else if (request == kComDtrOn || request == kComDtrOff)
+        button = &dtr, line = &dtrLine, on = kComDtrOn, off = kComDtrOff;
+    else if (request == kComBreakOn || request == kComBreakOff)
+        button = &brk, line = &brkLine, on = kComBreakOn, off = kComBreakOff;
+    else
+        return;
+    if (!failed)
+        *line = request == on;
+    for (const std::int32_t waiting : requests)
+        if (waiting == on || waiting == off)
+            return;
+    *button = *line;
+}
 
 } // namespace wirelisk::engine

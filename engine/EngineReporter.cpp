@@ -33,9 +33,9 @@ void EngineReporter::message(std::int32_t messageId, std::int32_t errorCode)
     post(record(log::Message, messageId, errorCode));
 }
 
-void EngineReporter::messageWithText(std::int32_t messageId, std::string_view text)
+void EngineReporter::messageWithText(std::int32_t messageId, std::string_view text, std::int32_t errorCode)
 {
-    log::LogRecord r = record(log::Message, messageId, 0);
+    log::LogRecord r = record(log::Message, messageId, errorCode);
     r.data.reserve(text.size() + 1);
     r.data.assign(text.begin(), text.end());
     r.data.push_back(0);

@@ -20,7 +20,7 @@ public:
 
     void message(std::int32_t messageId, std::int32_t errorCode = 0);
     // A message whose data is a text with its terminating NUL counted.
-    void messageWithText(std::int32_t messageId, std::string_view text);
+    void messageWithText(std::int32_t messageId, std::string_view text, std::int32_t errorCode = 0);
     void sent(ByteSpan data);
     void received(ByteSpan data);
     void receivedFrom(ByteSpan data, platform::SocketAddress from);

@@ -266,6 +266,9 @@ void PortController::handle(ComControlReport& report)
     case ComPaneOperation::Pending:
         state.pending = std::move(report.pending);
         break;
+    case ComPaneOperation::RequestDone:
+        state.requestDone(report.done, report.error != 0);
+        break;
     }
     if (observer_)
         observer_->comControlChanged(report.port);

@@ -47,6 +47,8 @@ struct ComControlReport {
     std::uint32_t lineStatus = 0; // LineStatus
     Bytes pending;                // Pending
     std::int32_t* request = nullptr;
+    std::int32_t done = 0;        // RequestDone: the request carried out
+    std::int32_t error = 0;       // RequestDone: 0, or the system error that refused it
 };
 
 // A script's replacement of the send data editor's contents, made as one undoable edit. A

@@ -380,8 +380,16 @@ Transport::IoResult SerialTransport::serveControlRequest(EngineReporter& reporte
     env_.sink.call(std::move(ask));
 
     auto escape = [&](SerialFunction function) {
-        if (device_.escape(function) != 0)
-            reporter.messageWithText(msg::serial::EscapeFailed, platform::serialFunctionName(function));
+        // The record keeps the driver's reason, so the log says why (a pty has no modem lines).
+        const int error = device_.escape(function);
+        if (error != 0)
+            reporter.messageWithText(msg::serial::EscapeFailed, platform::serialFunctionName(function), error);
+        ComControlReport done;
+        done.port = port_;
+        done.operation = ComPaneOperation::RequestDone;
+        done.done = request;
+        done.error = error;
+        env_.sink.post(std::move(done));
         return IoResult::Continue;
     };
     switch (request) {

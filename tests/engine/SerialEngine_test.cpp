@@ -8,9 +8,12 @@
 #include "commset/MessageIds.h"
 #include "platform/SerialDevice.h"
 #include "platform/SerialPortMap.h"
+#include "platform/SystemErrorText.h"
+#include "platform/Win32Error.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 
 
@@ -37,6 +40,17 @@ commset::CommSet comSet()
     p.comPortIndex = 0;
     p.comBaudRate = 115200;
     return set;
+}
+
+// Waits until the pane's state of Port1 satisfies `done` (bounded).
+bool waitForPane(EngineHarness& h, const std::function<bool(const engine::ComControlState&)>& done)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (done(h.comControl(0)))
+            return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
 }
 
 class SerialEngineTest : public ::testing::Test {
@@ -262,6 +276,36 @@ TEST_F(SerialEngineTest, ThePeerGoingAwayEndsTheRunWithAReadError)
     EXPECT_EQ(ids.back(), msg::serial::SerialEnd);
 }
 
+TEST_F(SerialEngineTest, LinesAPtyCannotSwitchAreRefusedWithTheReasonAndTheirButtonsComeBack)
+{
+    EngineHarness h(comSet());
+    startOnPty(h);
+    // DTR pressed twice before the engine answers: both requests fail, and the button ends as the
+    // line is (off), not as the second failure's opposite.
+    h.onUi([&] {
+        h.controller->toggleComLine(0, ComLine::Rts);
+        h.controller->toggleComLine(0, ComLine::Dtr);
+        h.controller->toggleComLine(0, ComLine::Dtr);
+    });
+    ASSERT_TRUE(h.waitForCount(0, msg::serial::EscapeFailed, 3));
+    EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return !s.rts && !s.dtr && s.requests.empty(); }));
+
+    const std::int32_t noModemLines = platform::win32ErrorFromErrno(ENOTTY);
+    std::vector<std::string> functions;
+    for (const auto& r : h.recordsOf(0, log::Message)) {
+        if (r.messageId != msg::serial::EscapeFailed)
+            continue;
+        functions.push_back(toText(r.data));
+        EXPECT_EQ(r.errorCode, noModemLines);
+    }
+    EXPECT_FALSE(platform::systemErrorText(noModemLines).empty());
+    EXPECT_EQ(functions, (std::vector<std::string> {std::string("SETRTS\0", 7), std::string("SETDTR\0", 7),
+                             std::string("CLRDTR\0", 7)}));
+    // The run goes on.
+    pty.write(bytesOf("ok"));
+    EXPECT_TRUE(h.waitForReceived(0, bytesOf("ok")));
+}
+
 // A scripted line behind the engine: what a pseudo-terminal has no way to show.
 class ScriptedLineTest : public ::testing::Test {
 protected:
@@ -327,6 +371,14 @@ TEST_F(ScriptedLineTest, RtsPressedTwiceSwitchesTheLineOnThenOff)
     ASSERT_EQ(calls.size(), setupCalls + 2);
     EXPECT_EQ(calls[setupCalls], platform::SerialFunction::SetRts);
     EXPECT_EQ(calls[setupCalls + 1], platform::SerialFunction::ClrRts);
+    EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return s.requests.empty() && !s.rts; }));
+
+    // A line the driver switches stays pressed once the engine has carried the request out.
+    h.onUi([&] { h.controller->toggleComLine(0, ComLine::Dtr); });
+    for (int i = 0; i < 1000 && line.escapes().size() < setupCalls + 3; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return s.requests.empty() && s.dtrLine; }));
+    EXPECT_TRUE(h.comControl(0).dtr);
 }
 
 TEST_F(ScriptedLineTest, AFailingControlFunctionIsToldAndTheRunGoesOn)
@@ -339,8 +391,10 @@ TEST_F(ScriptedLineTest, AFailingControlFunctionIsToldAndTheRunGoesOn)
     for (const auto& r : h.recordsOf(0, log::Message)) {
         if (r.messageId == msg::serial::EscapeFailed) {
             EXPECT_EQ(toText(r.data), std::string("SETBREAK\0", 9));
+            EXPECT_NE(r.errorCode, 0); // the device's reason
         }
     }
+    EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return s.requests.empty() && !s.brk; }));
     line.feed(bytesOf("still here"));
     EXPECT_TRUE(h.waitForReceived(0, bytesOf("still here")));
 }
