@@ -1,6 +1,7 @@
 #include "log/LogFile.h"
 
 #include "commset/MessageIds.h"
+#include "log/LogExport.h"
 #include "log/LogStore.h"
 #include "platform/ByteReader.h"
 #include "platform/ByteWriter.h"
@@ -176,6 +177,38 @@ TEST(LogFile, RoundTripIsByteExact)
     const std::string copy = dir.file("copy.wkl");
     ASSERT_EQ(writeLogFile(again, copy), LogFileStatus::Ok);
     EXPECT_EQ(readFile(copy), image);
+}
+
+// Records keep their calendar time, so stamps past 2038 (and up to the last second an unsigned
+// 32-bit count holds, in 2106) come back from the file, and name their auto-save file and their
+// text lines, as they went in.
+TEST(LogFile, StampsPast2038KeepTheirDate)
+{
+    const struct {
+        platform::SystemTime time;
+        const char* autoSaveName;
+        const char* textLine;
+    } stamps[] = {
+        {timeOf(2038, 1, 19, 3, 14, 8, 0), "d/A2038011903.wkl", "2038/01/19 03:14:08.000\r\n"},
+        {timeOf(2039, 8, 24, 16, 14, 56, 123), "d/A2039082416.wkl", "2039/08/24 16:14:56.123\r\n"},
+        {timeOf(2106, 2, 7, 6, 28, 15, 999), "d/A2106020706.wkl", "2106/02/07 06:28:15.999\r\n"},
+    };
+    LogStore store;
+    for (const auto& stamp : stamps) {
+        LogRecord r = dataRecord(0, Recv, "x");
+        r.time = stamp.time;
+        store.addRecord(r);
+        EXPECT_EQ(autoSaveFileName("d", "A", stamp.time), stamp.autoSaveName);
+    }
+    std::vector<platform::SystemTime> back;
+    ASSERT_EQ(readLogRecords(buildLogFile(store), [&](LogRecord&& r) { back.push_back(r.time); }), LogFileStatus::Ok);
+    ASSERT_EQ(back.size(), std::size(stamps));
+    const Bytes text = buildText(store);
+    const std::string report(text.begin(), text.end());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i], stamps[i].time);
+        EXPECT_NE(report.find(stamps[i].textLine), std::string::npos) << stamps[i].textLine;
+    }
 }
 
 TEST(LogFile, ReadingMoreThanTheMaximumKeepsTheNewest)
