@@ -47,6 +47,10 @@ public:
 
     // The loop ends, for whatever reason.
     virtual void closing(ConnectionLoop&) {}
+    // Whether a loop that ended by the stop (or the driver's own disconnect request) still counts
+    // as the run's normal end, so the engine reports its closing message after it. A script's
+    // loop does: its end always goes through OnDisConnected, like a peer's close.
+    virtual bool stopEndsNormally() const { return false; }
 };
 
 } // namespace wirelisk::engine

@@ -261,7 +261,7 @@ LoopEnd ConnectionLoop::run()
     tickers_[1].reset();
     transport_.close();
     connection_.reset();
-    return stopped_ ? LoopEnd::StoppedByUser : LoopEnd::Ended;
+    return stopped_ && !driver_.stopEndsNormally() ? LoopEnd::StoppedByUser : LoopEnd::Ended;
 }
 
 } // namespace wirelisk::engine

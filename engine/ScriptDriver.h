@@ -35,6 +35,7 @@ public:
     bool received(ConnectionLoop& loop, const ReceivedBlock& block) override;
     bool ownWait(ConnectionLoop& loop, int index) override;
     void closing(ConnectionLoop& loop) override;
+    bool stopEndsNormally() const override { return true; }
 
 private:
     bool outcome(ConnectionLoop& loop, script::ScriptInstance::Call call);

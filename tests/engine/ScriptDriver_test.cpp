@@ -109,6 +109,67 @@ TEST(ScriptDriver, DisconnectInOnConnectedEndsAsStoppedAndOnDisConnectedRuns)
     EXPECT_EQ(std::count(stopped, ids.end(), msg::engine::ScriptInfo), 1); // bye, after the interruption
 }
 
+// Every way a script loop ends is a normal end of the client's run: OnDisConnected, then the
+// closing message. Guards against the stop or Disconnect being taken for the user's stop of the
+// engine, which leaves out "Socket処理終了".
+struct ScriptEnding {
+    const char* name;
+    const char* script;
+    enum class Trigger { None, UserStop, PeerSends, PeerCloses, SendCommand } trigger;
+    bool interrupted; // the loop logs the interruption message
+};
+
+class ScriptLoopEnd : public testing::TestWithParam<ScriptEnding> {};
+
+TEST_P(ScriptLoopEnd, TcpClientReportsItsEndAfterOnDisConnected)
+{
+    const ScriptEnding& e = GetParam();
+    ScriptClient c(std::string(e.script) + kBye);
+    using Trigger = ScriptEnding::Trigger;
+    switch (e.trigger) {
+    case Trigger::None:
+        break;
+    case Trigger::UserStop:
+        ASSERT_TRUE(c.h.waitForConnections(0, 1));
+        c.h.stop(0);
+        break;
+    case Trigger::PeerSends:
+        ASSERT_TRUE(c.peer.sendAll(toBytes("x")));
+        break;
+    case Trigger::PeerCloses:
+        c.peer = PeerSocket();
+        break;
+    case Trigger::SendCommand:
+        ASSERT_TRUE(c.h.waitForConnections(0, 1));
+        // A command finds no script to wake until the connection's first wait is set up, which
+        // comes after the connection is announced: send until one is taken.
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            c.h.send(0);
+            if (c.h.waitForEnded(0, 1, 100ms))
+                break;
+        }
+        break;
+    }
+    ASSERT_TRUE(c.h.waitForEnded(0));
+    const auto ids = c.h.messages(0);
+    const auto bye = std::find(ids.begin(), ids.end(), msg::engine::ScriptInfo);
+    ASSERT_NE(bye, ids.end());
+    EXPECT_EQ(std::count(ids.begin(), bye, msg::engine::SocketStopped), e.interrupted ? 1 : 0);
+    EXPECT_EQ(std::vector<int>(bye + 1, ids.end()), std::vector<int> {msg::engine::SocketEnd});
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptDriver, ScriptLoopEnd,
+    testing::Values(ScriptEnding {"UserStop", "function OnConnected() end\n", ScriptEnding::Trigger::UserStop, true},
+        ScriptEnding {"DisconnectInOnConnected", "function OnConnected() Disconnect() end\n", ScriptEnding::Trigger::None, true},
+        ScriptEnding {"DisconnectInOnReceive", "function OnConnected() end\nfunction OnReceive() Disconnect() end\n",
+            ScriptEnding::Trigger::PeerSends, true},
+        ScriptEnding {"DisconnectInOnTimer", "function OnConnected() SetTimer(0, 10) end\nfunction OnTimer() Disconnect() end\n",
+            ScriptEnding::Trigger::None, true},
+        ScriptEnding {"DisconnectInOnSendPush", "function OnConnected() end\nfunction OnSendPush() Disconnect() end\n",
+            ScriptEnding::Trigger::SendCommand, true},
+        ScriptEnding {"PeerClose", "function OnConnected() end\n", ScriptEnding::Trigger::PeerCloses, false}),
+    [](const testing::TestParamInfo<ScriptEnding>& info) { return std::string(info.param.name); });
+
 TEST(ScriptDriver, EmptyScriptEndsTheConnectionWithOneNotice)
 {
     ScriptClient c("");
@@ -123,7 +184,8 @@ TEST(ScriptDriver, OneSendCommandRunsOnSendPushInExactlyOneServerConnection)
     const std::uint16_t serverPort = freeTcpPort();
     commset::CommSet set;
     useTcpServer(set.ports[0], serverPort);
-    useScript(set.ports[0], "function OnConnected() end\nfunction OnSendPush() SendData('P') end\n");
+    useScript(set.ports[0], "function OnConnected() end\nfunction OnSendPush() SendData('P') end\n"
+                            "function OnReceive(t) SendData(t) end\n");
     ScriptHarness h(set);
     h.start(0);
     ASSERT_TRUE(h.waitForStatusText(0, "接続受付中 [0000]"));
@@ -137,11 +199,19 @@ TEST(ScriptDriver, OneSendCommandRunsOnSendPushInExactlyOneServerConnection)
         h.send(0);
         ASSERT_TRUE(h.waitForRecords(0, log::Send, static_cast<std::size_t>(round)));
     }
+    // Each stream up to the echo of a marker sent after both commands: a connection woken by a
+    // command it should not have taken has sent its 'P' by then.
     std::size_t total = 0;
-    for (const PeerSocket& client : clients)
-        total += client.readFor(300ms).size();
+    for (const PeerSocket& client : clients) {
+        ASSERT_TRUE(client.sendAll(toBytes("E")));
+        for (Bytes byte = client.readExactly(1); byte != toBytes("E"); byte = client.readExactly(1)) {
+            ASSERT_EQ(byte, toBytes("P"));
+            ++total;
+        }
+    }
     EXPECT_EQ(total, 2u);
-    EXPECT_EQ(h.recordsOf(0, log::Send).size(), 2u);
+    const auto sent = h.recordsOf(0, log::Send);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& r) { return r.data == toBytes("P"); }), 2);
 }
 
 TEST(ScriptDriver, RoutesReachTheOtherPortsAndTheOwnPortsConnections)
@@ -185,6 +255,9 @@ TEST(ScriptDriver, UdpPortAnswersItsDestination)
     ASSERT_TRUE(peer.sendTo(bindPort, toBytes("ab")));
     ASSERT_TRUE(peer.receiveDatagram(datagram));
     EXPECT_EQ(datagram, toBytes("ab!"));
+    h.stop(0);
+    ASSERT_TRUE(h.waitForEnded(0));
+    EXPECT_EQ(h.messages(0).back(), msg::engine::SocketEnd);
 }
 
 TEST(ScriptDriver, StopEndsAScriptInAnEndlessLoop)
@@ -218,4 +291,6 @@ TEST(ScriptDriver, ComPortRunsItsScript)
     h.stop(0);
     EXPECT_TRUE(h.waitForEnded(0));
     EXPECT_EQ(h.count(0, msg::serial::Stopped), 1);
+    // A script's loop ends normally however it ends, on every transport.
+    EXPECT_EQ(h.messages(0).back(), msg::serial::SerialEnd);
 }
