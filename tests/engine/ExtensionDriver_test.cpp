@@ -117,10 +117,13 @@ TEST(ExtensionDriver, MissingLibraryNamesWhereItWasLookedFor)
 TEST(ExtensionDriver, OneTickTimerTicksOnce)
 {
     ExtensionClient c("onetick");
-    ASSERT_TRUE(waitForText(c.h, 0, msg::engine::DllInfo, "tick 0"));
-    // Ten periods later there is still only the one.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(textsOf(c.h, 0, msg::engine::DllInfo), (std::vector<std::string> {"tick 0"}));
+    // The tick starts a 10 ms witness timer that ticks ten times: a repeating 30 ms timer 0 would
+    // have ticked again meanwhile, and it goes first in the wait.
+    ASSERT_TRUE(waitForText(c.h, 0, msg::engine::DllInfo, "witness #10"));
+    std::vector<std::string> expected {"tick 0"};
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back("witness #" + std::to_string(i));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::DllInfo), expected);
 }
 
 TEST(ExtensionDriver, TimerOneTicksUntilKilledAndCloseIsDelivered)

@@ -27,6 +27,13 @@ std::chrono::microseconds processCpuTime()
 // next to nothing (the bound leaves room for a scheduler tick or two, not for a loop).
 TEST(IdleCpu, AnIdleSessionUsesNoProcessor)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's own background thread uses processor time; the plain build measures this";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's own background thread uses processor time; the plain build measures this";
+#endif
+#endif
     const std::uint16_t port = test::freeTcpPort();
     commset::CommSet set;
     test::useTcpServer(set.ports[0], port);

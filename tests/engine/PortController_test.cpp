@@ -3,10 +3,13 @@
 #include "EngineHarness.h"
 #include "LoopbackPeer.h"
 
+#include "commset/MessageIds.h"
+
 #include <atomic>
 
 using namespace wirelisk;
 using namespace wirelisk::test;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -31,11 +34,12 @@ TEST(PortController, StoppingOnePortLeavesTheOtherRunning)
     ASSERT_TRUE(h.waitForStatusText(1, "接続受付中 [0000]"));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(h.isRunning(1));
-    EXPECT_EQ(h.count(1, 10011), 0);
+    // Port2's accept waits on its stop event first: had Port1's stop reached it, it would end
+    // there instead of taking the client.
     PeerSocket client = peerConnect(second);
     EXPECT_TRUE(h.waitForConnections(1, 1)) << "Port2 no longer accepts";
+    EXPECT_TRUE(h.isRunning(1));
+    EXPECT_EQ(h.count(1, msg::engine::SocketStopped), 0);
 }
 
 // Guards two program instances in one process: stopping the first one's Port1 does not stop the
@@ -55,13 +59,12 @@ TEST(PortController, TwoInstancesDoNotStopEachOther)
     ASSERT_TRUE(b.waitForStatusText(0, "接続受付中 [0000]"));
     a.stop(0);
     ASSERT_TRUE(a.waitIdle(0));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(b.isRunning(0));
-    EXPECT_EQ(b.count(0, 10011), 0);
     {
         PeerSocket client = peerConnect(portB);
         EXPECT_TRUE(b.waitForConnections(0, 1)) << "the second instance no longer accepts";
     }
+    EXPECT_TRUE(b.isRunning(0));
+    EXPECT_EQ(b.count(0, msg::engine::SocketStopped), 0);
     // Both end before either harness counts the process's sockets.
     b.stop(0);
     ASSERT_TRUE(b.waitIdle(0));
@@ -78,7 +81,7 @@ struct KindCase {
 class EachEngine : public testing::TestWithParam<KindCase> {};
 
 void serverOn(commset::PortSettings& p, std::uint16_t port) { useTcpServer(p, port); }
-void udpOn(commset::PortSettings& p, std::uint16_t) { useUdp(p, 0, 40000); }
+void udpOn(commset::PortSettings& p, std::uint16_t destination) { useUdp(p, 0, destination); }
 void clientTo(commset::PortSettings& p, std::uint16_t port) { useTcpClient(p, port); }
 
 } // namespace
@@ -98,32 +101,54 @@ TEST_P(EachEngine, StopRightAfterStartIsNotLost)
     ASSERT_TRUE(h.waitIdle(0, 5s)) << "the stop was lost";
     const std::vector<int> ids = h.messages(0);
     ASSERT_FALSE(ids.empty());
-    EXPECT_EQ(ids.front(), 10001);
-    EXPECT_EQ(ids.back(), 10011);
-    EXPECT_EQ(h.count(0, 10002), 0);
+    EXPECT_EQ(ids.front(), msg::engine::SocketStart);
+    EXPECT_EQ(ids.back(), msg::engine::SocketStopped);
+    EXPECT_EQ(h.count(0, msg::engine::SocketEnd), 0);
 }
 
 // Guards the reset of the stop event at start: after a stop, the next start runs and stays up.
 TEST_P(EachEngine, RestartAfterStopIsNotEndedByTheOldSignal)
 {
-    PeerSocket listener = peerListen();
+    const auto configure = GetParam().configure;
+    PeerSocket listener = peerListen(); // the client's server
+    PeerSocket datagrams = peerUdp(); // the UDP port's destination
+    const std::uint16_t port = configure == clientTo ? listener.localPort()
+        : configure == udpOn                        ? datagrams.localPort()
+                                                    : freeTcpPort();
     commset::CommSet set;
-    GetParam().configure(set.ports[0], GetParam().configure == clientTo ? listener.localPort() : freeTcpPort());
+    configure(set.ports[0], port);
     EngineHarness h(set);
     h.start(0);
-    ASSERT_TRUE(h.waitForMessage(0, 10001));
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::SocketStart));
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    ASSERT_EQ(h.count(0, 10011), 1);
+    ASSERT_EQ(h.count(0, msg::engine::SocketStopped), 1);
+    const int connectedBefore = h.count(0, msg::engine::Connected);
     h.start(0);
-    ASSERT_TRUE(h.waitForCount(0, 10001, 2));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(h.waitForCount(0, msg::engine::SocketStart, 2));
+    // The new run serves an event that it waited for; the stop event is first in every wait, so
+    // a leftover signal would have ended the run there.
+    PeerSocket client;
+    if (configure == serverOn) {
+        client = peerConnect(port);
+        ASSERT_TRUE(h.waitForConnections(0, 1));
+    } else if (configure == clientTo) {
+        ASSERT_TRUE(h.waitForCount(0, msg::engine::Connected, connectedBefore + 1));
+    } else {
+        h.sendData.replace(toBytes("x"));
+        h.send(0);
+        EXPECT_EQ(datagrams.readExactly(1), toBytes("x"));
+    }
     EXPECT_TRUE(h.isRunning(0));
-    EXPECT_EQ(h.count(0, 10011), 1) << "the new run was stopped by the old signal";
-    EXPECT_EQ(h.count(0, 10002), 0);
+    EXPECT_EQ(h.count(0, msg::engine::SocketStopped), 1) << "the new run was stopped by the old signal";
+    EXPECT_EQ(h.count(0, msg::engine::SocketEnd), 0);
+    if (configure == serverOn) {
+        client = PeerSocket(); // a server's client would report its own stop
+        ASSERT_TRUE(h.waitForConnections(0, 0));
+    }
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
-    EXPECT_EQ(h.count(0, 10011), 2);
+    EXPECT_EQ(h.count(0, msg::engine::SocketStopped), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EachEngine,
@@ -142,10 +167,10 @@ TEST(PortController, RepeatedStartAndStopEndsEveryRun)
             h.controller->stopPort(0);
         });
         ASSERT_TRUE(h.waitIdle(0)) << "round " << round;
-        ASSERT_TRUE(h.waitForCount(0, 10011, round)) << "round " << round;
+        ASSERT_TRUE(h.waitForCount(0, msg::engine::SocketStopped, round)) << "round " << round;
     }
-    EXPECT_EQ(h.count(0, 10011), 20);
-    EXPECT_EQ(h.count(0, 10002), 0);
+    EXPECT_EQ(h.count(0, msg::engine::SocketStopped), 20);
+    EXPECT_EQ(h.count(0, msg::engine::SocketEnd), 0);
 }
 
 // Guards the flags around a client's life: not connected before, connected while the

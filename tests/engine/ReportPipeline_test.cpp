@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -82,6 +83,18 @@ struct Receiver {
     platform::Dispatcher ui; // last: its pending drains run while the rest still exists
 };
 
+// Waits (up to five seconds) until `done` holds.
+bool eventually(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
 const log::LogRecord& recordOf(const Report& report)
 {
     return std::get<LogReport>(report).record;
@@ -130,10 +143,9 @@ TEST(ReportPipeline, AFullQueueMakesTheProducerWait)
         }
         r.pipeline.flush();
     });
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (posted.load() < 16 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(50ms);
+    // A producer that finds no room asks the receiver for a drain before it waits; the held
+    // receiver makes none, so from that wake on the producer is stuck at the bound.
+    ASSERT_TRUE(eventually([&] { return r.wakes.load() >= 1; }));
     EXPECT_EQ(posted.load(), 16) << "the producer goes on past the bound";
     r.release();
     producer.join();
@@ -189,16 +201,18 @@ TEST(ReportPipeline, ClosingReleasesEveryWaitingEngine)
     r.hold = true;
     std::atomic<bool> posterDone {false};
     std::atomic<bool> callerDone {false};
+    std::thread caller([&] {
+        r.pipeline.call(ConnectionClosedReport {nullptr});
+        callerDone = true;
+    });
+    // Queued, so its caller waits for a drain that the held receiver never makes.
+    ASSERT_TRUE(eventually([&] { return r.pipeline.peakReports() >= 1; }));
     std::thread poster([&] {
         for (int i = 0; i < 50; ++i)
             r.pipeline.post(numbered(0, i));
         posterDone = true;
     });
-    std::thread caller([&] {
-        r.pipeline.call(ConnectionClosedReport {nullptr});
-        callerDone = true;
-    });
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(eventually([&] { return r.pipeline.peakReports() >= 4; }));
     EXPECT_FALSE(posterDone.load());
     EXPECT_FALSE(callerDone.load());
     r.ui.invoke([&] { r.pipeline.close(); });
@@ -221,12 +235,17 @@ TEST(ReportPipeline, TheReceiverIsWokenPerBatch)
     EXPECT_LE(r.wakes.load(), 1) << "a held receiver is asked once";
     r.release();
     ASSERT_TRUE(r.waitForSeen(1000));
+    // The drain that handed them over may still be running; a report posted meanwhile would be
+    // taken by its next turn, which is right but not what this test is about.
+    r.ui.invoke([] {});
 
     const int before = r.wakes.load();
     std::thread lone([&] { r.pipeline.post(numbered(1, 0)); });
     lone.join();
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(r.seenCount(), 1000u) << "one report alone waits for its engine's flush";
+    // A wake is asked by the posting thread itself, so none has been asked if none is counted.
+    EXPECT_EQ(r.wakes.load(), before) << "one report alone waits for its engine's flush";
+    r.ui.invoke([] {});
+    EXPECT_EQ(r.seenCount(), 1000u);
     std::thread flusher([&] { r.pipeline.flush(); });
     flusher.join();
     ASSERT_TRUE(r.waitForSeen(1001));
