@@ -1,10 +1,10 @@
 #include "bintools/ui/DataAnalysisDialog.h"
 
 #include "bintools/DataAnalysis.h"
+#include "ui/FixedFont.h"
 #include "ui/UiText.h"
 #include "hexedit/HexEditModel.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,11 +18,7 @@ DataAnalysisDialog::DataAnalysisDialog(const std::string& text, QWidget* parent)
     setWindowTitle(QStringLiteral("データ解析"));
 
     text_ = new QPlainTextEdit(this);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(12);
-    text_->setFont(font);
+    text_->setFont(ui::fixedPitchFont(12));
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -46,7 +42,7 @@ DataAnalysisDialog::DataAnalysisDialog(const std::string& text, QWidget* parent)
 
     // Wide enough for the longest fixed line ("L:unsigned short    :65535" and the like) and
     // tall enough for the whole text when all four sections are present.
-    const QFontMetrics metrics(font);
+    const QFontMetrics metrics(text_->font());
     text_->setMinimumSize(metrics.horizontalAdvance(QLatin1Char('0')) * 44, metrics.lineSpacing() * 28);
     okButton->setFocus();
 }

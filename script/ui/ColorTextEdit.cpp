@@ -1,12 +1,12 @@
 #include "script/ui/ColorTextEdit.h"
 
 #include "ui/Colors.h"
+#include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -153,10 +153,7 @@ private:
 ColorTextEdit::ColorTextEdit(int tabWidth, QWidget* parent)
     : QPlainTextEdit(parent), tabWidth_(tabWidth > 0 ? tabWidth : 4), highlighter_(std::make_shared<PlainHighlighter>())
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(12);
-    setFont(font);
+    setFont(ui::fixedPitchFont(12));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setWordWrapMode(QTextOption::NoWrap);
     setCursorWidth(2);

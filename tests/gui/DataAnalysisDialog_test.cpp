@@ -44,7 +44,9 @@ private slots:
         QVERIFY(text->isReadOnly());
         QCOMPARE(text->toPlainText(), QStringLiteral("Cursor Position(Dec):0\nCursor Position(Hex):00000000\n\n"));
         QCOMPARE(text->font().pixelSize(), 12);
-        QVERIFY(QFontInfo(text->font()).fixedPitch());
+        // The report's columns line up: its half-width characters share one width.
+        const QFontMetrics metrics(text->font());
+        QCOMPARE(metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("WWWW")));
         QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(text->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(text->lineWrapMode(), QPlainTextEdit::NoWrap);
