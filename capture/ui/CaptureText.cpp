@@ -19,14 +19,17 @@ QString textCodeName(TextCode code)
     return QStringLiteral("ASCII");
 }
 
-QString captureWindowTitle(const CaptureSettings& settings, std::size_t packetCount)
+QString captureWindowTitle(const CaptureSettings& settings, std::size_t packetCount, const QString& fileName)
 {
     // The address's bytes stand in network order: the first octet is the lowest byte.
     const std::uint32_t a = settings.captureAddress;
     QString title = QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - %1.%2.%3.%4").arg(a & 0xFF).arg(a >> 8 & 0xFF).arg(a >> 16 & 0xFF).arg(a >> 24);
     if (packetCount > 0)
         title += QStringLiteral(" Packet = [%1]").arg(static_cast<qulonglong>(packetCount));
-    return title + QStringLiteral(" - ") + textCodeName(settings.textCode);
+    title += QStringLiteral(" - ") + textCodeName(settings.textCode);
+    if (!fileName.isEmpty())
+        title += QStringLiteral(" - ") + fileName;
+    return title;
 }
 
 } // namespace wirelisk::capture

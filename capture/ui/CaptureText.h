@@ -12,7 +12,8 @@ namespace wirelisk::capture {
 // "ASCII", "SHIFTJIS", "JIS", "EUC", "UTF8".
 QString textCodeName(TextCode code);
 // "ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - " and the capture address, " Packet = [n]" while the store holds packets, and
-// " - " with the text code's name.
-QString captureWindowTitle(const CaptureSettings& settings, std::size_t packetCount);
+// " - " with the text code's name; then " - " and the name of the file the packets were read from,
+// when there is one.
+QString captureWindowTitle(const CaptureSettings& settings, std::size_t packetCount, const QString& fileName = {});
 
 } // namespace wirelisk::capture

@@ -22,6 +22,7 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -413,13 +414,15 @@ bool PacketMonitorFrame::runCommand(int id)
 
 void PacketMonitorFrame::refreshTitle()
 {
-    setWindowTitle(captureWindowTitle(settings_, store_.size()));
+    setWindowTitle(captureWindowTitle(settings_, store_.size(), openedFile_));
 }
 
 void PacketMonitorFrame::start()
 {
     if (!engine_->start(settings_.captureAddress))
         return;
+    // What is captured now is no longer the file's.
+    openedFile_.clear();
     capturing_ = true;
     stopRequested_ = false;
     displayTimer_.start();
@@ -513,6 +516,7 @@ void PacketMonitorFrame::clearDisplay()
     model_->clear();
     store_.clear();
     selectedPacket_ = -1;
+    openedFile_.clear();
 }
 
 void PacketMonitorFrame::deleteData()
@@ -601,6 +605,7 @@ bool PacketMonitorFrame::openFile(const QString& path)
         return false;
     }
     store_ = std::move(loaded->store);
+    openedFile_ = QFileInfo(path).fileName();
     model_->clear();
     showNewPackets();
     return true;

@@ -7,7 +7,8 @@
 // The engine delivers packets on its own thread in batches; each batch crosses to this thread in
 // one queued call, where it is auto-saved and appended to the store. The list learns of new
 // packets at the display tick (500 ms while capturing), all at once. Closing the window stops the
-// capture, keeps the filters, filter mode, text code and window layout, and emits closed().
+// capture, keeps the filters, filter mode, text code, capture address and window layout, and
+// emits closed(). The title names the file the packets were read from, while they are its.
 // User-interface thread only.
 #include "capture/CaptureEngine.h"
 #include "capture/CaptureSettings.h"
@@ -164,6 +165,8 @@ private:
     QString lastTextName_ = QStringLiteral("default.txt");
     QString lastCsvName_ = QStringLiteral("default.csv");
     QString lastPcapName_ = QStringLiteral("default.pcap");
+    // The name of the file the store was read from, for the title; empty once it holds other packets.
+    QString openedFile_;
 
     // Last, so that it goes first: its run ends before anything it reports to.
     std::unique_ptr<Sink> sink_;

@@ -16,6 +16,7 @@
 #include "commset/Preferences.h"
 #include "hexedit/ui/CHexEditViewer.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
+#include "platform/LiveCapture.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Socket.h"
 #include "ui/UiText.h"
@@ -32,6 +33,7 @@
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace wirelisk;
@@ -396,12 +398,79 @@ private slots:
         Window w;
         QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 - ASCII"));
         QVERIFY(w.frame.openFile(QString::fromStdString(packetLog(w.folder, tenPackets()))));
-        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 Packet = [10] - ASCII"));
+        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 Packet = [10] - ASCII - p.wkp"));
         w.frame.settings().captureAddress = 0x0100007F;
         w.frame.settings().textCode = TextCode::Utf8;
         w.frame.applyDisplaySettings();
-        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 127.0.0.1 Packet = [10] - UTF8"));
+        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 127.0.0.1 Packet = [10] - UTF8 - p.wkp"));
         QCOMPARE(w.frame.binaryPane().settings().textCode, 4);
+    }
+
+    void titleNamesTheOpenedFileWhileTheListIsItsPackets()
+    {
+        MessageCatcher messages;
+        Window w;
+        const QString pcap = QString::fromStdString(w.folder.file("trace.pcap"));
+        {
+            PacketStore store;
+            store.append(timeOf(0), udpDatagram(53));
+            QVERIFY(writePcapFile(pcap.toStdString(), store, 1, 1));
+        }
+        QVERIFY(w.frame.openFile(pcap));
+        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 Packet = [1] - ASCII - trace.pcap"));
+        QVERIFY(w.frame.openFile(QString::fromStdString(packetLog(w.folder, tenPackets(), "second.wkp"))));
+        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 Packet = [10] - ASCII - second.wkp"));
+        // Deleting the data leaves no file behind the list.
+        QVERIFY(w.frame.runCommand(kDeleteData));
+        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 - ASCII"));
+        // Nor does a file that cannot be read.
+        QVERIFY(w.frame.openFile(pcap));
+        const std::string broken = w.folder.file("broken.wkp");
+        std::ofstream(broken) << "not packets";
+        QVERIFY(!w.frame.openFile(QString::fromStdString(broken)));
+        QCOMPARE(w.frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 - ASCII"));
+    }
+
+    void keepsTheCaptureAddressAcrossWindows()
+    {
+        const std::vector<std::uint32_t> local = platform::localIpv4Addresses();
+        const auto loopback = std::find(local.begin(), local.end(), std::uint32_t {0x0100007F});
+        if (loopback == local.end())
+            QSKIP("this host lists no 127.0.0.1");
+        test::TempDir folder;
+        platform::PreferenceStore preferences;
+        {
+            // None kept yet: none chosen, as always.
+            PacketMonitorFrame frame(preferences, folder.path(), {});
+            QCOMPARE(frame.settings().addressIndex, -1);
+            QCOMPARE(frame.settings().captureAddress, 0u);
+            frame.settings().addressIndex = static_cast<std::int32_t>(loopback - local.begin());
+            frame.settings().captureAddress = 0x0100007F;
+            frame.close();
+        }
+        std::string kept;
+        QVERIFY(preferences.getString(commset::kCaptureSection, kValueCaptureAddress, kept));
+        QCOMPARE(QString::fromStdString(kept), QStringLiteral("127.0.0.1"));
+        {
+            PacketMonitorFrame frame(preferences, folder.path(), {});
+            QCOMPARE(frame.settings().captureAddress, 0x0100007Fu);
+            QCOMPARE(frame.settings().addressIndex, static_cast<std::int32_t>(loopback - local.begin()));
+            QCOMPARE(frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 127.0.0.1 - ASCII"));
+            // A window that chose none leaves the kept address alone.
+            frame.settings().captureAddress = 0;
+            frame.close();
+        }
+        QVERIFY(preferences.getString(commset::kCaptureSection, kValueCaptureAddress, kept));
+        QCOMPARE(QString::fromStdString(kept), QStringLiteral("127.0.0.1"));
+
+        // An address the host no longer has, or text that is none, chooses nothing.
+        for (const char* gone : {"192.0.2.77", "127.0.0.1.5", "localhost", ""}) {
+            preferences.setString(commset::kCaptureSection, kValueCaptureAddress, gone);
+            PacketMonitorFrame frame(preferences, folder.path(), {});
+            QCOMPARE(frame.settings().addressIndex, -1);
+            QCOMPARE(frame.settings().captureAddress, 0u);
+            QCOMPARE(frame.windowTitle(), QStringLiteral("ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - 0.0.0.0 - ASCII"));
+        }
     }
 
     void commandTextsAndFirstState()
