@@ -72,8 +72,9 @@ FilterEntryDialog::FilterEntryDialog(const FilterEntry& entry, bool isNew, QWidg
     protocol_->setObjectName(QStringLiteral("protocolCombo"));
     protocol_->addItems({QStringLiteral("(指定なし)"), QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("ICMP"),
                          QStringLiteral("IGMP")});
+    // An index from a file that the list has no item for shows no item, and stays unless changed.
     protocol_->setCurrentIndex(entry.protocolIndex >= 0 && entry.protocolIndex < kFilterProtocolCount ? entry.protocolIndex
-                                                                                                        : 0);
+                                                                                                        : -1);
     sourcePort_ = new ui::DigitEdit(5, this);
     sourcePort_->setObjectName(QStringLiteral("sourcePortEdit"));
     sourcePort_->setText(portText(entry.sourcePort));
@@ -139,7 +140,7 @@ void FilterEntryDialog::accept()
     typed.name = ui::toCp932(name_->text());
     typed.sourceIp = sourceIp_->address();
     typed.destIp = destIp_->address();
-    typed.protocolIndex = protocol_->currentIndex() < 0 ? 0 : protocol_->currentIndex();
+    typed.protocolIndex = protocol_->currentIndex() < 0 ? entry_.protocolIndex : protocol_->currentIndex();
     typed.textColor = textColor_->color();
     typed.backColor = backColor_->color();
     typed.byteConditions = conditions_;

@@ -566,6 +566,30 @@ private slots:
         QCOMPARE(port->text(), QStringLiteral("12345"));
     }
 
+    void entryFromAFileKeepsWhatTheDialogCannotShow()
+    {
+        MessageRecorder messages;
+        FilterEntry entry = capture::newFilterEntry();
+        entry.protocolIndex = 7;
+        entry.byteConditions = {{0x10, 0x01}, {0x10, 0x02}};
+        {
+            FilterEntryDialog dialog(entry, false);
+            dialog.show();
+            QCOMPARE(child<QComboBox>(dialog, "protocolCombo")->currentIndex(), -1);
+            QCOMPARE(child<QTreeWidget>(dialog, "byteList")->topLevelItemCount(), 2);
+            clickText(dialog, QStringLiteral("OK"));
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.entry(), entry);
+        }
+        // A protocol the user picks replaces it.
+        FilterEntryDialog dialog(entry, false);
+        dialog.show();
+        child<QComboBox>(dialog, "protocolCombo")->setCurrentIndex(capture::kFilterTcp);
+        clickText(dialog, QStringLiteral("OK"));
+        QCOMPARE(dialog.entry().protocolIndex, capture::kFilterTcp);
+        QVERIFY(messages.texts.isEmpty());
+    }
+
     void byteConditionsOnePerOffset()
     {
         MessageRecorder messages;
