@@ -11,47 +11,42 @@ namespace wirelisk::tools {
 namespace {
 
 constexpr CommandToolEntry kEntries[] = {
-    {"ipconfig", "/all", false},
-    {"arp", "-a", false},
-    {"route", "print", false},
-    {"netstat", "-a", false},
-    {"ping", "", true},
+    {"ipconfig", "address", false},
+    {"arp", "neigh", false},
+    {"route", "route", false},
+    {"netstat", "-tuan", false},
+    {"ping", "-c 4", true},
     {"tracert", "", true},
     {"nslookup", "", true},
-    {"mode", "com1", false},
+    {"mode", "-a -F com1", false},
 };
 
-// What becomes of the entry's Windows parameter word on the equivalent.
-enum class WordRule {
-    None,      // every word passes as it is
-    Drop,      // the equivalent does it without being asked
-    Replace,   // the word becomes `becomes`
-    ComDevice, // "com<n>" becomes "-a -F <device of COM n>"
-};
+constexpr std::size_t kMaxFixed = 2;
+using Fixed = std::array<std::string_view, kMaxFixed>; // "" ends the list
 
 struct Equivalent {
     int entry;
     std::string_view program;
-    std::array<std::string_view, 2> lead; // fixed arguments after the program; "" ends them
-    WordRule rule;
-    std::string_view windowsWord;
-    std::string_view becomes;
+    Fixed lead;         // arguments before the parameter
+    bool hasHelp;
+    Fixed help;         // the help run's arguments; none: the bare program prints its usage
+    bool comWords;      // "com<n>" words become the COM name's device
 };
 
 // The one table from the entries to this system's programs. An entry's rows are in the order of
-// preference: a program named second is taken only where the first is not installed.
+// preference: a program named second is taken only where the first is not installed, and only
+// where it takes the same parameter.
 constexpr Equivalent kEquivalents[] = {
-    {0, "ifconfig", {}, WordRule::Replace, "/all", "-a"},
-    {0, "ip", {"address"}, WordRule::Drop, "/all", ""},
-    {1, "ip", {"neighbour"}, WordRule::Drop, "-a", ""},
-    {2, "ip", {"route"}, WordRule::Drop, "print", ""},
-    {3, "ss", {}, WordRule::None, "", ""}, // "-a" means all sockets to ss as well
-    {4, "ping", {"-c", "4"}, WordRule::None, "", ""},
-    {5, "tracepath", {}, WordRule::None, "", ""},
-    {5, "traceroute", {}, WordRule::None, "", ""},
-    {6, "nslookup", {}, WordRule::None, "", ""},
-    {6, "getent", {"ahosts"}, WordRule::None, "", ""},
-    {7, "stty", {}, WordRule::ComDevice, "com", ""},
+    {0, "ip", {}, true, {"address", "help"}, false},
+    {1, "ip", {}, true, {"neigh", "help"}, false},
+    {2, "ip", {}, true, {"route", "help"}, false},
+    {3, "ss", {}, true, {"--help"}, false},
+    {4, "ping", {}, true, {"-h"}, false},
+    {5, "tracepath", {}, true, {}, false},
+    {5, "traceroute", {}, true, {}, false},
+    {6, "nslookup", {}, false, {}, false},
+    {6, "getent", {"ahosts"}, false, {}, false}, // the system's resolver, where nslookup is missing
+    {7, "stty", {}, true, {"--help"}, true},
 };
 
 constexpr int kEntryCount = static_cast<int>(std::size(kEntries));
@@ -134,7 +129,9 @@ int commandToolIndex(std::string_view name)
 
 bool commandToolHasHelp(int index)
 {
-    return kEntries[validIndex(index)].name != "nslookup";
+    index = validIndex(index);
+    return std::any_of(std::begin(kEquivalents), std::end(kEquivalents),
+        [index](const Equivalent& row) { return row.entry == index && row.hasHelp; });
 }
 
 std::vector<std::string> splitArguments(std::string_view text)
@@ -238,34 +235,20 @@ CommandInvocation commandInvocation(int index, std::string_view host, std::strin
     for (const std::string_view lead : row.lead)
         if (!lead.empty())
             invocation.argv.emplace_back(lead);
-    // An empty host adds nothing, as it did to the typed command line.
-    if (kEntries[index].takesHost && !host.empty())
-        invocation.argv.emplace_back(host);
     for (std::string& word : splitArguments(parameter)) {
-        switch (row.rule) {
-        case WordRule::None:
-            break;
-        case WordRule::Drop:
-            if (equalsIgnoringCase(word, row.windowsWord))
-                continue;
-            break;
-        case WordRule::Replace:
-            if (equalsIgnoringCase(word, row.windowsWord))
-                word = row.becomes;
-            break;
-        case WordRule::ComDevice:
+        if (row.comWords) {
+            // A COM name without a device stays as typed, so the program names it in its error.
             if (const std::optional<int> com = comIndexOf(word)) {
-                invocation.argv.emplace_back("-a");
-                invocation.argv.emplace_back("-F");
-                // A COM name without a device stays as typed, so stty names it in its error.
                 const std::string device = system.ports.devicePath(*com);
                 if (!device.empty())
                     word = device;
             }
-            break;
         }
         invocation.argv.push_back(std::move(word));
     }
+    // An empty host adds nothing. Options before it, as every one of these programs reads them.
+    if (kEntries[index].takesHost && !host.empty())
+        invocation.argv.emplace_back(host);
     return invocation;
 }
 
@@ -276,8 +259,17 @@ std::optional<CommandInvocation> helpInvocation(int index, const CommandToolSyst
         return std::nullopt;
     CommandInvocation invocation;
     const Equivalent& row = chooseEquivalent(index, system, invocation);
-    invocation.argv = {std::string(row.program), "--help"};
+    invocation.argv = {std::string(row.program)};
+    for (const std::string_view word : row.help)
+        if (!word.empty())
+            invocation.argv.emplace_back(word);
     return invocation;
+}
+
+CommandInvocation defaultInvocation(int index, const CommandToolSystem& system)
+{
+    index = validIndex(index);
+    return commandInvocation(index, {}, kEntries[index].initialParameter, system);
 }
 
 } // namespace wirelisk::tools

@@ -1,8 +1,10 @@
 #pragma once
 // The command tool's eight entries and what each runs on this system. The entries keep their
-// Windows names and parameters ("ipconfig /all", "mode com1" ...); one table maps each to the
-// system's equivalent program, and the parameter's Windows words that the equivalent already
-// covers are dropped or translated.
+// familiar names (ipconfig, arp, route print ...), but what runs is this system's own program, and
+// the parameter is that program's: ipconfig runs "ip address", arp "ip neigh", route "ip route",
+// netstat "ss -tuan", ping "ping -c 4 <host>", tracert "tracepath <host>", nslookup
+// "nslookup <host>" and mode "stty -a -F <device>". The parameter comes before the host name. For
+// mode, a word "com1" .. "com16" stands for the device that COM name is mapped to.
 //
 // Nothing here goes through a shell: the parameter is split into arguments by the shell's quoting
 // rules (single quotes, double quotes, backslash) and nothing is expanded, so "$(...)", "`", "*",
@@ -23,7 +25,7 @@ namespace wirelisk::tools {
 
 struct CommandToolEntry {
     std::string_view name;             // as the tree shows it
-    std::string_view initialParameter; // the parameter a new dialog starts with
+    std::string_view initialParameter; // the parameter a new dialog starts with, in the program's terms
     bool takesHost;                    // the host name goes between the name and the parameter
 };
 
@@ -65,7 +67,10 @@ struct CommandToolSystem {
 // The normal run of entry `index` with the host name and the parameter.
 CommandInvocation commandInvocation(int index, std::string_view host, std::string_view parameter,
     const CommandToolSystem& system);
-// The help run of entry `index`: its program with "--help"; nothing for an entry without help.
+// The help run of entry `index`, in whatever form its program prints its usage; nothing for an
+// entry without help.
 std::optional<CommandInvocation> helpInvocation(int index, const CommandToolSystem& system);
+// What entry `index` runs with its initial parameter and no host, for showing beside its name.
+CommandInvocation defaultInvocation(int index, const CommandToolSystem& system);
 
 } // namespace wirelisk::tools

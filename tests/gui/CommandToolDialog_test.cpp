@@ -1,7 +1,8 @@
-// "コマンド発行ツール" with fixture programs in place of the system's: the help run on selection
-// (none for "nslookup"), the command line as it runs, output appended below, the elapsed-time
-// status, abort, the refused close, a program that is not installed, message 13031, and the
-// frame's command that opens it.
+// "コマンド発行ツール" with fixture programs in place of the system's: the program shown beside each
+// name, the help run on selection (none for "nslookup") read from its top, the command line as it
+// runs, output shown below and cleared for each run, the elapsed-time status, abort, the refused
+// close, a program that is not installed shown as a failed start, message 13031, and the frame's
+// command that opens it.
 #include "tools/ui/CommandToolDialog.h"
 
 #include "app/CMainFrame.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
 
@@ -42,14 +44,17 @@ constexpr int kLimitMs = 20000;
 
 // Every program is the fixture that prints its arguments, except the ones named here: those in
 // `waiting` wait (for a file named by their first argument, which nobody makes), those in
-// `missing` are not installed.
-CommandToolSystem fixtureSystem(std::set<std::string> waiting = {}, std::set<std::string> missing = {})
+// `missing` are not installed, those in `longer` print 300 lines before their arguments.
+CommandToolSystem fixtureSystem(std::set<std::string> waiting = {}, std::set<std::string> missing = {},
+    std::set<std::string> longer = {})
 {
     CommandToolSystem system;
-    system.resolve = [waiting, missing, dir = fixtureDir()](std::string_view program) -> std::string {
+    system.resolve = [waiting, missing, longer, dir = fixtureDir()](std::string_view program) -> std::string {
         const std::string name(program);
         if (missing.count(name))
             return {};
+        if (longer.count(name))
+            return dir + "long.sh";
         return dir + (waiting.count(name) ? "handshake.sh" : "args.sh");
     };
     system.ports = platform::SerialPortMap(std::vector<std::string> {"/dev/ttyUSB0"});
@@ -105,11 +110,17 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 8);
         for (int i = 0; i < 8; ++i)
             QCOMPARE(tree->topLevelItem(i)->text(0), names[i]);
+        // Beside each name, what runs for it.
+        const QStringList programs = {QStringLiteral("ip address"), QStringLiteral("ip neigh"), QStringLiteral("ip route"),
+            QStringLiteral("ss -tuan"), QStringLiteral("ping -c 4"), QStringLiteral("tracepath"), QStringLiteral("nslookup"),
+            QStringLiteral("stty -a -F /dev/ttyUSB0")};
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(tree->topLevelItem(i)->text(1), programs[i]);
         QCOMPARE(dialog.selectedIndex(), 0);
         QCOMPARE(dialog.hostEdit()->text(), QStringLiteral("localhost"));
         QVERIFY(!dialog.hostEdit()->isEnabled());
-        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("/all"));
-        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ifconfig -a"));
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("address"));
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ip address"));
         QVERIFY(dialog.commandLineField()->isReadOnly());
         QVERIFY(dialog.statusField()->isReadOnly());
         QVERIFY(dialog.runButton()->isDefault());
@@ -121,7 +132,7 @@ private slots:
         // The help run started with the dialog.
         QVERIFY(dialog.helpRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QCOMPARE(dialog.helpOutput()->toPlainText(), QStringLiteral("[--help]\n"));
+        QCOMPARE(dialog.helpOutput()->toPlainText(), QStringLiteral("[address]\n[help]\n"));
         QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("HELPコマンド終了") + kElapsed),
             qPrintable(dialog.statusField()->text()));
         QCOMPARE(dialog.output()->toPlainText(), QString());
@@ -130,8 +141,8 @@ private slots:
         // "実行" runs the shown line into the lower field.
         dialog.runButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[-a]\n"));
-        QCOMPARE(dialog.helpOutput()->toPlainText(), QStringLiteral("[--help]\n"));
+        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[address]\n"));
+        QCOMPARE(dialog.helpOutput()->toPlainText(), QStringLiteral("[address]\n[help]\n"));
         QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("コマンド終了") + kElapsed),
             qPrintable(dialog.statusField()->text()));
         shoot(dialog, QStringLiteral("command_tool"));
@@ -144,21 +155,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
         dialog.selectCommand(1);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("-a"));
-        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ip neighbour"));
-        dialog.parameterEdit()->setText(QStringLiteral("-a \"two words\" '$(id)' *"));
-        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ip neighbour 'two words' '$(id)' '*'"));
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("neigh"));
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ip neigh"));
+        dialog.parameterEdit()->setText(QStringLiteral("neigh \"two words\" '$(id)' *"));
+        QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ip neigh 'two words' '$(id)' '*'"));
         dialog.runButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[neighbour]\n[two words]\n[$(id)]\n[*]\n"));
+        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[neigh]\n[two words]\n[$(id)]\n[*]\n"));
+
+        // A second run replaces the first one's output.
+        dialog.parameterEdit()->setText(QStringLiteral("show"));
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[show]\n"));
 
         dialog.selectCommand(2);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("print"));
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("route"));
         QCOMPARE(dialog.output()->toPlainText(), QString()); // cleared by the selection
         dialog.selectCommand(1);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
-        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("-a \"two words\" '$(id)' *"));
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("show"));
     }
 
     void theHostNameIsOneLiteralArgument()
@@ -169,7 +186,7 @@ private slots:
         dialog.selectCommand(4);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
         QVERIFY(dialog.hostEdit()->isEnabled());
-        QCOMPARE(dialog.parameterEdit()->text(), QString());
+        QCOMPARE(dialog.parameterEdit()->text(), QStringLiteral("-c 4"));
         QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ping -c 4 localhost"));
         dialog.hostEdit()->setText(QStringLiteral("a;b $(reboot)"));
         QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("ping -c 4 'a;b $(reboot)'"));
@@ -261,14 +278,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
         QCOMPARE(dialog.helpOutput()->toPlainText(), notFound);
         QVERIFY(shown.isEmpty()); // the help run only notes it
+        const QString startFailed = QStringLiteral("コマンド起動に失敗しました。");
+        QCOMPARE(dialog.statusField()->text(), startFailed);
+        QCOMPARE(dialog.commandTree()->topLevelItem(5)->text(1), QStringLiteral("tracepath (見つかりません)"));
 
         dialog.runButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
         QCOMPARE(dialog.output()->toPlainText(), notFound);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.front().text, QStringLiteral("コマンド起動に失敗しました。"));
-        QVERIFY2(matches(dialog.statusField()->text(), QStringLiteral("コマンド終了") + kElapsed),
-            qPrintable(dialog.statusField()->text()));
+        QCOMPARE(shown.front().text, startFailed);
+        QCOMPARE(dialog.statusField()->text(), startFailed);
+        QCOMPARE(dialog.runButton()->text(), QStringLiteral("実行"));
     }
 
     void modeAsksTheDeviceOfCom1()
@@ -279,6 +299,28 @@ private slots:
         dialog.selectCommand(7);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
         QCOMPARE(dialog.commandLineField()->text(), QStringLiteral("stty -a -F /dev/ttyUSB0"));
+    }
+
+    void aLongUsageIsShownFromItsTopAndALongRunFromItsEnd()
+    {
+        CommandToolDialog dialog(fixtureSystem({}, {}, {"ss"}));
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        dialog.selectCommand(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QPlainTextEdit* help = dialog.helpOutput();
+        QVERIFY(help->toPlainText().startsWith(QStringLiteral("line 1\nline 2\n")));
+        QVERIFY(help->toPlainText().endsWith(QStringLiteral("[--help]\n")));
+        QVERIFY(help->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(help->verticalScrollBar()->value(), 0);
+        QCOMPARE(help->textCursor().position(), 0);
+
+        dialog.runButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        QScrollBar* bar = dialog.output()->verticalScrollBar();
+        QVERIFY(dialog.output()->toPlainText().endsWith(QStringLiteral("[-tuan]\n")));
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void theFrameCommandOpensTheTool()

@@ -77,9 +77,19 @@ CommandToolDialog::CommandToolDialog(CommandToolSystem system, QWidget* parent)
     tree_ = new QTreeWidget(this);
     tree_->setHeaderHidden(true);
     tree_->setRootIsDecorated(false);
-    for (const CommandToolEntry& entry : entries)
-        tree_->addTopLevelItem(new QTreeWidgetItem({utf8(std::string(entry.name))}));
-    tree_->setFixedWidth(120);
+    // Beside each name, what really runs for it here.
+    tree_->setColumnCount(2);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const CommandInvocation shown = defaultInvocation(static_cast<int>(i), system_);
+        QString program = utf8(shown.commandLine());
+        if (shown.executable.empty())
+            program += QStringLiteral(" (見つかりません)");
+        auto* item = new QTreeWidgetItem({utf8(std::string(entries[i].name)), program});
+        item->setToolTip(1, program);
+        tree_->addTopLevelItem(item);
+    }
+    tree_->resizeColumnToContents(0);
+    tree_->setFixedWidth(240);
 
     host_ = new QLineEdit(QStringLiteral("localhost"), this);
     parameter_ = new QLineEdit(this);
@@ -190,6 +200,7 @@ void CommandToolDialog::runOrAbort()
         return;
     }
     status_->clear();
+    output_->clear(); // each run's output stands alone
     startRun(invocation_, false);
 }
 
@@ -228,12 +239,13 @@ void CommandToolDialog::appendOutput(const QString& text)
     QString piece = text;
     piece.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QScrollBar* bar = field->verticalScrollBar();
-    const bool atEnd = bar->value() == bar->maximum();
+    // A usage is read from its top; a run's output follows its end unless the user scrolled up.
+    const bool follow = !helpMode_ && bar->value() == bar->maximum();
+    const int kept = bar->value();
     QTextCursor cursor(field->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(piece);
-    if (atEnd)
-        bar->setValue(bar->maximum());
+    bar->setValue(follow ? bar->maximum() : kept);
 }
 
 void CommandToolDialog::showTick(long long elapsedMs)
@@ -259,13 +271,22 @@ void CommandToolDialog::finishRun(const CommandOutcome& outcome)
         if (!helpMode_)
             ui::showMessage(this, ui::catalogText(msg::StartFailed), ui::MessageKind::Error);
     }
-    QString status = ui::catalogText(helpMode_ ? msg::HelpFinished : msg::Finished);
-    if (outcome.end == CommandEnd::Aborted)
-        status += ui::catalogText(msg::Aborted);
-    else if (outcome.end == CommandEnd::WaitFailed)
-        status += ui::catalogText(msg::FailedEnd);
-    status += withElapsed(msg::Elapsed, outcome.elapsedMs);
+    QString status;
+    if (outcome.end == CommandEnd::StartFailed) {
+        status = ui::catalogText(msg::StartFailed);
+    } else {
+        status = ui::catalogText(helpMode_ ? msg::HelpFinished : msg::Finished);
+        if (outcome.end == CommandEnd::Aborted)
+            status += ui::catalogText(msg::Aborted);
+        else if (outcome.end == CommandEnd::WaitFailed)
+            status += ui::catalogText(msg::FailedEnd);
+        status += withElapsed(msg::Elapsed, outcome.elapsedMs);
+    }
     status_->setText(status);
+    if (helpMode_) {
+        helpOutput_->moveCursor(QTextCursor::Start);
+        helpOutput_->verticalScrollBar()->setValue(0);
+    }
     raise();
     activateWindow();
     running_ = false;

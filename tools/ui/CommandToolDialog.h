@@ -1,13 +1,15 @@
 #pragma once
 // "コマンド発行ツール": pick one of the eight network commands in the tree, adjust the host name and
-// the parameter, and "実行" runs it with its output appended below as it arrives. Selecting a
-// command first runs its help into the upper field (not for "nslookup"). While a command runs the
-// button aborts it (the whole process group ends), the status shows the elapsed time every
-// 100 ms, and the dialog refuses to close.
+// the parameter, and "実行" runs it with its output shown below as it arrives (each run clears it
+// first). Selecting a command first runs its help into the upper field (not for "nslookup"),
+// shown from its top. While a command runs the button aborts it (the whole process group ends),
+// the status shows the elapsed time every 100 ms, and the dialog refuses to close. A program that
+// cannot be started shows "コマンド起動に失敗しました。" as the status.
 //
-// What runs is this system's equivalent of each command (CommandTool.h), started directly from an
-// argument vector by a CommandRunner; the "コマンド" field shows the line as it runs. Output is
-// decoded as the system locale's text (UTF-8). User-interface thread only.
+// What runs is this system's own program for each command (CommandTool.h), shown beside its name
+// in the tree and started directly from an argument vector by a CommandRunner; the "コマンド" field
+// shows the line as it runs. Output is decoded as the system locale's text (UTF-8).
+// User-interface thread only.
 #include "tools/CommandRunner.h"
 #include "tools/CommandTool.h"
 
