@@ -4,6 +4,7 @@
 // are answered by a hook; modal windows are driven from inside their exec() by a polling timer.
 #include "app/CommSettingsDialog.h"
 #include "app/FlowControlDialog.h"
+#include "commset/MessageIds.h"
 #include "ui/HexByteEdit.h"
 #include "app/SocketOptionDialog.h"
 #include "commset/CommSetFields.h"
@@ -36,6 +37,7 @@ using wirelisk::test::buttonNamed;
 using wirelisk::test::noPollerLeft;
 using wirelisk::test::shoot;
 using wirelisk::test::whenModal;
+namespace msg = wirelisk::commset::msg;
 
 enum Page { Info = 0, Conn1, Conn2, Action1, Action2, Ext1, Ext2, Log };
 
@@ -552,7 +554,7 @@ private slots:
         });
         control<QPushButton>(dialog, Conn1, "socketOptions")->click();
         QVERIFY(stayedOpen);
-        QCOMPARE(seenMessages, QStringList {ui::catalogText(30004)});
+        QCOMPARE(seenMessages, QStringList {ui::catalogText(msg::option::TtlError)});
         QCOMPARE(messages_.size(), 1);
         dialog.apply();
         commset::SocketOptionBlock expected; // IP_TTL all zero, SO_KEEPALIVE as it was
@@ -577,7 +579,7 @@ private slots:
         });
         QVERIFY(!app::editSocketOptions(nullptr, block));
         QVERIFY(block == kept);
-        QCOMPARE(messages_.last(), ui::catalogText(30006));
+        QCOMPARE(messages_.last(), ui::catalogText(msg::option::MulticastTtlError));
     }
 
     void tabFollowsTheRows()

@@ -2,6 +2,7 @@
 // into a temporary folder: status text and button states, the messages of each outcome, an
 // association made by another copy, and removal of a half-present association.
 #include "app/FileAssociationDialog.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/DesktopAssociation.h"
@@ -15,6 +16,7 @@
 using namespace wirelisk;
 using namespace wirelisk::app;
 using ui::MessageKind;
+namespace msg = wirelisk::commset::msg;
 
 class FileAssociationDialogTest : public QObject {
     Q_OBJECT
@@ -44,7 +46,7 @@ private:
     // The state a user sees: which status text and which button is enabled.
     void expectState(FileAssociationDialog& dialog, bool associated)
     {
-        QCOMPARE(dialog.statusLabel()->text(), ui::catalogText(associated ? 13013 : 13014));
+        QCOMPARE(dialog.statusLabel()->text(), ui::catalogText(associated ? msg::box::Associated : msg::box::NotAssociated));
         QCOMPARE(dialog.associateButton()->isEnabled(), !associated);
         QCOMPARE(dialog.removeButton()->isEnabled(), associated);
         QVERIFY(dialog.closeButton()->isEnabled());
@@ -109,13 +111,13 @@ private slots:
 
         // No program file in the current folder: refused, nothing changes.
         dialog.associateButton()->click();
-        expectMessage(13062, MessageKind::Warning);
+        expectMessage(msg::box::AssociationAppMissing, MessageKind::Warning);
         expectState(dialog, false);
         QVERIFY(!QFile::exists(path(QStringLiteral("data/applications/wirelisk.desktop"))));
 
         writeFile(QStringLiteral("program/wirelisk"), "#!/bin/sh\n");
         dialog.associateButton()->click();
-        expectMessage(13009, MessageKind::Information);
+        expectMessage(msg::box::AssociationDone, MessageKind::Information);
         expectState(dialog, true);
         QVERIFY(readFile(QStringLiteral("data/applications/wirelisk.desktop"))
                     .contains("\nExec=" + path(QStringLiteral("program/wirelisk")).toUtf8() + " %f\n"));
@@ -127,7 +129,7 @@ private slots:
         test::shoot(dialog, QStringLiteral("file_association_on"));
 
         dialog.removeButton()->click();
-        expectMessage(13011, MessageKind::Information);
+        expectMessage(msg::box::AssociationRemoved, MessageKind::Information);
         expectState(dialog, false);
         QVERIFY(!QFile::exists(path(QStringLiteral("data/applications/wirelisk.desktop"))));
         QVERIFY(!QFile::exists(path(QStringLiteral("data/icons/hicolor/48x48/apps/wirelisk.png"))));
@@ -144,7 +146,7 @@ private slots:
         // Only part of it is left after the entry goes; removing still reports success.
         QFile::remove(path(QStringLiteral("data/applications/wirelisk.desktop")));
         dialog.removeButton()->click();
-        expectMessage(13011, MessageKind::Information);
+        expectMessage(msg::box::AssociationRemoved, MessageKind::Information);
         expectState(dialog, false);
         QCOMPARE(readFile(QStringLiteral("config/mimeapps.list")), QByteArray("[Default Applications]\ntext/plain=gedit.desktop;\n"));
     }
@@ -156,7 +158,7 @@ private slots:
         qputenv("XDG_DATA_HOME", path(QStringLiteral("plain/data")).toUtf8());
         FileAssociationDialog dialog;
         dialog.associateButton()->click();
-        expectMessage(13010, MessageKind::Warning);
+        expectMessage(msg::box::AssociationFailed, MessageKind::Warning);
         expectState(dialog, false);
     }
 };

@@ -2,6 +2,7 @@
 // per-view copies and preview, Apply followed by Cancel, and which views are told to change.
 #include "app/OtherSettingsDialog.h"
 
+#include "commset/MessageIds.h"
 #include "commset/Preferences.h"
 #include "ui/ColorButton.h"
 #include "ui/MessageBox.h"
@@ -26,6 +27,7 @@ using wirelisk::test::buttonNamed;
 using wirelisk::test::noPollerLeft;
 using wirelisk::test::shoot;
 using wirelisk::test::whenModal;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -164,7 +166,7 @@ private slots:
             QMetaObject::invokeMethod(&files, "accept");
         });
         browse->click();
-        QCOMPARE(title, ui::catalogText(13003));
+        QCOMPARE(title, ui::catalogText(msg::box::SaveFolderTitle));
         QCOMPARE(folder->text(), chosen.path());
 
         prefix->setText(QStringLiteral("LOG"));

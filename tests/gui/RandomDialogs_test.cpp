@@ -3,6 +3,7 @@
 // window open. Message boxes are answered by a hook; modal windows are driven from inside their
 // exec() by a polling timer.
 #include "bintools/RandomRegion.h"
+#include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "bintools/ui/RandomInputDialog.h"
 #include "bintools/ui/RandomSettingsDialog.h"
@@ -22,6 +23,7 @@ using Button = RandomSettingsDialog::Button;
 using wirelisk::test::noPollerLeft;
 using wirelisk::test::shoot;
 using wirelisk::test::whenModal;
+namespace msg = wirelisk::commset::msg;
 
 namespace {
 
@@ -220,9 +222,9 @@ private slots:
             int message; // 0: accepted
         };
         const Case cases[] = {
-            {{"10", "F", RandomChar, nullptr, nullptr}, 13017},
-            {{"0", "3", RandomChar, "5", "5"}, 13018},                 // minimum equal to maximum
-            {{"0", "3", RandomShortLe, "40000", "-40000"}, 13018},     // clamped, then reversed
+            {{"10", "F", RandomChar, nullptr, nullptr}, msg::box::BadAddress},
+            {{"0", "3", RandomChar, "5", "5"}, msg::box::BadRandomRange},                 // minimum equal to maximum
+            {{"0", "3", RandomShortLe, "40000", "-40000"}, msg::box::BadRandomRange},     // clamped, then reversed
             {{"0", "3", RandomDoubleBe, "2.5", "1e3"}, 0},
             {{"0", "0", RandomChar, "-200", "0"}, 0},                  // stored as -128
             {{"xyz", "0", RandomByte, "0", "1"}, 0},                   // a bad address reads as 0

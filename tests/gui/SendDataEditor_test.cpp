@@ -1,6 +1,7 @@
 // The send data editor window and the two viewers as a user meets them: file commands, data
 // clear, enabling of the tool bar, dropped files, sending a dump to the editor.
 #include "ui/MessageBox.h"
+#include "commset/MessageIds.h"
 #include "hexedit/ui/CHexEditViewer.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
 #include "platform/FileIo.h"
@@ -15,6 +16,7 @@
 
 using namespace wirelisk;
 using namespace wirelisk::hexedit;
+namespace msg = wirelisk::commset::msg;
 
 class SendDataEditorTest : public QObject {
     Q_OBJECT
@@ -61,7 +63,7 @@ private slots:
         QVERIFY(!window.loadFileByPath(QStringLiteral("/nonexistent/file.bin")));
         QCOMPARE(window.editor().model().data(), toBytes("keep"));
         QCOMPARE(messages_.size(), std::size_t {1});
-        QCOMPARE(messages_[0], ui::catalogText(13021));
+        QCOMPARE(messages_[0], ui::catalogText(msg::box::FileReadFailed));
         QCOMPARE(window.editor().fileName(), QStringLiteral("/nonexistent/file.bin")); // the name stays set
     }
 
@@ -80,7 +82,7 @@ private slots:
         QCOMPARE(window.editor().model().length(), HexEditModel::Position {3});
         answer_ = true;
         window.editor().runCommand(EditorCommand::DataClear);
-        QCOMPARE(messages_.back(), ui::catalogText(13043));
+        QCOMPARE(messages_.back(), ui::catalogText(msg::box::ClearEditorQuestion));
         QCOMPARE(window.editor().model().length(), HexEditModel::Position {0});
         QVERIFY(!window.editor().commandEnabled(EditorCommand::Undo));
         QVERIFY(!window.editor().commandEnabled(EditorCommand::Redo));
