@@ -538,7 +538,7 @@ bool CMainFrame::runCommand(int id)
         // Mapped afresh each time, so that a device plugged in since the start is listed.
         platform::SerialPortMap ports;
         ports.load(preferenceStore_);
-        tools::ComToolDialog dialog(std::move(ports), this);
+        tools::ComToolDialog dialog(std::move(ports), &preferenceStore_, this);
         dialog.exec();
         break;
     }

@@ -3,6 +3,7 @@
 #include "ui/DigitEdit.h"
 #include "app/FlowControlDialog.h"
 #include "hexedit/ui/CHexEdit.h"
+#include "tools/ui/ComToolDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -193,11 +194,10 @@ ComPage::ComPage(QWidget* parent)
 
 void ComPage::showDevices(const platform::SerialPortMap& map)
 {
-    devices_.clear();
+    mappings_.clear();
     for (int i = 0; i < portIndex_->count(); ++i) {
-        devices_.push_back(map.devicePath(i));
-        portIndex_->setItemData(i, devices_.back().empty() ? QStringLiteral("(なし)") : QString::fromStdString(devices_.back()),
-            Qt::ToolTipRole);
+        mappings_.push_back(tools::comMappingText(map, i));
+        portIndex_->setItemData(i, mappings_.back(), Qt::ToolTipRole);
     }
     showDevice();
 }
@@ -205,12 +205,11 @@ void ComPage::showDevices(const platform::SerialPortMap& map)
 void ComPage::showDevice()
 {
     const int index = portIndex_->currentIndex();
-    if (index < 0 || static_cast<std::size_t>(index) >= devices_.size()) {
+    if (index < 0 || index >= mappings_.size()) {
         device_->clear();
         return;
     }
-    const std::string& path = devices_[static_cast<std::size_t>(index)];
-    device_->setText(QStringLiteral("→ ") + (path.empty() ? QStringLiteral("(なし)") : QString::fromStdString(path)));
+    device_->setText(mappings_[index]);
 }
 
 void ComPage::load(const commset::PortSettings& port)

@@ -6,6 +6,7 @@
 #include "commset/CommSet.h"
 #include "platform/SerialPortMap.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QCheckBox;
@@ -30,7 +31,8 @@ public:
     void load(const commset::PortSettings& port);
     void store(commset::PortSettings& port) const;
 
-    // Shows beside the COM name the device it stands for (the names' tool tips list them all).
+    // Shows beside the COM name the device it stands for, "COM1 → /dev/ttyUSB0" (the names' tool
+    // tips show every name's).
     void showDevices(const platform::SerialPortMap& map);
 
     // The baud rates offered beside the edit, after the prompt entry.
@@ -63,7 +65,7 @@ private:
 
     // The flow-control fields (fOutxCtsFlow .. XoffChar) as last set in their dialog.
     commset::PortSettings flow_;
-    std::vector<std::string> devices_; // by COM index; "" when none
+    QStringList mappings_; // by COM index
 
 };
 

@@ -1,6 +1,7 @@
 // "COMツール": the sixteen COM names with the device beside the chosen one, the guide text it
-// opens with, "実行" on a name without a device and on a pseudo-terminal, and the frame's
-// command that opens it.
+// opens with, "実行" on a name without a device and on a pseudo-terminal, mapping a name to a
+// pseudo-terminal and back (saved to the preferences file at once), and the frame's command that
+// opens it.
 #include "tools/ui/ComToolDialog.h"
 
 #include "app/CMainFrame.h"
@@ -14,7 +15,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <cstdlib>
@@ -58,9 +61,14 @@ private slots:
         for (int i = 0; i < 16; ++i)
             QCOMPARE(list->itemText(i), QStringLiteral("COM%1").arg(i + 1));
         QCOMPARE(list->currentIndex(), 0);
-        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("→ /dev/ttyUSB0"));
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM1 → /dev/ttyUSB0"));
+        QCOMPARE(dialog.deviceChoice()->count(), 1);
+        QCOMPARE(dialog.deviceChoice()->itemText(0), QStringLiteral("/dev/ttyUSB0"));
+        QCOMPARE(dialog.deviceChoice()->currentText(), QStringLiteral("/dev/ttyUSB0"));
+        QVERIFY(!dialog.defaultButton()->isEnabled());
         list->setCurrentIndex(1);
-        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("→ (なし)"));
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM2 → (なし)"));
+        QCOMPARE(dialog.deviceChoice()->currentText(), QString());
 
         QPlainTextEdit* text = dialog.reportText();
         QCOMPARE(text->toPlainText(), kGuide);
@@ -104,7 +112,7 @@ private slots:
         ComToolDialog dialog(ports);
         dialog.show();
         dialog.portList()->setCurrentIndex(2);
-        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("→ ") + QString::fromStdString(slave));
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM3 → ") + QString::fromStdString(slave) + QStringLiteral(" (設定)"));
         dialog.runButton()->click();
         const QString text = dialog.reportText()->toPlainText();
         ::close(master);
@@ -113,6 +121,65 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("--- DCB ---\n[0000001C]:DCBlength               <DCBサイズ>\n")));
         QVERIFY(text.endsWith(QStringLiteral("GetCommModemStatus = [00000000]\n\n")));
         shoot(dialog, QStringLiteral("com_tool_report"));
+    }
+
+    void aComNameIsMappedToAPseudoTerminalAndBackInThePreferencesFile()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const std::string slave = ptsname(master);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const std::string file = dir.filePath(QStringLiteral("Wirelisk.ini")).toStdString();
+        platform::PreferenceStore store(file);
+        const auto saved = [&](const char* name) {
+            platform::PreferenceStore reread(file);
+            std::string value;
+            reread.load();
+            return reread.getString("SerialPorts", name, value) ? QString::fromStdString(value) : QString();
+        };
+
+        // A link to the pseudo-terminal, as socat's link= makes one, is typed in.
+        const QString link = dir.filePath(QStringLiteral("ttyA"));
+        QVERIFY(QFile::link(QString::fromStdString(slave), link));
+
+        // The pseudo-terminal stands for a second device found on the machine.
+        ComToolDialog dialog(platform::SerialPortMap(std::vector<std::string> {"/dev/ttyUSB0", slave}), &store);
+        dialog.show();
+        dialog.portList()->setCurrentIndex(4);
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM5 → (なし)"));
+        dialog.deviceChoice()->setEditText(link);
+        QTest::mouseClick(dialog.assignButton(), Qt::LeftButton);
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM5 → ") + link + QStringLiteral(" (設定)"));
+        QCOMPARE(QString::fromStdString(dialog.map().devicePath(4)), link);
+        QCOMPARE(saved("COM5"), link);
+        QVERIFY(dialog.defaultButton()->isEnabled());
+
+        // The report is the pseudo-terminal's now.
+        dialog.runButton()->click();
+        QVERIFY(dialog.reportText()->toPlainText().contains(QStringLiteral("--- DCB ---\n")));
+
+        // Another name takes a discovered device from the list, which is a choice too when it is not
+        // the name's own default; the name's own default is none.
+        dialog.portList()->setCurrentIndex(0);
+        dialog.deviceChoice()->setCurrentIndex(1);
+        QTest::mouseClick(dialog.assignButton(), Qt::LeftButton);
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM1 → ") + QString::fromStdString(slave) + QStringLiteral(" (設定)"));
+        QCOMPARE(saved("COM1"), QString::fromStdString(slave));
+        dialog.deviceChoice()->setCurrentIndex(0);
+        QTest::mouseClick(dialog.assignButton(), Qt::LeftButton);
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM1 → /dev/ttyUSB0"));
+        QCOMPARE(saved("COM1"), QString());
+
+        // Back to the default: the preference goes.
+        dialog.portList()->setCurrentIndex(4);
+        QTest::mouseClick(dialog.defaultButton(), Qt::LeftButton);
+        QCOMPARE(dialog.deviceLabel()->text(), QStringLiteral("COM5 → (なし)"));
+        QCOMPARE(saved("COM5"), QString());
+        QVERIFY(!dialog.defaultButton()->isEnabled());
+        ::close(master);
+        shoot(dialog, QStringLiteral("com_tool_mapping"));
     }
 
     void theFrameCommandOpensTheToolWithThePreferredDevices()
@@ -131,8 +198,19 @@ private slots:
             report = dialog.reportText()->toPlainText();
         });
         QVERIFY(frame.runCommand(app::cmd::kComTool));
-        QCOMPARE(device, QStringLiteral("→ /dev/wirelisk-no-such-tty"));
+        QCOMPARE(device, QStringLiteral("COM16 → /dev/wirelisk-no-such-tty (設定) (見つかりません)"));
         QCOMPARE(report, openErrorReport(16, 2));
+
+        // A mapping made in the tool is the frame's.
+        whenModal<ComToolDialog>([&](ComToolDialog& dialog) {
+            dialog.portList()->setCurrentIndex(7);
+            dialog.deviceChoice()->setEditText(QStringLiteral("/tmp/wirelisk-ttyA"));
+            dialog.assignButton()->click();
+        });
+        QVERIFY(frame.runCommand(app::cmd::kComTool));
+        std::string value;
+        QVERIFY(store.getString("SerialPorts", "COM8", value));
+        QCOMPARE(QString::fromStdString(value), QStringLiteral("/tmp/wirelisk-ttyA"));
     }
 };
 

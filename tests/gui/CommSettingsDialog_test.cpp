@@ -612,16 +612,19 @@ private slots:
         CommSet set;
         CommSettingsDialog dialog(set, false, Conn1);
         platform::SerialPortMap map(std::vector<std::string> {"/dev/ttyUSB7"});
-        map.setPath(2, "/dev/ttyACM0");
+        map.setPath(2, "/dev/null"); // a character device every machine has
+        map.setPath(3, "/wirelisk-no-such-dir/ttyV0");
         dialog.showSerialDevices(map);
         auto* device = control<QLabel>(dialog, Conn1, "comDevice");
         auto* name = control<QComboBox>(dialog, Conn1, "comPortIndex");
-        QCOMPARE(device->text(), QStringLiteral("→ /dev/ttyUSB7"));
+        QCOMPARE(device->text(), QStringLiteral("COM1 → /dev/ttyUSB7"));
         name->setCurrentIndex(1);
-        QCOMPARE(device->text(), QStringLiteral("→ (なし)"));
+        QCOMPARE(device->text(), QStringLiteral("COM2 → (なし)"));
         name->setCurrentIndex(2);
-        QCOMPARE(device->text(), QStringLiteral("→ /dev/ttyACM0"));
-        QCOMPARE(name->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("/dev/ttyUSB7"));
+        QCOMPARE(device->text(), QStringLiteral("COM3 → /dev/null (設定)"));
+        name->setCurrentIndex(3);
+        QCOMPARE(device->text(), QStringLiteral("COM4 → /wirelisk-no-such-dir/ttyV0 (設定) (見つかりません)"));
+        QCOMPARE(name->itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("COM1 → /dev/ttyUSB7"));
     }
 
     void screenshots()

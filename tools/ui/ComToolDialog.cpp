@@ -1,5 +1,6 @@
 #include "tools/ui/ComToolDialog.h"
 
+#include "platform/PreferenceStore.h"
 #include "tools/ComReport.h"
 #include "ui/UiText.h"
 
@@ -30,9 +31,24 @@ QFont fixedFont()
 
 } // namespace
 
-ComToolDialog::ComToolDialog(platform::SerialPortMap ports, QWidget* parent)
+QString comMappingText(const platform::SerialPortMap& map, int comIndex)
+{
+    const std::string path = map.devicePath(comIndex);
+    // Device paths are the file system's bytes, UTF-8 on this system.
+    QString text = QString::fromStdString(platform::comName(comIndex)) + QStringLiteral(" → ")
+        + (path.empty() ? QStringLiteral("(なし)") : QString::fromStdString(path));
+    if (map.isUserPath(comIndex)) {
+        text += QStringLiteral(" (設定)");
+        if (platform::serialPathKind(path) == platform::SerialPathKind::Missing)
+            text += QStringLiteral(" (見つかりません)");
+    }
+    return text;
+}
+
+ComToolDialog::ComToolDialog(platform::SerialPortMap ports, platform::PreferenceStore* store, QWidget* parent)
     : QDialog(parent)
     , map_(std::move(ports))
+    , store_(store)
 {
     setWindowTitle(QStringLiteral("COMツール"));
     setSizeGripEnabled(true);
@@ -57,28 +73,75 @@ ComToolDialog::ComToolDialog(platform::SerialPortMap ports, QWidget* parent)
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setPlainText(ui::catalogText(kComToolGuide));
 
+    // The devices found, to pick from; any other path (a pseudo-terminal) is typed in.
+    choice_ = new QComboBox(this);
+    choice_->setObjectName(QStringLiteral("comDeviceChoice"));
+    choice_->setEditable(true);
+    choice_->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& path : map_.discovered())
+        choice_->addItem(QString::fromStdString(path));
+    choice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    assign_ = new QPushButton(QStringLiteral("割り当て"), this);
+    assign_->setAutoDefault(false);
+    default_ = new QPushButton(QStringLiteral("自動に戻す"), this);
+    default_->setAutoDefault(false);
+
     auto* row = new QHBoxLayout;
     row->addWidget(ports_);
     row->addWidget(device_, 1);
     row->addWidget(run_);
 
+    auto* mapRow = new QHBoxLayout;
+    auto* choiceLabel = new QLabel(QStringLiteral("デバイス"), this);
+    choiceLabel->setBuddy(choice_);
+    mapRow->addWidget(choiceLabel);
+    mapRow->addWidget(choice_, 1);
+    mapRow->addWidget(assign_);
+    mapRow->addWidget(default_);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(row);
+    layout->addLayout(mapRow);
     layout->addWidget(text_, 1);
     resize(560, 480);
 
     connect(ports_, &QComboBox::currentIndexChanged, this, &ComToolDialog::showDevice);
     connect(run_, &QPushButton::clicked, this, &ComToolDialog::runReport);
+    connect(assign_, &QPushButton::clicked, this, &ComToolDialog::assignDevice);
+    connect(default_, &QPushButton::clicked, this, &ComToolDialog::restoreDefault);
     showDevice();
 }
 
 void ComToolDialog::showDevice()
 {
-    const std::string path = map_.devicePath(ports_->currentIndex());
-    // Device paths are the file system's bytes, UTF-8 on this system.
-    device_->setText(QStringLiteral("→ ")
-        + (path.empty() ? QStringLiteral("(なし)") : QString::fromStdString(path)));
+    const int index = ports_->currentIndex();
+    device_->setText(comMappingText(map_, index));
+    choice_->setEditText(QString::fromStdString(map_.devicePath(index)));
+    default_->setEnabled(map_.isUserPath(index));
+}
+
+void ComToolDialog::assignDevice()
+{
+    mapSelected(choice_->currentText().trimmed().toStdString());
+}
+
+void ComToolDialog::restoreDefault()
+{
+    mapSelected({});
+}
+
+void ComToolDialog::mapSelected(const std::string& path)
+{
+    const int index = ports_->currentIndex();
+    // The discovered device itself is no choice of the user's: it stays the default.
+    const bool isDefault = path.empty() || path == platform::SerialPortMap(map_.discovered()).devicePath(index);
+    map_.setPath(index, isDefault ? std::string() : path);
+    if (store_ != nullptr) {
+        map_.save(*store_);
+        store_->save();
+    }
+    showDevice();
 }
 
 void ComToolDialog::runReport()
