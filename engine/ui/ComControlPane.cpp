@@ -29,16 +29,17 @@ struct LampInfo {
     const char* label;
     std::uint32_t mask;
     bool error;
+    const char* toolTip; // UTF-8
 };
 
 constexpr LampInfo kLamps[] = {
-    {"CTS", kLineCts, false},
-    {"DSR", kLineDsr, false},
-    {"RLSD", kLineRlsd, false},
-    {"FRM", kLineFrame, true},
-    {"OVR", kLineOverrun, true},
-    {"PRT", kLineParity, true},
-    {"BRK", kLineBreak, true},
+    {"CTS", kLineCts, false, "CTS - Clear To Send (送信可)"},
+    {"DSR", kLineDsr, false, "DSR - Data Set Ready (データセットレディ)"},
+    {"RLSD", kLineRlsd, false, "RLSD - Receive Line Signal Detect (CD, キャリア検出)"},
+    {"FRM", kLineFrame, true, "FRM - フレーミングエラー (CE_FRAME)"},
+    {"OVR", kLineOverrun, true, "OVR - オーバーランエラー (CE_OVERRUN)"},
+    {"PRT", kLineParity, true, "PRT - パリティエラー (CE_RXPARITY)"},
+    {"BRK", kLineBreak, true, "BRK - ブレーク検出 (CE_BREAK)"},
 };
 
 struct ViewCommand {
@@ -203,6 +204,7 @@ void ComControlPane::addLamps(QWidget* bar)
         }
         auto* lamp = new ComLamp(QString::fromLatin1(info.label), info.mask, info.error ? kErrorLit : kLineLit,
             info.error ? kErrorUnlit : kLineUnlit, bar);
+        lamp->setToolTip(QString::fromUtf8(info.toolTip));
         layout->addWidget(lamp);
         lamps_.push_back(lamp);
     }
@@ -211,8 +213,15 @@ void ComControlPane::addLamps(QWidget* bar)
 
 void ComControlPane::addCommands()
 {
-    for (const auto& [id, text] : {std::pair{kRts, "RTS"}, std::pair{kDtr, "DTR"}, std::pair{kBreak, "BRK"}}) {
+    const struct {
+        int id;
+        const char* text;
+        const char* toolTip;
+    } lines[] = {{kRts, "RTS", "RTS - Request To Send"}, {kDtr, "DTR", "DTR - Data Terminal Ready"},
+        {kBreak, "BRK", "BREAK - ブレーク送信"}};
+    for (const auto& [id, text, toolTip] : lines) {
         QAction* action = toolBar_->addAction(QString::fromLatin1(text));
+        action->setToolTip(QString::fromUtf8(toolTip));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, commandId = id] { pressLine(commandId); });
         actions_[id] = action;
@@ -268,7 +277,8 @@ void ComControlPane::pressLine(int commandId)
 {
     if (controller_)
         controller_->toggleComLine(port_, lineOf(commandId));
-    // The button shows the controller's state, not the click's.
+    // The button shows the controller's state, not the click's; once the engine has tried the
+    // request, the controller's state is the line's, so a refused request releases it again.
     refresh();
 }
 

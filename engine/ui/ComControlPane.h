@@ -2,7 +2,8 @@
 // ComControlPane: the content of a "COM制御" pane for one port. A bar of lamps shows the line
 // status word (CTS, DSR, RLSD, and the FRM, OVR, PRT, BRK errors); the tool bar presses RTS, DTR
 // and BREAK, discards or flushes the bytes received but not yet delimited, and runs the read-only
-// view's commands; the view below shows those bytes. Everything shown comes from the port
+// view's commands; the view below shows those bytes. The line buttons show the lines as the engine
+// last managed to set them: a request the driver refuses leaves its button as it was before. Everything shown comes from the port
 // controller's COM control state, and every button goes through the controller, which decides
 // what to queue for the engine. The frame calls refresh() whenever the controller reports a
 // change of the port. User-interface thread only.

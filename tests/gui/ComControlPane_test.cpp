@@ -51,6 +51,22 @@ void report(PortController& controller, int port, ComPaneOperation operation, st
     controller.onEngineReport(message);
 }
 
+// The engine's side of one line request: it takes the oldest request and reports how it went.
+std::int32_t carryOut(PortController& controller, int port, std::int32_t error)
+{
+    std::int32_t request = 0;
+    Report take = ComControlReport {port, ComPaneOperation::TakeRequest, 0, {}, &request};
+    controller.onEngineReport(take);
+    ComControlReport done;
+    done.port = port;
+    done.operation = ComPaneOperation::RequestDone;
+    done.done = request;
+    done.error = error;
+    Report message = std::move(done);
+    controller.onEngineReport(message);
+    return request;
+}
+
 // What the controller has queued for the engine, in order.
 std::deque<std::int32_t> requests(const PortController& controller, int port)
 {
@@ -115,6 +131,53 @@ private slots:
         for (ComLamp* lamp : pane.lamps())
             lamps << lamp->label();
         QCOMPARE(lamps.join(QLatin1Char(' ')), QStringLiteral("CTS DSR RLSD FRM OVR PRT BRK"));
+
+        // Each lamp and line button names its line in its tool tip.
+        const std::pair<const char*, const char*> named[] = {{"CTS", "Clear To Send"}, {"DSR", "Data Set Ready"},
+            {"RLSD", "Receive Line Signal Detect"}, {"FRM", "CE_FRAME"}, {"OVR", "CE_OVERRUN"}, {"PRT", "CE_RXPARITY"},
+            {"BRK", "CE_BREAK"}};
+        for (const auto& [label, words] : named) {
+            const QString tip = pane.lamp(QString::fromLatin1(label))->toolTip();
+            QVERIFY2(tip.startsWith(QString::fromLatin1(label) + QLatin1Char(' ')) && tip.contains(QString::fromLatin1(words)),
+                qPrintable(tip));
+        }
+        QVERIFY(pane.lamp(QStringLiteral("RLSD"))->toolTip().contains(QStringLiteral("CD")));
+        QVERIFY(pane.action(ComControlPane::kRts)->toolTip().contains(QStringLiteral("Request To Send")));
+        QVERIFY(pane.action(ComControlPane::kDtr)->toolTip().contains(QStringLiteral("Data Terminal Ready")));
+        QVERIFY(pane.action(ComControlPane::kBreak)->toolTip().contains(QStringLiteral("BREAK")));
+    }
+
+    void aRefusedRequestLeavesItsButtonAsTheLineIs()
+    {
+        Bench bench;
+        QVERIFY(QTest::qWaitForWindowExposed(&bench.pane));
+        QAction* rts = bench.pane.action(ComControlPane::kRts);
+        QAction* dtr = bench.pane.action(ComControlPane::kDtr);
+        const std::int32_t refused = 1; // any system error
+
+        report(bench.controller, 1, ComPaneOperation::Opening);
+        click(bench.pane, ComControlPane::kRts);
+        click(bench.pane, ComControlPane::kDtr);
+        QVERIFY(rts->isChecked() && dtr->isChecked()); // pressed while the engine has not answered
+        QCOMPARE(carryOut(bench.controller, 1, refused), kComRtsOn);
+        QVERIFY(!rts->isChecked());
+        QCOMPARE(carryOut(bench.controller, 1, 0), kComDtrOn);
+        QVERIFY(dtr->isChecked());
+
+        // Off refused: the line is still on, and so is the button.
+        click(bench.pane, ComControlPane::kDtr);
+        QVERIFY(!dtr->isChecked());
+        QCOMPARE(carryOut(bench.controller, 1, refused), kComDtrOff);
+        QVERIFY(dtr->isChecked());
+
+        // Two presses, the first refused: the button waits for the second, which decides.
+        click(bench.pane, ComControlPane::kRts);
+        click(bench.pane, ComControlPane::kRts);
+        QCOMPARE(carryOut(bench.controller, 1, refused), kComRtsOn);
+        QVERIFY(!rts->isChecked());
+        QCOMPARE(carryOut(bench.controller, 1, refused), kComRtsOff);
+        QVERIFY(!rts->isChecked());
+        QVERIFY(requests(bench.controller, 1).empty());
     }
 
     void openingEnablesTheLineButtons()
