@@ -15,6 +15,7 @@
 #include "hexedit/ui/CHexEditViewer.h"
 #include "platform/LiveCapture.h"
 #include "platform/PreferenceStore.h"
+#include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
 #include <QAction>
@@ -23,7 +24,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QProgressDialog>
@@ -111,9 +111,7 @@ std::string layoutSection()
 // The list's and the header pane's font: fixed pitch, 10 pixels high.
 QFont listFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(10);
-    return font;
+    return ui::fixedPitchFont(10);
 }
 
 } // namespace
@@ -419,6 +417,15 @@ void PacketMonitorFrame::refreshTitle()
 
 void PacketMonitorFrame::start()
 {
+    // Packets read from a file and packets captured now would look like one capture: the file's
+    // go, after the same question as deleting them, or the capture does not start.
+    if (!openedFile_.isEmpty() && !store_.empty()) {
+        if (!showCaptureMessage(this, ui::catalogText(commset::msg::box::ClearLogQuestion), ui::MessageKind::Question))
+            return;
+        clearDisplay();
+        headerPane_->clear();
+        refreshTitle();
+    }
     if (!engine_->start(settings_.captureAddress))
         return;
     // What is captured now is no longer the file's.

@@ -544,6 +544,33 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
+    // Guards against a live capture silently joining the packets of a file that was read.
+    void startOverPacketsFromAFileAsksToDeleteThem()
+    {
+        MessageCatcher messages;
+        Window w;
+        QVERIFY(w.frame.openFile(QString::fromStdString(packetLog(w.folder, tenPackets()))));
+        w.frame.settings().captureAddress = 0x0100007F; // 127.0.0.1
+        messages.answer = false;
+        QVERIFY(w.frame.runCommand(kStart));
+        QVERIFY(!w.frame.capturing());
+        QCOMPARE(w.frame.store().size(), std::size_t {10});
+        QCOMPARE(messages.seen.size(), std::size_t {1});
+        QCOMPARE(messages.seen[0].text, ui::catalogText(commset::msg::box::ClearLogQuestion));
+        QCOMPARE(messages.seen[0].kind, ui::MessageKind::Question);
+
+        messages.answer = true;
+        QVERIFY(w.frame.runCommand(kStart));
+        QCOMPARE(messages.seen[1].text, ui::catalogText(commset::msg::box::ClearLogQuestion));
+        // Whether or not this host lets the capture start, the file's packets are gone.
+        QCOMPARE(w.frame.listModel().rowCount(), 0);
+        QVERIFY(!w.frame.windowTitle().contains(QStringLiteral(".wkp")));
+        if (w.frame.capturing()) {
+            QVERIFY(w.frame.runCommand(kStop));
+            QTRY_VERIFY(!w.frame.capturing());
+        }
+    }
+
     void liveCaptureOnLoopbackShowsTheDatagram()
     {
         MessageCatcher messages;
