@@ -14,7 +14,7 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,7 +125,9 @@ private slots:
         QVERIFY(dialog.statusField()->isReadOnly());
         QVERIFY(dialog.runButton()->isDefault());
         QCOMPARE(dialog.helpOutput()->font().pixelSize(), 12);
-        QVERIFY(QFontInfo(dialog.output()->font()).fixedPitch());
+        // The output's columns line up: its half-width characters share one width.
+        const QFontMetrics output(dialog.output()->font());
+        QCOMPARE(output.horizontalAdvance(QStringLiteral("iiii")), output.horizontalAdvance(QStringLiteral("WWWW")));
         QCOMPARE(dialog.helpOutput()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
         QCOMPARE(dialog.statusField()->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xE0));
 

@@ -2,11 +2,11 @@
 
 #include "commset/MessageIds.h"
 #include "platform/ChildProcess.h"
+#include "ui/FixedFont.h"
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,9 +30,7 @@ namespace msg = commset::msg::command;
 
 QFont outputFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
-    return font;
+    return ui::fixedPitchFont(12);
 }
 
 void paintLightYellow(QWidget* widget)
