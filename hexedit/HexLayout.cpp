@@ -24,7 +24,7 @@ void HexLayout::compute(const HexLayoutInput& in)
     horizontalBar_ = false;
     verticalBar_ = false;
     for (int round = 0; round < 3; ++round) {
-        visibleColumns_ = std::max(0, (width - cellWidth_ / 2) / cellWidth_);
+        visibleColumns_ = std::max(0, (width - leftMargin()) / cellWidth_);
         visibleRows_ = std::max(0, height / cellHeight_ - (showHeader_ ? 1 : 0));
         const bool needH = totalWidth_ > visibleColumns_;
         const bool needV = lineCount() > static_cast<std::uint64_t>(visibleRows_);
@@ -57,7 +57,7 @@ HexLayout::Hit HexLayout::hitTest(int x, int y, std::uint64_t topLine, int horiz
         --row;
     }
     row = std::max(row, 0);
-    const int column = (x - cellWidth_ / 2) / cellWidth_ + horizontalOffset;
+    const int column = (x - leftMargin()) / cellWidth_ + horizontalOffset;
     const bool inText = forcedColumn ? *forcedColumn == CaretColumn::Text : (showText_ && column >= textStart());
     int byteInLine = 0;
     if (inText) {

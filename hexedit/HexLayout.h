@@ -52,8 +52,14 @@ public:
     // The caret's column, the nibble included in the hex column.
     int caretColumn(std::uint64_t caret, int nibble, CaretColumn column) const;
 
+    // Pixels left of column 0: half a cell, or with the address column (drawn from column -1) a
+    // whole cell, so that the address's leading blank lies inside the view and its first digit
+    // keeps a cell's distance from the edge.
+    int leftMargin() const { return showAddress_ ? cellWidth_ : cellWidth_ / 2; }
     // Pixel position of a cell.
-    int cellX(int column, int horizontalOffset) const { return cellWidth_ * (column - horizontalOffset) + cellWidth_ / 2; }
+    int cellX(int column, int horizontalOffset) const { return cellWidth_ * (column - horizontalOffset) + leftMargin(); }
+    // The client width that shows every column (totalWidth()) without horizontal scrolling.
+    int fullClientWidth() const { return leftMargin() + cellWidth_ * totalWidth_; }
     int rowY(int row) const { return cellHeight_ * row + (showHeader_ ? cellHeight_ : 0); }
 
     struct Hit {

@@ -143,6 +143,13 @@ void CHexEdit::applySettings(const commset::HexPaneSettings& settings)
     recomputeLayout();
 }
 
+int CHexEdit::fullRowWidth() const
+{
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int frame = width() - contentsRect().width();
+    return layout_.fullClientWidth() + scrollBar + frame;
+}
+
 void CHexEdit::recomputeLayout()
 {
     const QFontMetrics metrics(font());
@@ -344,7 +351,7 @@ void CHexEdit::paintEvent(QPaintEvent*)
         context.cells = bintools::layoutTextColumn(windowBytes, window, static_cast<std::size_t>(length), first, count,
             model_.textCode());
         context.firstCell = first;
-        const int x1 = cellWidth_ * (layout_.textStart() - hoff) + cellWidth_ / 2 - 2;
+        const int x1 = layout_.cellX(layout_.textStart(), hoff) - 2;
         painter.fillRect(QRect(x1, 0, 1, viewport()->height()), kGrey);
         painter.fillRect(QRect(x1 + 16 * cellWidth_ + 4, 0, 1, viewport()->height()), kGrey);
     }
@@ -373,7 +380,7 @@ QRect CHexEdit::caretRect() const
     if (row > layout_.visibleRows())
         return {};
     const int column = layout_.caretColumn(caret, model_.nibble(), model_.caretColumn());
-    const int x = cellWidth_ * (column - horizontalOffset_) + cellWidth_ / 2 - 1;
+    const int x = layout_.cellX(column, horizontalOffset_) - 1;
     const int y = layout_.rowY(row);
     // A block in overwrite mode, a thin line in insert mode.
     return QRect(x, y, model_.insertMode() ? 2 : cellWidth_, cellHeight_);

@@ -34,6 +34,9 @@ public:
     void recomputeLayout();
 
     const HexLayout& layout() const { return layout_; }
+    // The width of the whole control that shows a full row (address, hex and text columns) next
+    // to a vertical scroll bar, under the current settings and font.
+    int fullRowWidth() const;
     std::uint64_t topLine() const { return topLine_; }
     int horizontalOffset() const { return horizontalOffset_; }
     int cellWidth() const { return cellWidth_; }

@@ -121,3 +121,63 @@ TEST(HexLayout, ScrollBarsAppearOnlyWhenNeeded)
     EXPECT_EQ(narrow.offsetForColumn(60, 0), 60 - narrow.visibleColumns() + 1);
     EXPECT_EQ(narrow.offsetForColumn(3, 10), 3);
 }
+
+// The address column is drawn from the cell left of column 0; its leading blank must lie inside
+// the view, or the edge cuts into the first character of "ADDRESS" and of every address.
+TEST(HexLayout, TheAddressColumnStartsInsideTheView)
+{
+    struct Case {
+        int cellWidth;
+        bool showAddress;
+        int addressLeft; // where the address column's leading blank begins
+        int column0;
+    };
+    const Case cases[] = {
+        {8, true, 0, 8},
+        {7, true, 0, 7},
+        {9, true, 0, 9},
+        {8, false, -4, 4}, // without addresses the hex digits keep half a cell from the edge
+        {7, false, -4, 3},
+    };
+    for (const Case& c : cases) {
+        HexLayoutInput in;
+        in.cellWidth = c.cellWidth;
+        in.clientWidth = 800;
+        in.clientHeight = 400;
+        in.length = 32;
+        in.showAddress = c.showAddress;
+        HexLayout l;
+        l.compute(in);
+        EXPECT_EQ(l.cellX(-1, 0), c.addressLeft) << c.cellWidth;
+        EXPECT_EQ(l.cellX(0, 0), c.column0) << c.cellWidth;
+        // A click on a hex digit still finds it.
+        const auto hit = l.hitTest(l.cellX(l.hexColumn(3), 0), l.rowY(0), 0, 0);
+        EXPECT_EQ(hit.byte, 3u) << c.cellWidth;
+        EXPECT_EQ(hit.nibble, 0) << c.cellWidth;
+    }
+}
+
+TEST(HexLayout, TheFullClientWidthShowsEveryColumn)
+{
+    for (int groupMode : {0, 1, 2}) {
+        for (bool showAddress : {true, false}) {
+            HexLayoutInput in;
+            in.cellWidth = 7;
+            in.clientHeight = 400;
+            in.length = 32;
+            in.groupMode = groupMode;
+            in.showAddress = showAddress;
+            HexLayout probe;
+            probe.compute(in);
+            in.clientWidth = probe.fullClientWidth();
+            HexLayout exact;
+            exact.compute(in);
+            EXPECT_FALSE(exact.horizontalBar()) << groupMode << showAddress;
+            EXPECT_EQ(exact.visibleColumns(), exact.totalWidth()) << groupMode << showAddress;
+            in.clientWidth -= 1;
+            HexLayout short1;
+            short1.compute(in);
+            EXPECT_TRUE(short1.horizontalBar()) << groupMode << showAddress;
+        }
+    }
+}
