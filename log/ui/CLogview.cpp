@@ -13,6 +13,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QUrl>
 
 namespace wirelisk::log {
@@ -73,6 +75,7 @@ CLogview::CLogview(LogStore& store, const commset::CommSet& set, QWidget* parent
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &CLogview::onSelectionChanged);
     connect(model_, &LogListModel::rowsFlushed, this, &CLogview::onRowsFlushed);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CLogview::fitContentsColumn);
     store_.setObserver(this);
 }
 
@@ -92,6 +95,8 @@ void CLogview::setLogFontSize(int logFontSizeIndex)
     const QFontMetrics metrics(font);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(metrics.height() + 3);
+    contentsWidth_ = kColumnWidths[3];
+    fitContentsColumn();
 }
 
 void CLogview::setAutoScroll(bool on)
@@ -121,6 +126,45 @@ void CLogview::refreshAll()
     model_->flush();
     model_->refreshAll();
     viewport()->update();
+    fitContentsColumn();
+}
+
+void CLogview::fitContentsColumn()
+{
+    if (fitting_ || !model_)
+        return;
+    fitting_ = true;
+    constexpr int kContents = 3;
+    const int rows = model_->rowCount();
+    const int first = rowAt(0);
+    if (rows > 0 && first >= 0) {
+        int last = rowAt(viewport()->height() - 1);
+        if (last < 0)
+            last = rows - 1;
+        const QFontMetrics metrics(font());
+        // The item delegate's text margins on both sides and the grid line.
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+        for (int row = first; row <= last; ++row) {
+            const QString text = model_->data(model_->index(row, kContents)).toString();
+            // A text cannot be wider than two cells a character; most are far below the widest.
+            if (static_cast<int>(text.size()) * 2 * metrics.maxWidth() + margins <= contentsWidth_)
+                continue;
+            contentsWidth_ = std::max(contentsWidth_, metrics.horizontalAdvance(text) + margins);
+        }
+    }
+    int others = 0;
+    for (int column = 0; column < kContents; ++column)
+        others += columnWidth(column);
+    const int width = std::max(contentsWidth_, viewport()->width() - others);
+    if (columnWidth(kContents) != width)
+        horizontalHeader()->resizeSection(kContents, width);
+    fitting_ = false;
+}
+
+void CLogview::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    fitContentsColumn();
 }
 
 QMenu& CLogview::contextMenu()
@@ -146,6 +190,8 @@ void CLogview::firstRowRemoved()
 void CLogview::allRowsRemoved()
 {
     model_->resetRows();
+    contentsWidth_ = kColumnWidths[3];
+    fitContentsColumn();
     store_.setSelectedNumber(-1);
     clearPane();
 }
@@ -181,11 +227,12 @@ void CLogview::onSelectionChanged()
 
 void CLogview::onRowsFlushed(int lastRow)
 {
-    if (!store_.autoScroll())
-        return;
-    const QModelIndex newest = model_->index(lastRow, 0);
-    selectionModel()->setCurrentIndex(newest, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(newest, QAbstractItemView::EnsureVisible);
+    if (store_.autoScroll()) {
+        const QModelIndex newest = model_->index(lastRow, 0);
+        selectionModel()->setCurrentIndex(newest, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(newest, QAbstractItemView::EnsureVisible);
+    }
+    fitContentsColumn();
 }
 
 void CLogview::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)

@@ -42,6 +42,10 @@ public:
     void setLogDataPane(LogDataPane* pane);
     // After a rebuild or a change of the display settings: every row is drawn again.
     void refreshAll();
+    // The "Contents" column is at least its default width, as wide as the longest text of the
+    // rows shown so far (measured on the rows in view, so a flood of records costs a screenful),
+    // and reaches the right edge of the view. Called after rows come, scrolling and resizing.
+    void fitContentsColumn();
 
     LogListModel& listModel() { return *model_; }
     // The context menu (built once); its one action is "ﾌﾟﾛﾊﾟﾃｨ...".
@@ -63,6 +67,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void onSelectionChanged();
@@ -78,6 +83,9 @@ private:
     std::function<bool()> dropAllowed_;
     // The record the pane shows, so that a selection event for it does not reload the pane.
     std::int32_t paneNumber_ = -1;
+    // The widest "Contents" text met since the log was last emptied, with the cell's margins.
+    int contentsWidth_ = kColumnWidths[3];
+    bool fitting_ = false;
 };
 
 } // namespace wirelisk::log

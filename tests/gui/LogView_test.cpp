@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QtTest/QtTest>
@@ -337,6 +338,40 @@ private slots:
         f.store.addRecord(dataRecord(0, Recv, {50}));
         f.model().flush();
         QCOMPARE(f.selectedRow(), 49);
+    }
+
+    // A long line widens "Contents" so the horizontal scroll bar reaches its end; short lines
+    // leave it at its width, filling the view; emptying the log lets it narrow again.
+    void contentsColumnWidensForLongLines()
+    {
+        Fixture f;
+        f.view->resize(700, 160);
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        constexpr int kContents = 3;
+        const auto rightEdge = [&] { return f.view->columnViewportPosition(kContents) + f.view->columnWidth(kContents); };
+        f.store.addRecord(messageRecord(0, 10003));
+        f.model().flush();
+        QCOMPARE(f.view->columnWidth(kContents), 600);
+        QVERIFY(rightEdge() >= f.view->viewport()->width());
+
+        f.view->resize(1400, 160);
+        QTRY_VERIFY(rightEdge() >= f.view->viewport()->width());
+
+        const std::string longText(400, 'W');
+        f.store.addRecord(messageRecord(1, 10003, 0, longText.c_str()));
+        f.model().flush();
+        const QString text = f.cell(1, kContents);
+        QVERIFY(text.endsWith(QString::fromStdString(longText) + QLatin1Char(')')));
+        const int textWidth = QFontMetrics(f.view->font()).horizontalAdvance(text);
+        QVERIFY(f.view->columnWidth(kContents) > textWidth);
+        f.view->resize(700, 160);
+        QTRY_VERIFY(f.view->horizontalScrollBar()->isVisible());
+        const int firstColumns = f.view->columnWidth(0) + f.view->columnWidth(1) + f.view->columnWidth(2);
+        QVERIFY(f.view->horizontalScrollBar()->maximum() + f.view->viewport()->width() >= firstColumns + textWidth);
+
+        f.store.clear();
+        QCOMPARE(f.view->columnWidth(kContents), 600);
     }
 
     void fontFollowsThePreference()
