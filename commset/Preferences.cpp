@@ -25,11 +25,12 @@ constexpr std::array<StoredField, 5> kLeadingFields {{
     {kValueAutoSavePrefix, nullptr, &Preferences::autoSavePrefix},
     {kValueLogFont, &Preferences::logFontSize, nullptr},
 }};
-constexpr std::array<StoredField, 4> kTrailingFields {{
+constexpr std::array<StoredField, 5> kTrailingFields {{
     {kValueUiTheme, &Preferences::uiTheme, nullptr},
     {kValueToolbarSize, &Preferences::toolbarSize, nullptr},
     {kValueTrayMode, &Preferences::trayMode, nullptr},
     {kValueMenuEffect, &Preferences::menuEffect, nullptr},
+    {kValueAutoScroll, &Preferences::autoScroll, nullptr},
 }};
 
 // In the order of kHexPaneValueSuffixes.

@@ -36,6 +36,7 @@ inline constexpr std::string_view kValueUiTheme = "UI";
 inline constexpr std::string_view kValueToolbarSize = "TOOLSIZE";
 inline constexpr std::string_view kValueTrayMode = "TASKTRY";
 inline constexpr std::string_view kValueMenuEffect = "CONTEXT";
+inline constexpr std::string_view kValueAutoScroll = "AUTOSCROLL";
 
 // The four hex views, in the order of Preferences::hexPanes, and their codes. A pane's value names
 // are its code followed by a field suffix: "EASCII", ..., "C2TCODE".
@@ -83,7 +84,7 @@ constexpr HexPaneSettings defaultHexPaneSettings(std::size_t pane)
 // The members initialise to the fixed defaults; defaultPreferences() also fills in the two that
 // depend on the run (autoSaveDir, versionStamp).
 struct Preferences {
-    std::int32_t autoScroll = 0;         // BOOL: the log view follows new records; not stored
+    std::int32_t autoScroll = 0;         // AUTOSCROLL (BOOL): the log view follows new records
     std::int32_t maxLogCount = 1000;     // MAXLOG: most records the log store keeps, 10..9999
     std::int32_t autoSaveOn = 0;         // AUTO (BOOL): auto-save of the communication log
     std::string autoSaveDir;             // PATH: folder of the auto-save files, no trailing separator
@@ -114,7 +115,7 @@ Preferences defaultPreferences(const std::string& runningVersion);
 // written. versionStamp is always `runningVersion`, written back by the next savePreferences().
 Preferences loadPreferences(platform::PreferenceStore& store, const std::string& runningVersion);
 
-// Writes every stored field under its value name and saves the store. autoScroll is not stored.
+// Writes every stored field under its value name and saves the store.
 // Returns PreferenceStore::save()'s result.
 bool savePreferences(platform::PreferenceStore& store, const Preferences& preferences);
 

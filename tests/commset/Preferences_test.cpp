@@ -33,7 +33,7 @@ std::string readText(const std::string& path)
 Preferences nonDefaultPreferences()
 {
     Preferences p;
-    p.autoScroll = 0; // not stored, so it keeps its default through a round trip
+    p.autoScroll = 1;
     p.maxLogCount = 4321;
     p.autoSaveOn = 1;
     p.autoSaveDir = "/srv/logs/\xe6\x97\xa5\xe6\x9c\xac \"quoted\"";
@@ -117,6 +117,7 @@ TEST(Preferences, EveryStoredValueIsRead)
     store.setDword("CMN", "TOOLSIZE", 0);
     store.setDword("CMN", "TASKTRY", 1);
     store.setDword("CMN", "CONTEXT", 4);
+    store.setDword("CMN", "AUTOSCROLL", 1);
     store.setDword("CMN", "EBACK", 0x00FF0000);
     store.setDword("CMN", "DADDR", 0);
     store.setDword("CMN", "C1MODE", 2);
@@ -128,6 +129,7 @@ TEST(Preferences, EveryStoredValueIsRead)
     EXPECT_EQ(p.autoSaveOn, 1);
     EXPECT_EQ(p.autoSaveDir, "/var/log/wl");
     EXPECT_EQ(p.autoSavePrefix, "CAP");
+    EXPECT_EQ(p.autoScroll, 1);
     EXPECT_EQ(p.logFontSize, 2);
     EXPECT_EQ(p.uiTheme, 32829);
     EXPECT_EQ(p.toolbarSize, 0);
@@ -305,18 +307,18 @@ TEST(Preferences, WritesExactlyTheKnownValueNames)
     PreferenceStore store(path);
     ASSERT_TRUE(savePreferences(store, defaultPreferences(kRunning)));
 
-    std::set<std::string> expected {"MAXLOG", "AUTO", "PATH", "FILE", "LOGFONT", "VER", "UI", "TOOLSIZE", "TASKTRY", "CONTEXT"};
+    std::set<std::string> expected {"MAXLOG", "AUTO", "PATH", "FILE", "LOGFONT", "VER", "UI", "TOOLSIZE", "TASKTRY", "CONTEXT", "AUTOSCROLL"};
     for (const char* pane : {"E", "D", "C1", "C2"}) {
         for (const char* suffix : {"ASCII", "ADDRCK", "ADDR", "MODE", "BACK", "TEXT", "FONT", "HEAD", "TCODE"})
             expected.insert(std::string(pane) + suffix);
     }
-    ASSERT_EQ(expected.size(), 46u);
+    ASSERT_EQ(expected.size(), 47u);
 
     PreferenceStore reread(path);
     ASSERT_EQ(reread.load(), LoadStatus::Ok);
     EXPECT_EQ(reread.sectionNames(), (std::vector<std::string> {"CMN"}));
     const std::vector<std::string> names = reread.valueNames("CMN");
-    EXPECT_EQ(names.size(), 46u);
+    EXPECT_EQ(names.size(), 47u);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
 
     const std::string text = readText(path);
@@ -326,7 +328,7 @@ TEST(Preferences, WritesExactlyTheKnownValueNames)
     EXPECT_NE(text.find("\nVER=\"1.0.0.0\"\n"), std::string::npos);
     EXPECT_NE(text.find("\nEBACK=dword:14811135\n"), std::string::npos); // 0xE1FFFF
     EXPECT_NE(text.find("\nC2TCODE=dword:1\n"), std::string::npos);
-    EXPECT_EQ(text.find("autoScroll"), std::string::npos);
+    EXPECT_NE(text.find("\nAUTOSCROLL=dword:0\n"), std::string::npos);
 }
 
 TEST(Preferences, SaveKeepsOtherSectionsAndValues)
