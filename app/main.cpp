@@ -1,5 +1,6 @@
 // The program: preferences, the main frame, then what the command line or the start-up file asks for.
 #include "app/CMainFrame.h"
+#include "app/QtTranslations.h"
 #include "app/StartupRequest.h"
 #include "bintools/RandomRegionRand.h"
 #include "commset/Preferences.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Trelvik"));
     QApplication::setApplicationName(QStringLiteral("Wirelisk"));
+    app::installQtTranslations(application);
     // The random regions draw from the user-interface thread's generator, seeded from the clock.
     bintools::seedThreadRandFromClock();
 
