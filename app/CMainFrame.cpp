@@ -41,6 +41,7 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QUrl>
 
@@ -57,6 +58,15 @@ const char* const kSupportPageUrl = "https://github.com/trelvik/wirelisk";
 
 // The program name of the window title.
 constexpr const char* kProgramName = "Wirelisk";
+
+// The default layout: the window, the left and right pane columns and the room left to the log.
+constexpr int kDefaultWindowWidth = 1100;
+constexpr int kDefaultWindowHeight = 720;
+constexpr int kDefaultLeftPaneWidth = 300;
+constexpr int kDefaultRightPaneWidth = 250;
+constexpr int kDefaultLogWidth = 560;
+// A docked pane's own frame and splitter share around its content.
+constexpr int kPaneFrameAllowance = 8;
 
 constexpr const char* kLayoutStateValue = "MainWindowState";
 constexpr const char* kLayoutGeometryValue = "MainWindowGeometry";
@@ -100,7 +110,6 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
     applyUiTheme(preferences_.uiTheme);
     applyMenuEffect(preferences_.menuEffect);
-    preferences_.autoScroll = 0;
 
     store_.setMaxLogCount(preferences_.maxLogCount);
     store_.setDisplaySettings(&set_.logDisplay);
@@ -113,6 +122,7 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
 
     logView_ = new log::CLogview(store_, set_, this);
     logView_->setLogFontSize(preferences_.logFontSize);
+    logView_->setAutoScroll(preferences_.autoScroll != 0);
     setCentralWidget(logView_);
 
     createPanes();
@@ -154,7 +164,10 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     tray_ = new TrayIcon(trayMenu, this);
     connect(tray_, &TrayIcon::windowRequested, this, &CMainFrame::showWindowFromTray);
 
-    restoreLayout();
+    // A saved layout brings back the window's size and place before the panes' sizes, which are
+    // kept in pixels and only fit the window they were saved with.
+    if (!restoreLayout())
+        sizeDefaultPanes();
     connectHandlers();
 
     commandUpdate_.setSingleShot(true);
@@ -163,9 +176,13 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     connectionUpdate_.setSingleShot(true);
     connectionUpdate_.setInterval(50);
     connect(&connectionUpdate_, &QTimer::timeout, this, [this] { connectionTable_->refresh(*controller_); });
+    // Typing in the editors would otherwise compare the whole set at every key.
+    titleUpdate_.setSingleShot(true);
+    titleUpdate_.setInterval(100);
+    connect(&titleUpdate_, &QTimer::timeout, this, &CMainFrame::refreshTitle);
 
+    document_->markUnmodified();
     refreshTitleAndFlags();
-    resize(1100, 720);
 }
 
 CMainFrame::~CMainFrame()
@@ -178,6 +195,7 @@ CMainFrame::~CMainFrame()
         disconnect(child, nullptr, this, nullptr);
     commandUpdate_.stop();
     connectionUpdate_.stop();
+    titleUpdate_.stop();
     qDeleteAll(findChildren<QDockWidget*>(Qt::FindDirectChildrenOnly));
     delete logView_;
     store_.setObserver(nullptr);
@@ -244,10 +262,10 @@ void CMainFrame::createPanes()
         dock->setWidget(contents.at(id));
         panes_[id] = dock;
     }
-    buildDefaultLayout();
+    placeDefaultPanes();
 }
 
-void CMainFrame::buildDefaultLayout()
+void CMainFrame::placeDefaultPanes()
 {
     QDockWidget* editor = panes_[cmd::kPaneSendEditor];
     addDockWidget(Qt::LeftDockWidgetArea, editor);
@@ -268,21 +286,49 @@ void CMainFrame::buildDefaultLayout()
     addDockWidget(Qt::RightDockWidgetArea, panes_[cmd::kPaneExplorer]);
     addDockWidget(Qt::RightDockWidgetArea, panes_[cmd::kPaneLogData]);
     connections->raise();
+}
 
-    resizeDocks({editor}, {300}, Qt::Horizontal);
-    resizeDocks({connections}, {250}, Qt::Horizontal);
+int CMainFrame::defaultPaneWidth(int paneId) const
+{
+    // At least the width the default layout names, and wide enough for a whole row of the pane's
+    // hex view: sixteen bytes with their text column.
+    const int base = paneId == cmd::kPaneSendEditor ? kDefaultLeftPaneWidth : kDefaultRightPaneWidth;
+    const hexedit::CHexEdit& hex = paneId == cmd::kPaneSendEditor
+        ? static_cast<const hexedit::CHexEdit&>(sendEditorWindow_->editor())
+        : static_cast<const hexedit::CHexEdit&>(logDataPane_->dump());
+    return std::max(base, hex.fullRowWidth() + kPaneFrameAllowance);
+}
+
+QSize CMainFrame::defaultWindowSize() const
+{
+    const int width = defaultPaneWidth(cmd::kPaneSendEditor) + defaultPaneWidth(cmd::kPaneLogData) + kDefaultLogWidth;
+    const QSize wanted(std::max(kDefaultWindowWidth, width), kDefaultWindowHeight);
+    // A small screen gets the whole screen rather than a window reaching past its edges.
+    const QScreen* where = screen();
+    return where ? wanted.boundedTo(where->availableGeometry().size()) : wanted;
+}
+
+void CMainFrame::sizeDefaultPanes()
+{
+    QDockWidget* editor = panes_[cmd::kPaneSendEditor];
+    QDockWidget* connections = panes_[cmd::kPaneConnections];
+    resizeDocks({editor}, {defaultPaneWidth(cmd::kPaneSendEditor)}, Qt::Horizontal);
+    resizeDocks({connections}, {defaultPaneWidth(cmd::kPaneLogData)}, Qt::Horizontal);
     resizeDocks({connections, panes_[cmd::kPaneExplorer], panes_[cmd::kPaneLogData]}, {180, 260, 260}, Qt::Vertical);
 }
 
-void CMainFrame::restoreLayout()
+bool CMainFrame::restoreLayout()
 {
     const std::string section(commset::kLayoutSection);
     Bytes state;
     Bytes geometry;
-    if (preferenceStore_.getBinary(section, kLayoutGeometryValue, geometry))
-        restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()), static_cast<qsizetype>(geometry.size())));
-    if (preferenceStore_.getBinary(section, kLayoutStateValue, state))
-        restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), static_cast<qsizetype>(state.size())));
+    const bool haveGeometry = preferenceStore_.getBinary(section, kLayoutGeometryValue, geometry)
+        && restoreGeometry(QByteArray(reinterpret_cast<const char*>(geometry.data()), static_cast<qsizetype>(geometry.size())));
+    if (!haveGeometry)
+        resize(defaultWindowSize());
+    const bool haveState = preferenceStore_.getBinary(section, kLayoutStateValue, state)
+        && restoreState(QByteArray(reinterpret_cast<const char*>(state.data()), static_cast<qsizetype>(state.size())));
+    return haveState;
 }
 
 void CMainFrame::saveLayout()
@@ -426,6 +472,18 @@ void CMainFrame::connectHandlers()
     }
     for (const auto& [id, dock] : panes_)
         connect(dock, &QDockWidget::visibilityChanged, this, [this] { scheduleCommandUpdate(); });
+    // What belongs to the set besides the settings: the send data, the markers of both hex views
+    // (changed by their dialogs, which the editors' commands open and which have closed when
+    // these later connections run) and the script texts.
+    connect(&sendEditorWindow_->editor(), &hexedit::CHexEdit::modelChanged, this, [this](unsigned changes) {
+        if (changes & (hexedit::ChangedData | hexedit::ReplacedData))
+            scheduleTitleUpdate();
+    });
+    for (hexedit::CHexEdit* editor : {static_cast<hexedit::CHexEdit*>(&sendEditorWindow_->editor()),
+             static_cast<hexedit::CHexEdit*>(&logDataPane_->dump())})
+        connect(editor, &hexedit::CHexEdit::commandRequested, this, [this] { scheduleTitleUpdate(); });
+    for (script::ScriptWindow* window : scriptWindows_)
+        connect(&window->editor(), &QPlainTextEdit::textChanged, this, [this] { scheduleTitleUpdate(); });
     connect(toolBar_, &QToolBar::visibilityChanged, this, [this] { scheduleCommandUpdate(); });
 }
 
@@ -597,13 +655,37 @@ bool CMainFrame::runCommand(int id)
         break;
     }
     updateCommandStates();
+    scheduleTitleUpdate();
     return true;
+}
+
+QString CMainFrame::titleText() const
+{
+    // A leading "*" while the set holds changes that were not saved.
+    return (document_->modified() ? QStringLiteral("*") : QString()) + ui::fromCp932(set_.setName)
+        + QStringLiteral(" - ") + QString::fromLatin1(kProgramName);
+}
+
+void CMainFrame::refreshTitle()
+{
+    titleUpdate_.stop();
+    const QString title = titleText();
+    if (title == windowTitle())
+        return;
+    setWindowTitle(title);
+    tray_->update(preferences_.trayMode, title);
+}
+
+void CMainFrame::scheduleTitleUpdate()
+{
+    if (!closing_ && !titleUpdate_.isActive())
+        titleUpdate_.start();
 }
 
 void CMainFrame::refreshTitleAndFlags()
 {
-    setWindowTitle(ui::fromCp932(set_.setName) + QStringLiteral(" - ")
-        + QString::fromLatin1(kProgramName));
+    titleUpdate_.stop();
+    setWindowTitle(titleText());
     tray_->update(preferences_.trayMode, windowTitle());
     controller_->refreshIdleFlags();
     updateCommandStates();
@@ -647,6 +729,7 @@ void CMainFrame::open(const StartupRequest& request)
 void CMainFrame::logRecordArrived(log::LogRecord&& record)
 {
     const bool wasEmpty = store_.empty();
+    logCommands_->recordArrived();
     store_.addRecord(std::move(record));
     if (wasEmpty)
         scheduleCommandUpdate();
@@ -772,6 +855,11 @@ void CMainFrame::focusInEvent(QFocusEvent* event)
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // Cancelling the save question keeps everything running as it was.
+    if (!closing_ && !document_->offerToSave()) {
+        event->ignore();
+        return;
+    }
     if (captureWindow_)
         captureWindow_->close();
     closing_ = true;

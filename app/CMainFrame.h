@@ -122,11 +122,18 @@ private:
     void createToolBar();
     void createPanes();
     void startPort(int port);
-    void buildDefaultLayout();
-    void restoreLayout();
+    void placeDefaultPanes();
+    void sizeDefaultPanes();
+    int defaultPaneWidth(int paneId) const;
+    QSize defaultWindowSize() const;
+    // False when no saved pane layout was restored (the window's geometry may have been).
+    bool restoreLayout();
     void saveLayout();
     void connectHandlers();
     void scheduleCommandUpdate();
+    QString titleText() const;
+    void refreshTitle();
+    void scheduleTitleUpdate();
     void showPortStatus(int port);
     void toggleTopmost();
     void setTheme(int themeCommand);
@@ -173,6 +180,7 @@ private:
     std::map<int, QDockWidget*> panes_;
     QTimer commandUpdate_;
     QTimer connectionUpdate_;
+    QTimer titleUpdate_;
     bool rebuildPending_ = false;
 };
 

@@ -52,14 +52,20 @@ void LogCommands::readAsked()
     dialog.selectFile(QString::fromStdString(c_.set->logFilePath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    c_.set->logFilePath = dialog.selectedFiles().front().toStdString();
-    read(c_.set->logFilePath);
+    const std::string path = dialog.selectedFiles().front().toStdString();
+    if (read(path))
+        c_.set->logFilePath = path;
 }
 
-void LogCommands::read(const std::string& path)
+bool LogCommands::read(const std::string& path)
 {
+    if (unsaved_ && !c_.store->empty()
+        && !showMessage(c_.window, catalogText(msg::box::ClearLogQuestion), MessageKind::Question))
+        return false;
     reportStatus(c_.window, log::readLogFile(*c_.store, path));
+    unsaved_ = false;
     c_.refreshTitleAndFlags();
+    return true;
 }
 
 bool LogCommands::refuseEmpty()
@@ -90,7 +96,10 @@ void LogCommands::save()
     if (path.empty())
         return;
     c_.set->logFilePath = path;
-    reportStatus(c_.window, log::writeLogFile(*c_.store, path));
+    const log::LogFileStatus status = log::writeLogFile(*c_.store, path);
+    reportStatus(c_.window, status);
+    if (status == log::LogFileStatus::Ok)
+        unsaved_ = false;
 }
 
 void LogCommands::exportAsked()
@@ -122,6 +131,7 @@ void LogCommands::clearAsked()
     if (!showMessage(c_.window, catalogText(msg::box::ClearLogQuestion), MessageKind::Question))
         return;
     c_.store->clear();
+    unsaved_ = false;
     c_.refreshTitleAndFlags();
 }
 

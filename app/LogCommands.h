@@ -14,10 +14,16 @@ public:
     explicit LogCommands(FrameContext& context) : c_(context) {}
 
     void readAsked();                      // the open dialog, then read
-    void read(const std::string& path);    // LogReadError on failure, the records read so far stay
+    // Reading replaces the log: when it holds records that came in since it was last saved, read
+    // or cleared, ClearLogQuestion is asked first. False when that was declined; otherwise
+    // LogReadError on failure, the records read so far stay.
+    bool read(const std::string& path);
     void save();
     void exportAsked();
     void clearAsked();                     // ClearLogQuestion, then clear
+    // A record came into the log from a port (called for every record: keep it cheap).
+    void recordArrived() { unsaved_ = true; }
+    bool unsaved() const { return unsaved_; }
 
     static QString logFilter();
     static QString csvFilter();
@@ -29,6 +35,7 @@ private:
     bool refuseEmpty();
 
     FrameContext& c_;
+    bool unsaved_ = false;
 };
 
 } // namespace wirelisk::app

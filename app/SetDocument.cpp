@@ -22,9 +22,52 @@ QString SetDocument::fileFilter()
     return QStringLiteral("Wirelisk Document(*.wkx);;All Files(*)");
 }
 
+QString SetDocument::saveQuestion()
+{
+    // Not in the numbered catalog, which has no question of this kind; worded as its questions are.
+    return QStringLiteral("現在の設定は変更されています。\n変更を保存しますか？");
+}
+
+bool SetDocument::modified() const
+{
+    return currentImage() != savedImage_;
+}
+
+bool SetDocument::offerToSave()
+{
+    if (!modified())
+        return true;
+    switch (ui::askToSave(c_.window, saveQuestion())) {
+    case ui::SaveChoice::Save:
+        return *c_.documentKnown ? save() : saveAs();
+    case ui::SaveChoice::Discard:
+        return true;
+    case ui::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+Bytes SetDocument::currentImage() const
+{
+    commset::CommSet set = *c_.set;
+    set.sendData = c_.sendEditor->model().data();
+    set.sendDataMarkers = c_.sendEditor->markers().serialize();
+    set.logDataMarkers = c_.logDump->markers().serialize();
+    for (std::size_t port = 0; port < scripts_.size(); ++port)
+        if (scripts_[port])
+            set.ports[port].scriptText = toBytes(scripts_[port]->scriptBytes());
+    return commset::buildCommSetImage(set);
+}
+
+void SetDocument::markUnmodified()
+{
+    savedImage_ = currentImage();
+}
+
 void SetDocument::newSet()
 {
-    if (!showMessage(c_.window, catalogText(msg::box::NewSetQuestion), MessageKind::Question))
+    if (!offerToSave())
         return;
     *c_.settingsPage = 0;
     c_.set->resetDefaults(true);
@@ -38,11 +81,14 @@ void SetDocument::newSet()
     c_.logDump->viewport()->update();
     c_.store->clear();
     *c_.documentKnown = false;
+    markUnmodified();
     c_.refreshTitleAndFlags();
 }
 
 void SetDocument::open()
 {
+    if (!offerToSave())
+        return;
     QFileDialog dialog(c_.window);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -62,11 +108,13 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
         showMessage(c_.window, catalogText(msg::box::FileReadFailed), MessageKind::Error);
         c_.set->resetDefaults(true);
         *c_.documentKnown = false;
+        markUnmodified();
         c_.refreshTitleAndFlags();
         return false;
     }
     *c_.settingsPage = 0;
     giveToViews();
+    markUnmodified();
     c_.requestLogRebuild();
     c_.refreshTitleAndFlags();
     c_.sendEditor->viewport()->update();
@@ -79,16 +127,21 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
     return true;
 }
 
-void SetDocument::save()
+bool SetDocument::save()
 {
     takeFromViews();
     if (!commset::saveCommSet(*c_.set, c_.set->documentPath)) {
         showMessage(c_.window, catalogText(msg::box::FileSaveFailed), MessageKind::Error);
         *c_.documentKnown = false;
+        c_.refreshTitleAndFlags();
+        return false;
     }
+    markUnmodified();
+    c_.refreshTitleAndFlags();
+    return true;
 }
 
-void SetDocument::saveAs()
+bool SetDocument::saveAs()
 {
     QFileDialog dialog(c_.window);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -96,10 +149,10 @@ void SetDocument::saveAs()
     dialog.setDefaultSuffix(QStringLiteral("wkx"));
     dialog.selectFile(QString::fromStdString(c_.set->documentPath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return false;
     *c_.documentKnown = true;
     c_.set->documentPath = dialog.selectedFiles().front().toStdString();
-    save();
+    return save();
 }
 
 void SetDocument::takeFromViews()

@@ -10,7 +10,38 @@ MessageHook& hook()
     return installed;
 }
 
+SaveHook& saveHook()
+{
+    static SaveHook installed;
+    return installed;
+}
+
 } // namespace
+
+void setSaveHook(SaveHook h)
+{
+    saveHook() = std::move(h);
+}
+
+SaveChoice askToSave(QWidget* parent, const QString& text)
+{
+    if (saveHook())
+        return saveHook()(text);
+    if (hook())
+        return hook()(text, MessageKind::Question) ? SaveChoice::Discard : SaveChoice::Cancel;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Wirelisk"), text,
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return SaveChoice::Save;
+    case QMessageBox::No:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
 
 void setMessageHook(MessageHook h)
 {
