@@ -548,7 +548,9 @@ bool CMainFrame::runCommand(int id)
     }
     switch (id) {
     case cmd::kNew:
-        document_->newSet();
+        // A new set empties the log too.
+        if (logCommands_->mayDiscardRecords())
+            document_->newSet();
         break;
     case cmd::kOpen:
         document_->open();

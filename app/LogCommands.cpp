@@ -57,10 +57,15 @@ void LogCommands::readAsked()
         c_.set->logFilePath = path;
 }
 
+bool LogCommands::mayDiscardRecords()
+{
+    return !unsaved_ || c_.store->empty()
+        || showMessage(c_.window, catalogText(msg::box::ClearLogQuestion), MessageKind::Question);
+}
+
 bool LogCommands::read(const std::string& path)
 {
-    if (unsaved_ && !c_.store->empty()
-        && !showMessage(c_.window, catalogText(msg::box::ClearLogQuestion), MessageKind::Question))
+    if (!mayDiscardRecords())
         return false;
     reportStatus(c_.window, log::readLogFile(*c_.store, path));
     unsaved_ = false;

@@ -238,6 +238,29 @@ private slots:
         QVERIFY(asked_.empty());
     }
 
+    // Guards against a new set emptying a log of records not yet saved without a word.
+    void newOverUnsavedRecordsAsksBeforeEmptyingTheLog()
+    {
+        hookMessages();
+        auto frame = makeFrame();
+        log::LogRecord record;
+        record.kind = log::Message;
+        record.messageId = commset::msg::engine::SocketStart;
+        engine::Report live = engine::LogReport {record};
+        frame->controller().onEngineReport(live);
+        QVERIFY(!markedModified(*frame));
+
+        answer_ = false;
+        QVERIFY(frame->runCommand(cmd::kNew));
+        QCOMPARE(asked_, std::vector<QString> {ui::catalogText(commset::msg::box::ClearLogQuestion)});
+        QCOMPARE(frame->logStore().count(), std::size_t {1});
+
+        answer_ = true;
+        QVERIFY(frame->runCommand(cmd::kNew));
+        QCOMPARE(asked_.size(), std::size_t {2});
+        QCOMPARE(frame->logStore().count(), std::size_t {0});
+    }
+
     void readingALogOverNewRecordsAsksFirst()
     {
         hookMessages();
