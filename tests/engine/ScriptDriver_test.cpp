@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(ScriptDriver, ScriptLoopEnd,
         ScriptEnding {"DisconnectInOnSendPush", "function OnConnected() end\nfunction OnSendPush() Disconnect() end\n",
             ScriptEnding::Trigger::SendCommand, true},
         ScriptEnding {"PeerClose", "function OnConnected() end\n", ScriptEnding::Trigger::PeerCloses, false}),
-    [](const testing::TestParamInfo<ScriptEnding>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ScriptEnding>& param) { return std::string(param.param.name); });
 
 TEST(ScriptDriver, EmptyScriptEndsTheConnectionWithOneNotice)
 {
