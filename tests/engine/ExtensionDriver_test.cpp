@@ -130,8 +130,14 @@ TEST(ExtensionDriver, TimerOneTicksUntilKilledAndCloseIsDelivered)
 {
     ExtensionClient c("timer1");
     ASSERT_TRUE(waitForText(c.h, 0, msg::engine::DllInfo, "tick 1 #3"));
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(textsOf(c.h, 0, msg::engine::DllInfo), (std::vector<std::string> {"tick 1 #1", "tick 1 #2", "tick 1 #3"}));
+    // Data from the peer starts a 10 ms witness timer that ticks ten times: a 20 ms timer 1 that
+    // outlived its kill would have ticked meanwhile.
+    ASSERT_TRUE(c.peer.sendAll(toBytes("w")));
+    ASSERT_TRUE(waitForText(c.h, 0, msg::engine::DllInfo, "witness #10"));
+    std::vector<std::string> expected {"tick 1 #1", "tick 1 #2", "tick 1 #3"};
+    for (int i = 1; i <= 10; ++i)
+        expected.push_back("witness #" + std::to_string(i));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::DllInfo), expected);
     c.h.stop(0);
     ASSERT_TRUE(c.h.waitForEnded(0));
     EXPECT_TRUE(waitForText(c.h, 0, msg::engine::DllInfo, "close"));
