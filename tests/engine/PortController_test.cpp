@@ -220,7 +220,7 @@ TEST(PortController, StopWhileClientsAreArrivingEndsEveryClient)
     std::vector<PeerSocket> clients;
     std::atomic<bool> stopGiven {false};
     std::thread stopper([&] {
-        h.waitForCount(0, 10026, 5);
+        h.waitForCount(0, msg::engine::AcceptPortOk, 5);
         h.stop(0);
         stopGiven = true;
     });
@@ -237,7 +237,11 @@ TEST(PortController, StopWhileClientsAreArrivingEndsEveryClient)
     ASSERT_TRUE(h.waitIdle(0));
     EXPECT_TRUE(h.waitForConnections(0, 0, 5s)) << "a client thread missed the stop";
     EXPECT_TRUE(h.controller->waitForEngineThreads(5s)) << "a client thread missed the stop";
-    EXPECT_EQ(h.count(0, 10026), h.count(0, 10027));
+    // Every accepted client ends with its exit message. The last ones are posted as their
+    // threads end, so they may still be on their way to the log here.
+    const int accepted = h.count(0, msg::engine::AcceptPortOk);
+    EXPECT_TRUE(h.waitForCount(0, msg::engine::AcceptPortExit, accepted));
+    EXPECT_EQ(h.count(0, msg::engine::AcceptPortExit), accepted);
     clients.clear(); // lets a stuck client end, so the harness can finish either way
 }
 
