@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t kSizeOffset = 24;
 constexpr std::size_t kChecksumOffset = 28;
 constexpr std::size_t kAutoStartOffset = 32;
-// The biggest file we agree to read; a set is a few kilobytes plus the send data.
-constexpr std::uint64_t kMaxFileSize = UINT64_C(1) << 31;
 
 void writeConnectionBlock(platform::ByteWriter& out, const PortSettings& port)
 {
@@ -270,7 +268,7 @@ CommSetLoadResult parseCommSetImage(ByteSpan image, CommSet& set)
 bool saveCommSet(const CommSet& set, const std::string& path)
 {
     const Bytes image = buildCommSetImage(set);
-    if (image.empty())
+    if (image.empty() || image.size() > kCommSetMaxFileSize)
         return false;
     return platform::writeFileAtomically(path, image);
 }
@@ -286,8 +284,15 @@ CommSetLoadResult loadCommSet(CommSet& set, const std::string& path)
     }
     if (header.size() < 32)
         return parseCommSetImage(header, set);
-    const std::uint64_t declared = std::min<std::uint64_t>(platform::loadU32(header, kSizeOffset), kMaxFileSize);
+    const std::uint32_t declared = platform::loadU32(header, kSizeOffset);
+    if (declared > kCommSetMaxFileSize) {
+        // No valid set is that large. The signature and the version still come first; the
+        // header alone can never match so large a size, which is then what fails.
+        const CommSetLoadResult result = parseCommSetImage(header, set);
+        return result == CommSetBadSize ? CommSetUnreadable : result;
+    }
     Bytes image;
+    // The reader compares the file's size with `declared` before it allocates anything.
     if (!platform::readWholeFile(path, image, declared)) {
         std::error_code error;
         const bool larger = std::filesystem::file_size(path, error) > declared && !error;

@@ -15,11 +15,16 @@ inline constexpr std::int32_t kCommSetVersion = 103;
 inline constexpr std::int32_t kCommSetOldestVersion = 100;
 inline constexpr std::size_t kCommSetHeaderSize = 512;
 inline constexpr std::size_t kCommSetBlockSize = 256;
+// The largest set file written or read. The items have no length limit of their own; a set is a
+// few kilobytes plus its send data, scripts and markers, and 64 MiB leaves room for all of them.
+// A larger set is not saved, and a file claiming or having more is refused from its header alone.
+inline constexpr std::uint32_t kCommSetMaxFileSize = std::uint32_t {64} << 20;
 
 // Results of loading. The user sees only "could not be read" for every failure.
 enum CommSetLoadResult : int {
     CommSetLoaded = 0,
     CommSetUnreadable = -1,   // cannot be opened or fully read; also an item running past the end
+                              // and a file above kCommSetMaxFileSize
     CommSetBadSignature = -2, // the text at offset 0 is not "wkx"
     CommSetBadVersion = -3,   // version outside 100..103
     CommSetBadSize = -4,      // the size field differs from the file's size
@@ -37,7 +42,8 @@ CommSetLoadResult parseCommSetImage(ByteSpan image, CommSet& set);
 std::uint32_t commSetChecksum(ByteSpan image);
 
 // Writes the set to `path`. The image goes to a temporary file that replaces the old file only
-// once it is completely written, so a failed save leaves the previous file as it was.
+// once it is completely written, so a failed save leaves the previous file as it was. A set whose
+// image would exceed kCommSetMaxFileSize is not saved.
 bool saveCommSet(const CommSet& set, const std::string& path);
 
 CommSetLoadResult loadCommSet(CommSet& set, const std::string& path);

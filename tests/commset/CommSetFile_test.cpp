@@ -379,3 +379,60 @@ TEST(CommSetFile, AHugeFileWithAPlausibleHeaderIsRefusedWithoutReadingIt)
     ASSERT_TRUE(limit.isSet());
     EXPECT_EQ(loadCommSet(set, path), CommSetBadSize);
 }
+
+// A header claiming more than any set can hold is refused before the body is read or memory is
+// taken for it, with the signature and version still checked first. The file really is as large
+// as its header says (sparse), and the address space is limited to well below that size.
+TEST(CommSetFile, AHeaderClaimingMoreThanTheLargestSetIsRefusedFromTheHeaderAlone)
+{
+    if (!test::AddressSpaceLimit::available())
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit this test sets";
+    struct Case {
+        std::uint32_t claimed;
+        std::uint32_t version;
+        CommSetLoadResult expected;
+    };
+    const Case cases[] = {
+        {std::uint32_t {1} << 30, static_cast<std::uint32_t>(kCommSetVersion), CommSetUnreadable},
+        {std::uint32_t {1} << 30, 99, CommSetBadVersion},
+        {kCommSetMaxFileSize + 1, static_cast<std::uint32_t>(kCommSetVersion), CommSetUnreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.claimed);
+        test::TempDir dir;
+        const std::string path = dir.file("claims.wkx");
+        Bytes image = buildCommSetImage(CommSet {});
+        platform::storeU32(image.data() + 16, c.version);
+        platform::storeU32(image.data() + 24, c.claimed); // the checksum no longer matches either
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        }
+        std::filesystem::resize_file(path, c.claimed);
+
+        CommSet set;
+        set.setName = "kept?";
+        test::AddressSpaceLimit limit(std::size_t {32} << 20);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_EQ(loadCommSet(set, path), c.expected);
+        EXPECT_EQ(set.setName, CommSet {}.setName);
+    }
+}
+
+TEST(CommSetFile, ASetLargerThanTheLargestFileIsNotSaved)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("big.wkx");
+    CommSet set;
+    set.sendData = Bytes(kCommSetMaxFileSize, 0x55);
+    EXPECT_FALSE(saveCommSet(set, path));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Just inside the bound it is written and read back.
+    set.sendData.resize(kCommSetMaxFileSize - buildCommSetImage(CommSet {}).size());
+    ASSERT_TRUE(saveCommSet(set, path));
+    EXPECT_EQ(std::filesystem::file_size(path), kCommSetMaxFileSize);
+    CommSet loaded;
+    ASSERT_EQ(loadCommSet(loaded, path), CommSetLoaded);
+    EXPECT_EQ(loaded.sendData.size(), set.sendData.size());
+}
