@@ -117,12 +117,22 @@ std::optional<Bytes> ExtensionDriver::responseData(ConnectionLoop& loop, const c
 bool ExtensionDriver::carryOut(ConnectionLoop& loop)
 {
     int calls = 0;
+    std::uint64_t sendBytes = 0;
     while (response_.action != 0) {
         const std::uint32_t action = response_.action;
         const bool more = (action & ActMore) != 0;
         ExtRequest request = extension::requestFrom(response_);
 
         if (action & ActSend) {
+            // Checked before the bytes are copied, so a library that keeps sending costs at most
+            // the bound in memory. A single answer too long is refused as such below.
+            if (response_.dataLength <= kMaxDataLength)
+                sendBytes += response_.dataLength;
+            if (sendBytes > kMaxSendBytesPerTurn) {
+                return internalError(loop,
+                    "ActSend: " + std::to_string(response_.dataLength) + " bytes, past the "
+                        + std::to_string(kMaxSendBytesPerTurn) + " bytes one turn may queue");
+            }
             std::optional<Bytes> data = responseData(loop, "ActSend");
             if (!data)
                 return false;

@@ -15,7 +15,8 @@
 //
 // The boundary is guarded where the program can guard it: a connection ends with 10031 and a
 // detail when the library asks to be called again more than kMaxCallsPerTurn times in one turn,
-// or answers with bytes it cannot have (a null pointer, more than kMaxDataLength, an unreadable
+// asks to send more than kMaxSendBytesPerTurn bytes in all in one turn, or answers with bytes it
+// cannot have (a null pointer, more than kMaxDataLength, an unreadable
 // page); its message text is read only within the program's 260-byte buffer. Code running inside
 // the library can still take the process down. Owned by the engine thread that runs the loop.
 #include "engine/ConnectionDriver.h"
@@ -35,6 +36,8 @@ class ExtensionDriver final : public ConnectionDriver {
 public:
     static constexpr int kMaxCallsPerTurn = 1000;
     static constexpr std::uint32_t kMaxDataLength = 64u << 20;
+    // What one turn (one call and the calls it asks for) may queue with ActSend, all routes.
+    static constexpr std::uint64_t kMaxSendBytesPerTurn = std::uint64_t {64} << 20;
 
     // Loads the port's library and asks its version. Reports 10030, 10031 or 10032 and returns
     // null when the connection cannot be served.

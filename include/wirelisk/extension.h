@@ -34,8 +34,10 @@
  * What the program checks, and what it cannot
  *   Answers are checked before they are used: during communication a connection ends with
  *   "DLL内部エラー" (10031) and a detail in the log when an answer points at data it cannot have
- *   (a null pointer with a length, more than 64 MiB, an unreadable address), or when more than
- *   1,000 calls follow each other in one turn (ActMore, or an action with no known bit). A message
+ *   (a null pointer with a length, more than 64 MiB, an unreadable address), when more than
+ *   1,000 calls follow each other in one turn (ActMore, or an action with no known bit), or when
+ *   the ActSend answers of one turn come to more than 64 MiB in all (every route counted). A turn
+ *   is one call from the program and the calls it asks for with ActMore. A message
  *   is read only within the 260-byte buffer, with or without its terminator. But an extension runs
  *   inside the program's process: a crash, a write through a bad pointer or an endless loop in
  *   its code takes the program down or hangs the connection. Test an extension before you use it

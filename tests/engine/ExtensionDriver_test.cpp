@@ -252,6 +252,7 @@ TEST(ExtensionDriver, BadAnswersEndTheConnectionWithAnInternalError)
              Case {"nulldata", "ActSend: 5 bytes at a null pointer", false},
              Case {"hugedata", "ActSend: 104857600 bytes, more than the 67108864", false},
              Case {"badaddress", "ActSend: 16 bytes at an address that cannot be read", false},
+             Case {"flood", "ActSend: 1048576 bytes, past the 67108864 bytes one turn may queue", true},
              Case {"fail", "", true}}) {
         SCOPED_TRACE(c.mode);
         ExtensionClient client(c.mode);
