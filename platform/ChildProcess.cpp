@@ -54,11 +54,14 @@ std::string findExecutable(std::string_view program)
         std::size_t end = dirs.find(':', begin);
         if (end == std::string_view::npos)
             end = dirs.size();
-        // An empty entry is the current directory, as for the shell.
-        const std::string dir(end > begin ? dirs.substr(begin, end - begin) : std::string_view("."));
-        const std::string candidate = dir + '/' + name;
-        if (isExecutableFile(candidate))
-            return candidate;
+        // Only absolute directories: an empty or relative entry would run whatever file of that
+        // name lies in the current directory, which the user never chose.
+        const std::string_view dir = dirs.substr(begin, end - begin);
+        if (!dir.empty() && dir.front() == '/') {
+            const std::string candidate = std::string(dir) + '/' + name;
+            if (isExecutableFile(candidate))
+                return candidate;
+        }
         begin = end + 1;
     }
     return {};

@@ -18,7 +18,8 @@
 namespace wirelisk::platform {
 
 // The file to run for `program`: a name holding a '/' as it is, otherwise the first executable of
-// that name in the directories of PATH. "" when there is none.
+// that name in the absolute directories of PATH (empty and relative entries are skipped, so the
+// result is an absolute path). "" when there is none.
 std::string findExecutable(std::string_view program);
 
 // The system's text for an errno value ("No such file or directory").

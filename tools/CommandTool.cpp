@@ -247,8 +247,12 @@ CommandInvocation commandInvocation(int index, std::string_view host, std::strin
         invocation.argv.push_back(std::move(word));
     }
     // An empty host adds nothing. Options before it, as every one of these programs reads them.
-    if (kEntries[index].takesHost && !host.empty())
-        invocation.argv.emplace_back(host);
+    if (kEntries[index].takesHost && !host.empty()) {
+        if (host.front() == '-')
+            invocation.hostRefused = true;
+        else
+            invocation.argv.emplace_back(host);
+    }
     return invocation;
 }
 

@@ -8,7 +8,8 @@
 //
 // Nothing here goes through a shell: the parameter is split into arguments by the shell's quoting
 // rules (single quotes, double quotes, backslash) and nothing is expanded, so "$(...)", "`", "*",
-// "~" and ";" reach the program as they are. The host name is always one argument.
+// "~" and ";" reach the program as they are. The host name is always one argument, and one that
+// begins with '-' is refused: every one of these programs would read it as an option.
 //
 // Arguments are the system's bytes (UTF-8), as the programs get them, not CP932: a CP932 trail
 // byte can be a backslash, which the splitting would take for an escape.
@@ -51,6 +52,8 @@ struct CommandInvocation {
     std::vector<std::string> argv;
     // The programs that were looked for, for the message when none is installed.
     std::vector<std::string> candidates;
+    // The host name began with '-': it is left out of argv and the run must not start.
+    bool hostRefused = false;
 
     // The line as it will run, for the "コマンド" field.
     std::string commandLine() const { return joinArguments(argv); }

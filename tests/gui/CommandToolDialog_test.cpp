@@ -1,8 +1,8 @@
 // "コマンド発行ツール" with fixture programs in place of the system's: the program shown beside each
 // name, the help run on selection (none for "nslookup") read from its top, the command line as it
 // runs, output shown below and cleared for each run, the elapsed-time status, abort, the refused
-// close, a program that is not installed shown as a failed start, message 13031, and the frame's
-// command that opens it.
+// close, a program that is not installed shown as a failed start, message 13031 (also for a host
+// that would be taken for an option), and the frame's command that opens it.
 #include "tools/ui/CommandToolDialog.h"
 
 #include "app/CMainFrame.h"
@@ -225,6 +225,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(dialog.output()->toPlainText(), QStringLiteral("[localhost]\n"));
+    }
+
+    void aHostBeginningWithADashIsRefused()
+    {
+        CommandToolDialog dialog(fixtureSystem());
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+        const QString refused = QStringLiteral("ホスト名称、またはIPアドレスを入力してください。");
+        for (const int index : {4, 5, 6}) {
+            dialog.selectCommand(index);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog.running(), kLimitMs);
+            MessageRecorder messages;
+            dialog.hostEdit()->setText(QStringLiteral("-h"));
+            QVERIFY(!dialog.commandLineField()->text().contains(QStringLiteral("-h")));
+            dialog.runButton()->click();
+            QVERIFY(!dialog.running());
+            QCOMPARE(messages.shown.size(), 1);
+            QCOMPARE(messages.shown.front().text, refused);
+            QCOMPARE(dialog.statusField()->text(), refused);
+            QCOMPARE(dialog.output()->toPlainText(), QString());
+        }
     }
 
     void closingIsRefusedWhileACommandRunsAndAbortEndsIt()

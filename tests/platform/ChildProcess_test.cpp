@@ -2,6 +2,7 @@
 // /dev/null, the exit code, a missing program, and the group kill that takes a grandchild along.
 #include "platform/ChildProcess.h"
 #include "platform/Wait.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wirelisk::platform {
 namespace {
@@ -71,6 +75,48 @@ TEST(ChildProcess, FindExecutableSearchesThePathAndKeepsAPathAsItIs)
     EXPECT_EQ(findExecutable("wirelisk-no-such-program"), "");
     EXPECT_EQ(findExecutable(""), "");
     EXPECT_EQ(findExecutable("/some/where/tool"), "/some/where/tool");
+}
+
+// Runs with the current directory and PATH given, restoring both when it goes.
+struct CwdAndPath {
+    std::string savedCwd;
+    std::string savedPath;
+    CwdAndPath(const std::string& cwd, const std::string& path)
+    {
+        char buffer[4096];
+        savedCwd = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+        const char* old = std::getenv("PATH");
+        savedPath = old != nullptr ? old : "";
+        EXPECT_EQ(::chdir(cwd.c_str()), 0);
+        ::setenv("PATH", path.c_str(), 1);
+    }
+    ~CwdAndPath()
+    {
+        ::setenv("PATH", savedPath.c_str(), 1);
+        EXPECT_EQ(::chdir(savedCwd.c_str()), 0);
+    }
+};
+
+TEST(ChildProcess, EmptyAndRelativePathEntriesNeverFindAProgramInTheCurrentDirectory)
+{
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("bin").c_str(), 0755), 0);
+    for (const char* name : {"wirelisk-planted", "sh", "bin/wirelisk-planted"}) {
+        const std::string path = dir.file(name);
+        std::ofstream(path) << "#!/bin/sh\nexit 0\n";
+        ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    }
+    const std::string system = "/usr/bin:/bin";
+    for (const std::string& path : {":" + system, system + ":", system + "::", "bin:" + system, ".:" + system}) {
+        SCOPED_TRACE(path);
+        CwdAndPath inDir(dir.path(), path);
+        EXPECT_EQ(findExecutable("wirelisk-planted"), "");
+        const std::string sh = findExecutable("sh");
+        ASSERT_FALSE(sh.empty());
+        EXPECT_EQ(sh.front(), '/');
+        EXPECT_NE(sh.rfind("/sh"), std::string::npos);
+        EXPECT_EQ(sh.find(dir.path()), std::string::npos);
+    }
 }
 
 TEST(ChildProcess, OutputAndErrorArriveInOrderAndTheExitCodeIsKept)

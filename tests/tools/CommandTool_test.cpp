@@ -191,6 +191,22 @@ TEST(CommandTool, TheHostNameIsOneArgumentWhateverItHolds)
     }
 }
 
+TEST(CommandTool, AHostBeginningWithADashIsRefusedAndNeverPassed)
+{
+    const CommandToolSystem system = systemWithout();
+    for (const std::string_view name : {"ping", "tracert", "nslookup"}) {
+        SCOPED_TRACE(name);
+        for (const std::string_view host : {"-h", "--help", "-"}) {
+            const CommandInvocation run = initialRun(name, host, system);
+            EXPECT_TRUE(run.hostRefused);
+            for (const std::string& arg : run.argv)
+                EXPECT_NE(arg, host);
+        }
+        EXPECT_FALSE(initialRun(name, "a-b", system).hostRefused);
+        EXPECT_FALSE(initialRun(name, "", system).hostRefused);
+    }
+}
+
 // The real programs, where this machine has them: each help run prints a usage, and the initial
 // parameters mean something to them.
 TEST(CommandTool, TheInstalledProgramsPrintTheirUsageForTheHelpRun)

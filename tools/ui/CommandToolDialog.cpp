@@ -197,6 +197,12 @@ void CommandToolDialog::runOrAbort()
         ui::showMessage(this, ui::catalogText(msg::HostNameMissing), ui::MessageKind::Information);
         return;
     }
+    // A host that the program would take for an option is no host name.
+    if (invocation_.hostRefused) {
+        status_->setText(ui::catalogText(msg::HostNameMissing));
+        ui::showMessage(this, ui::catalogText(msg::HostNameMissing), ui::MessageKind::Information);
+        return;
+    }
     status_->clear();
     output_->clear(); // each run's output stands alone
     startRun(invocation_, false);
