@@ -1,5 +1,7 @@
 #include "script/ScriptHost.h"
 
+#include "script/LuaPatterns.h"
+
 #include "commset/MessageCatalog.h"
 #include "commset/MessageIds.h"
 #include "platform/Cp932.h"
@@ -11,6 +13,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -31,6 +34,9 @@ constexpr const char* kContextKey = "WireliskDataReg";
 // Registry slot (keyed by this object's address) through which a protected call hands its
 // result to the host function that asked for it.
 char resultSlot;
+
+std::atomic<std::size_t> processBudget {ScriptInstance::kProcessMemoryBudget};
+std::atomic<std::size_t> processUsed {0};
 
 constexpr int kRaise = -1;    // the error value is on the stack top
 constexpr int kNoMemory = -2; // a C++ allocation failed
@@ -254,24 +260,76 @@ struct Host {
         if (newSize == 0) {
             std::free(block);
             self->memoryUsed_ -= oldSize;
+            processUsed.fetch_sub(oldSize, std::memory_order_relaxed);
             return nullptr;
         }
-        if (newSize > oldSize && self->memoryUsed_ - oldSize + newSize > self->memoryLimit_)
+        if (newSize <= oldSize) {
+            void* shrunk = std::realloc(block, newSize);
+            if (!shrunk)
+                return block; // a block that cannot shrink stays as it is
+            self->memoryUsed_ -= oldSize - newSize;
+            processUsed.fetch_sub(oldSize - newSize, std::memory_order_relaxed);
+            return shrunk;
+        }
+        const std::size_t growth = newSize - oldSize;
+        if (!self->unbounded_ && self->memoryUsed_ + growth > self->memoryLimit_)
             return nullptr;
+        // Taken before the allocation, so two states cannot both pass the budget's last bytes.
+        const std::size_t before = processUsed.fetch_add(growth, std::memory_order_relaxed);
+        if (!self->unbounded_ && before + growth > processBudget.load(std::memory_order_relaxed)) {
+            processUsed.fetch_sub(growth, std::memory_order_relaxed);
+            return nullptr;
+        }
         void* moved = std::realloc(block, newSize);
-        if (!moved)
-            return newSize <= oldSize ? block : nullptr; // a block that cannot shrink stays as it is
-        self->memoryUsed_ = self->memoryUsed_ - oldSize + newSize;
+        if (!moved) {
+            processUsed.fetch_sub(growth, std::memory_order_relaxed);
+            return nullptr;
+        }
+        self->memoryUsed_ += growth;
         return moved;
+    }
+
+    [[noreturn]] static void interrupt(lua_State* L)
+    {
+        // From now on every instruction fails, so a script's own pcall cannot swallow the stop.
+        lua_sethook(L, hook, LUA_MASKCOUNT, 1);
+        luaL_error(L, "the port was stopped while the script ran");
+        std::abort(); // luaL_error does not return
     }
 
     static void hook(lua_State* L, lua_Debug*)
     {
-        if (!instanceOf(L).shouldInterrupt())
-            return;
-        // From now on every instruction fails, so a script's own pcall cannot swallow the stop.
-        lua_sethook(L, hook, LUA_MASKCOUNT, 1);
-        luaL_error(L, "the port was stopped while the script ran");
+        if (instanceOf(L).shouldInterrupt())
+            interrupt(L);
+    }
+
+    static void patternCheck(lua_State* L)
+    {
+        if (instanceOf(L).shouldInterrupt())
+            interrupt(L);
+    }
+
+    static constexpr PatternGuard kPatternGuard {patternCheck};
+
+    // Protected: what scripts must not reach (see the header).
+    static void restrictLibraries(lua_State* L)
+    {
+        lua_pushnil(L);
+        lua_setglobal(L, "newproxy");
+        lua_getglobal(L, "debug");
+        if (lua_istable(L, -1)) {
+            for (const char* name : {"sethook", "setmetatable", "getmetatable", "getregistry"}) {
+                lua_pushnil(L);
+                lua_setfield(L, -2, name);
+            }
+        }
+        lua_pop(L, 1);
+        luaL_getmetatable(L, LUA_FILEHANDLE);
+        if (lua_istable(L, -1)) {
+            lua_pushboolean(L, 0);
+            lua_setfield(L, -2, "__metatable");
+        }
+        lua_pop(L, 1);
     }
 
     static int logput(lua_State* L, ScriptInstance& self)
@@ -518,6 +576,8 @@ struct Host {
     {
         auto* self = static_cast<ScriptInstance*>(data);
         luaL_openlibs(L);
+        installPatternFunctions(L, &kPatternGuard);
+        restrictLibraries(L);
         for (const Registration& r : kFunctions) {
             lua_pushlightuserdata(L, self);
             lua_pushcclosure(L, r.function, 1);
@@ -584,6 +644,21 @@ struct Host {
         return 0;
     }
 };
+
+void ScriptInstance::setProcessMemoryBudget(std::size_t bytes) noexcept
+{
+    processBudget.store(bytes, std::memory_order_relaxed);
+}
+
+std::size_t ScriptInstance::processMemoryBudget() noexcept
+{
+    return processBudget.load(std::memory_order_relaxed);
+}
+
+std::size_t ScriptInstance::processMemoryUsed() noexcept
+{
+    return processUsed.load(std::memory_order_relaxed);
+}
 
 ScriptInstance::ScriptInstance(ScriptConnection& connection, const std::vector<LuaModule>* modules, std::size_t memoryLimit)
     : connection_(connection)
@@ -766,11 +841,10 @@ void ScriptInstance::reclaim()
     // Lua 5.1 does not collect when an allocation fails: what a failed call left behind is
     // freed now, so the calls after it (OnDisConnected) have room again.
     // The protected call needs a little memory itself: the limit is lifted for its duration.
-    const std::size_t limit = memoryLimit_;
-    memoryLimit_ = SIZE_MAX;
+    unbounded_ = true;
     if (runProtected(state_, [](lua_State* L, void*) { return lua_gc(L, LUA_GCCOLLECT, 0), 0; }, nullptr) != 0)
         lua_pop(state_, 1);
-    memoryLimit_ = limit;
+    unbounded_ = false;
 }
 
 } // namespace wirelisk::script

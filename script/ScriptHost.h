@@ -9,12 +9,19 @@
 // 10042 with Lua's message.
 //
 // Safety beyond the script's own rules:
-// - Every state runs under an allocation limit, so a script that eats memory fails with Lua's
-//   memory error instead of taking the program down.
+// - Every state runs under an allocation limit, and all states of the process together under
+//   one budget (kProcessMemoryBudget unless set otherwise), so a script that eats memory fails
+//   with Lua's memory error instead of taking the program or the other scripts down.
 // - A count hook asks the connection every kHookInstructions instructions whether the port was
 //   stopped and then ends the running call, so an endless loop cannot keep the port from
 //   stopping. A call that begins when the stop is already given (OnDisConnected after the stop)
-//   is allowed kStoppedCallGrace before it is ended.
+//   is allowed kStoppedCallGrace before it is ended. Coroutines inherit the hook when they are
+//   created, and scripts cannot remove it: debug.sethook is not there.
+// - Lua runs finalisers with hooks off, so scripts get no way to give a userdata a finaliser of
+//   their own: no newproxy, no debug.setmetatable/getmetatable/getregistry, and the file
+//   handles' metatable is hidden.
+// - Pattern matching (string.find, match, gmatch, gsub) has a bounded recursion and checks the
+//   stop as it goes (script/LuaPatterns.h).
 // - Host functions that need the connection raise a Lua error when called from the chunk's top
 //   level, before the connection is in the registry.
 // - Lua 5.1 raises errors by longjmp: the host functions and the engine's calls keep every C++
@@ -69,6 +76,13 @@ public:
     static constexpr std::size_t kMemoryLimit = std::size_t {256} << 20;
     static constexpr int kHookInstructions = 1000;
     static constexpr std::chrono::milliseconds kStoppedCallGrace {2000};
+    static constexpr std::size_t kProcessMemoryBudget = std::size_t {512} << 20;
+
+    // What all script states of the process may hold together; any thread may set it.
+    static void setProcessMemoryBudget(std::size_t bytes) noexcept;
+    static std::size_t processMemoryBudget() noexcept;
+    // What they hold now.
+    static std::size_t processMemoryUsed() noexcept;
 
     enum class Start {
         Running, // OnConnected ran: enter the wait loop
@@ -119,6 +133,7 @@ private:
     lua_State* state_ = nullptr;
     std::size_t memoryUsed_ = 0;
     std::size_t memoryLimit_;
+    bool unbounded_ = false; // while reclaiming: neither limit applies
     std::array<bool, 2> oneShot_ {false, false};
     bool loaded_ = false; // the chunk was loaded: OnDisConnected is due at the end
     bool contextStored_ = false;

@@ -343,6 +343,11 @@ TEST(ScriptHost, StopEndsAnEndlessLoop)
         "function OnSendPush() while true do end end",
         "function OnSendPush() while true do pcall(function() while true do end end) end end",
         "function OnSendPush() local co = coroutine.wrap(function() while true do end end) co() end",
+        "function OnSendPush() pcall(debug.sethook) while true do end end",
+        "function OnSendPush() local co = coroutine.create(function() pcall(debug.sethook) while true do end end)\n"
+        "  while true do coroutine.resume(co) end end",
+        "function OnSendPush() string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
+        "function OnSendPush() while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end end",
     };
     for (const char* loop : loops) {
         SCOPED_TRACE(loop);
@@ -420,4 +425,50 @@ TEST(ScriptHost, PureFunctionsWorkAtTheTopLevel)
     ASSERT_EQ(instance.start(toBytes("X = BitOr(1, 2)\nfunction OnConnected() Logput(1, X) end")), ScriptInstance::Start::Running);
     EXPECT_EQ(connection.calls, (std::vector<std::string> {"info:3"}));
     instance.finish();
+}
+
+// Lua runs finalisers with hooks off, so a finaliser could never be stopped: no way to give a
+// userdata one is left, nor to remove the hook; the rest of the libraries stay.
+TEST(ScriptHost, ScriptsCanNeitherRemoveTheHookNorSetAFinaliser)
+{
+    RecordingConnection connection;
+    ScriptInstance instance(connection);
+    const char* body = "Logput(1, show(newproxy, debug.sethook, debug.setmetatable, debug.getmetatable, debug.getregistry,"
+                       " getmetatable(io.stdout), type(debug.traceback), type(debug.gethook), io.type(io.stdout), tostring(io.stdout):sub(1, 4)))";
+    ASSERT_EQ(instance.start(scriptWith(body)), ScriptInstance::Start::Running);
+    EXPECT_EQ(connection.calls, (std::vector<std::string> {"info:nil nil nil nil nil false function function file file"}));
+    instance.finish();
+}
+
+// Every script state of the process draws on one budget: the script that exceeds it fails with
+// Lua's memory error and the others go on.
+TEST(ScriptHost, ProcessBudgetFailsOnlyTheScriptThatExceedsIt)
+{
+    struct Budget {
+        Budget() { ScriptInstance::setProcessMemoryBudget(std::size_t {8} << 20); }
+        ~Budget() { ScriptInstance::setProcessMemoryBudget(ScriptInstance::kProcessMemoryBudget); }
+    } budget;
+    const std::size_t before = ScriptInstance::processMemoryUsed();
+    // 32 MiB at most: well within one state's own limit.
+    const char* hungry = "function OnConnected() end\n"
+                         "function OnReceive() local t = {} for i = 1, 512 do t[i] = string.rep('x', 65536) .. i end end";
+    const char* echo = "function OnConnected() end\nfunction OnReceive(t) SendData(t) end";
+    RecordingConnection hungryConnection;
+    RecordingConnection echoConnection;
+    ScriptInstance hungryInstance(hungryConnection);
+    ScriptInstance echoInstance(echoConnection);
+    ASSERT_EQ(hungryInstance.start(toBytes(hungry)), ScriptInstance::Start::Running);
+    ASSERT_EQ(echoInstance.start(toBytes(echo)), ScriptInstance::Start::Running);
+    EXPECT_GT(ScriptInstance::processMemoryUsed(), before);
+
+    const Bytes block {0x41, 0x42};
+    EXPECT_EQ(hungryInstance.receive(block), ScriptInstance::Call::Failed);
+    EXPECT_EQ(hungryConnection.calls,
+        (std::vector<std::string> {"warning:ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnReceive))", "detail:not enough memory"}));
+    EXPECT_EQ(echoInstance.receive(block), ScriptInstance::Call::Done);
+    EXPECT_EQ(echoConnection.calls, (std::vector<std::string> {"send:4142"}));
+
+    hungryInstance.finish();
+    echoInstance.finish();
+    EXPECT_EQ(ScriptInstance::processMemoryUsed(), before);
 }
