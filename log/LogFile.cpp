@@ -183,22 +183,26 @@ void AutoSaveWriter::setTarget(const std::string& directory, const std::string& 
 
 std::optional<LogRecord> AutoSaveWriter::save(const LogRecord& record)
 {
+    // The report of a failure is saved like any record, but its own success ends nothing: on a
+    // nearly full disk the short report fits where the record before it did not.
+    const bool report = failing_ && record.kind == Message && record.messageId == commset::msg::box::LogWriteError;
     if (autoSaveRecord(directory_, prefix_, record)) {
-        failing_ = false;
+        if (!report)
+            failing_ = false;
         return std::nullopt;
     }
     if (failing_)
         return std::nullopt;
     failing_ = true;
-    LogRecord report;
-    report.kind = Message;
-    report.port = record.port;
-    report.messageId = commset::msg::box::LogWriteError;
-    report.time = record.time;
+    LogRecord told;
+    told.kind = Message;
+    told.port = record.port;
+    told.messageId = commset::msg::box::LogWriteError;
+    told.time = record.time;
     const std::string path = autoSaveFileName(directory_, prefix_, record.time);
-    report.data.assign(path.begin(), path.end());
-    report.data.push_back(0);
-    return report;
+    told.data.assign(path.begin(), path.end());
+    told.data.push_back(0);
+    return told;
 }
 
 } // namespace wirelisk::log

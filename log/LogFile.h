@@ -58,7 +58,8 @@ bool autoSaveRecord(const std::string& directory, const std::string& prefix, con
 
 // Auto-save with its failures told once: the first record that cannot be saved after one that
 // could (or at the start) yields a message record for the log, "ログファイル書き込みエラー" with
-// the file's name; the records after it fail quietly until a save succeeds again. An append that
+// the file's name; the records after it fail quietly until a save succeeds again (the save of
+// that report itself does not count, as a short record may fit where a long one did not). An append that
 // fails leaves no part of the record in the file, so the saves after it stay readable.
 class AutoSaveWriter {
 public:

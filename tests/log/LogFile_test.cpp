@@ -463,6 +463,42 @@ TEST(LogAutoSave, AFailureIsToldOnceUntilASaveSucceedsAgain)
     EXPECT_EQ(store.count(), 6u) << "a new failure after a success was not told";
 }
 
+// On a nearly full disk a long record fails while the short report after it still fits: the
+// report's own save is no success that ends the failure, so a run of long records is told once.
+TEST(LogAutoSave, ARunOfRecordsTooLongForTheDiskIsToldOnce)
+{
+    TempDir dir;
+    const std::string folder = dir.path();
+    LogStore store;
+    store.setMaxLogCount(100);
+    AutoSaveWriter writer(folder, "AUTO");
+    store.setAutoSaveHook([&writer](const LogRecord& r) { return writer.save(r); });
+    store.addRecord(dataRecord(0, Recv, "short")); // the hour's file exists before the limit
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    constexpr int kLongRecords = 7;
+    for (int i = 0; i < kLongRecords; ++i)
+        store.addRecord(dataRecord(0, Recv, std::string(8192, 'x')));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    int reports = 0;
+    for (const LogRecord& r : store.records())
+        reports += r.kind == Message && r.messageId == msg::box::LogWriteError ? 1 : 0;
+    EXPECT_EQ(reports, 1);
+
+    // A record of the log's own that is saved again ends the failure; the next one is told.
+    store.addRecord(dataRecord(0, Recv, "fits"));
+    std::filesystem::remove(autoSaveFileName(folder, "AUTO", store.records().back().time));
+    std::filesystem::create_directory(autoSaveFileName(folder, "AUTO", store.records().back().time));
+    store.addRecord(dataRecord(0, Recv, "fails"));
+    EXPECT_EQ(store.records().back().messageId, msg::box::LogWriteError);
+}
+
 } // namespace
 } // namespace wirelisk::log
-
