@@ -2,6 +2,8 @@
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
 #include "engine/SerialTransport.h"
+#include "platform/SerialPortMap.h"
+#include "platform/SystemErrorText.h"
 #include "platform/Win32Error.h"
 
 #include <cerrno>
@@ -18,6 +20,16 @@ void tellPane(EngineEnvironment& env, std::int32_t port, ComPaneOperation operat
     report.port = port;
     report.operation = operation;
     env.sink.post(std::move(report));
+}
+
+// Which device could not be opened and why, for the record's data: "COM3 /dev/ttyUSB0: <reason>".
+std::string openFailureText(int comIndex, const std::string& path, int error)
+{
+    std::string text = platform::comName(comIndex) + ' ' + (path.empty() ? std::string("(no device)") : path);
+    std::string_view reason = platform::knownSystemErrorText(error);
+    if (reason.empty())
+        return text;
+    return text + ": " + std::string(reason);
 }
 
 // Opens, configures and serves the device; returns whether the user's stop ended the run.
@@ -38,7 +50,7 @@ bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& rep
     const std::string path = env.control(port).comDevicePath;
     // An unmapped COM name is a device that does not exist.
     if (const int error = path.empty() ? platform::win32ErrorFromErrno(ENOENT) : device->open(path)) {
-        reporter.message(msg::serial::OpenFailed, error);
+        reporter.messageWithText(msg::serial::OpenFailed, openFailureText(s.comPortIndex, path, error), error);
         return false;
     }
     if (!configureSerialDevice(*device, s, reporter)) {

@@ -172,16 +172,28 @@ TEST_F(SerialEngineTest, AnElementLongerThanTheOutQueueIsLoggedThenEndsTheRun)
 
 TEST_F(SerialEngineTest, DevicesThatCannotBeOpenedAreToldWithTheirReason)
 {
-    // A COM name with no device behind it, and a device another holder has.
-    {
+    // A COM name with no device behind it, one mapped to a path that does not exist, and a device
+    // another holder has. The record's data names the COM name, the device and the reason.
+    const std::string notFound(platform::knownSystemErrorText(2));
+    ASSERT_FALSE(notFound.empty());
+    const struct {
+        std::vector<std::string> devices;
+        std::string device; // as the data names it
+    } missing[] = {
+        {{}, "(no device)"},
+        {{"/nonexistent/wirelisk-tty"}, "/nonexistent/wirelisk-tty"},
+    };
+    for (const auto& c : missing) {
+        SCOPED_TRACE(c.device);
         EngineHarness h(comSet());
-        h.onUi([&] { h.controller->setSerialPortMap(platform::SerialPortMap(std::vector<std::string> {})); });
+        h.onUi([&] { h.controller->setSerialPortMap(platform::SerialPortMap(c.devices)); });
         h.start(0);
         ASSERT_TRUE(h.waitForEnded(0));
         const std::vector<int> expected {msg::serial::SerialStart, msg::serial::OpenFailed, msg::serial::SerialEnd};
         EXPECT_EQ(h.messages(0), expected);
         const auto records = h.recordsOf(0, log::Message);
         EXPECT_EQ(records[1].errorCode, 2);
+        EXPECT_EQ(records[1].dataText(), platform::comName(comSet().ports[0].comPortIndex) + " " + c.device + ": " + notFound);
         EXPECT_EQ(h.comEnabledHistory(0), (std::vector<bool> {true, false}));
     }
     {
@@ -195,6 +207,9 @@ TEST_F(SerialEngineTest, DevicesThatCannotBeOpenedAreToldWithTheirReason)
         ASSERT_GE(records.size(), 2u);
         EXPECT_EQ(records[1].messageId, msg::serial::OpenFailed);
         EXPECT_EQ(records[1].errorCode, 5);
+        EXPECT_NE(records[1].dataText().find(pty.path() + ": " + std::string(platform::knownSystemErrorText(5))),
+            std::string::npos)
+            << records[1].dataText();
         holder->close();
     }
 }
