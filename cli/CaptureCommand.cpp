@@ -16,8 +16,10 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <unistd.h>
 
 namespace wirelisk::cli {
 namespace {
@@ -151,6 +153,36 @@ private:
 using Writer = bool (*)(const std::string&, const capture::PacketStore&, std::size_t, std::size_t, const capture::ShownPredicate&);
 
 // Writes packets first..last with `writer`; 0, or 1 (and said) when the file cannot be written.
+// Whether files can be made in `folder`; prints why not.
+bool writableFolder(const std::string& folder, const std::string& forWhat)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        printError("cannot write " + forWhat + ": the folder '" + folder + "' does not exist");
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        printError("cannot write " + forWhat + ": the folder '" + folder + "' is not writable");
+        return false;
+    }
+    return true;
+}
+
+// An output file's folder is checked before the capture starts, so a mistyped path is told at
+// once instead of after the capture it was meant to keep.
+bool writableOutput(const std::string& path)
+{
+    if (path.empty())
+        return true;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        printError("cannot write '" + path + "': it is a folder");
+        return false;
+    }
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return writableFolder(parent.empty() ? std::string(".") : parent.string(), "'" + path + "'");
+}
+
 int exportRange(const std::string& path, const capture::PacketStore& store, std::size_t first, std::size_t last,
     const capture::ShownPredicate& shown, Writer writer)
 {
@@ -225,6 +257,9 @@ int runCaptureCommand(const std::vector<std::string>& args)
     }
     if (!address)
         return usage();
+    if (!writableOutput(wkpPath) || !writableOutput(pcapPath)
+        || (!autoSaveDir.empty() && !writableFolder(autoSaveDir, "the auto-save files")))
+        return 2;
     capture::FilterList filters;
     if (!loadFilters(filtersPath, filters))
         return 1;

@@ -182,6 +182,16 @@ execute_process(COMMAND ${CLI} capture --address 192.0.2.1 --duration 1
 if(NOT rc EQUAL 3 OR NOT err MATCHES "Socket Bind Error\\.\\.\\. .*192\\.0\\.2\\.1.*Code = 10049")
   message(FATAL_ERROR "capture on 192.0.2.1 should fail with status 3 (got ${rc}): ${out}${err}")
 endif()
+# Output paths are checked before the capture starts: a missing folder is status 2 with one line,
+# ahead of the interface (this address would fail with 3 once the capture began).
+foreach(output "--wkp;${WORK}/no-such-folder/live.wkp" "--pcap;${WORK}/no-such-folder/live.pcap"
+               "--autosave;${WORK}/no-such-folder" "--wkp;${WORK}")
+  execute_process(COMMAND ${CLI} capture --address 192.0.2.1 --duration 1 ${output}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "^wirelisk-cli: cannot write [^\n]*(does not exist|is a folder)\n$")
+    message(FATAL_ERROR "capture ${output} should be refused before it starts (got ${rc}): ${out}${err}")
+  endif()
+endforeach()
 execute_process(COMMAND ${CLI} capture --address 127.0.0.1 --duration 0.5 --csv --wkp ${WORK}/live.wkp
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(rc EQUAL 0)
