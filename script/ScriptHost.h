@@ -75,7 +75,8 @@ class ScriptInstance {
 public:
     static constexpr std::size_t kMemoryLimit = std::size_t {256} << 20;
     static constexpr int kHookInstructions = 1000;
-    static constexpr std::chrono::milliseconds kStoppedCallGrace {2000};
+    // Short enough that a stop, with an endless call on each side of it, ends within a second.
+    static constexpr std::chrono::milliseconds kStoppedCallGrace {400};
     static constexpr std::size_t kProcessMemoryBudget = std::size_t {512} << 20;
 
     // What all script states of the process may hold together; any thread may set it.

@@ -294,3 +294,56 @@ TEST(ScriptDriver, ComPortRunsItsScript)
     // A script's loop ends normally however it ends, on every transport.
     EXPECT_EQ(h.messages(0).back(), msg::serial::SerialEnd);
 }
+
+// However a script tries to escape the stop, the port ends after it, and OnDisConnected runs.
+// Each script sends "r" once it runs, so the stop comes while it is inside its escape.
+struct StopEscape {
+    const char* name;
+    const char* script;
+};
+
+class ScriptStopEscape : public testing::TestWithParam<StopEscape> {};
+
+TEST_P(ScriptStopEscape, StopEndsThePort)
+{
+    ScriptClient c(std::string(GetParam().script) + kBye);
+    EXPECT_EQ(c.peer.readExactly(1), toBytes("r"));
+    c.h.stop(0);
+    ASSERT_TRUE(c.h.waitForEnded(0, 1, 10s));
+    EXPECT_EQ(c.h.count(0, msg::engine::SocketStopped), 1);
+    EXPECT_EQ(c.h.count(0, msg::engine::ScriptWarning), 0);
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {"bye"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptDriver, ScriptStopEscape,
+    testing::Values(StopEscape {"LoopInACoroutine",
+                        "function OnConnected() SendData('r') local co = coroutine.create(function() while true do end end)\n"
+                        "  while true do coroutine.resume(co) end end\n"},
+        StopEscape {"LoopAfterRemovingTheHook", "function OnConnected() SendData('r') pcall(debug.sethook) while true do end end\n"},
+        StopEscape {"CoroutineRemovingItsHook",
+            "function OnConnected() SendData('r') local co = coroutine.wrap(function() pcall(debug.sethook) while true do end end)\n"
+            "  while true do pcall(co) end end\n"},
+        StopEscape {"LoopInAFinaliser",
+            "local function endless() while true do end end\n"
+            "function OnConnected() SendData('r')\n"
+            "  pcall(function() getmetatable(newproxy(true)).__gc = endless end)\n"
+            "  pcall(function() getmetatable(io.stdout).__gc = endless end)\n"
+            "  pcall(function() debug.setmetatable(io.stdout, {__gc = endless}) end)\n"
+            "  pcall(function() debug.getregistry()['FILE*'].__gc = endless end)\n"
+            "end\n"},
+        StopEscape {"LongPatternMatch", "function OnConnected() SendData('r') string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b') end\n"}),
+    [](const testing::TestParamInfo<StopEscape>& param) { return std::string(param.param.name); });
+
+// A pattern that would recurse past the stack fails the script instead of the program.
+TEST(ScriptDriver, RunawayPatternFailsTheScriptNotTheProgram)
+{
+    ScriptClient c("function OnConnected() end\n"
+                   "function OnReceive() string.find(string.rep('a', 2e5), string.rep('a?', 2e5)) end\n" + kBye);
+    ASSERT_TRUE(c.peer.sendAll(toBytes("x")));
+    EXPECT_TRUE(c.peer.waitEndOfStream());
+    ASSERT_TRUE(c.h.waitForEnded(0));
+    const auto details = textsOf(c.h, 0, msg::engine::ScriptErrorDetail);
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_NE(details[0].find("pattern too complex"), std::string::npos) << details[0];
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {"bye"}));
+}
