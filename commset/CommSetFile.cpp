@@ -312,7 +312,7 @@ const char* loadResultText(CommSetLoadResult result)
     case CommSetLoaded:
         return "loaded";
     case CommSetUnreadable:
-        return "the file cannot be read or is cut short";
+        return "the file cannot be read, is cut short or is larger than 64 MiB";
     case CommSetBadSignature:
         return "not a communication-set file";
     case CommSetBadVersion:
