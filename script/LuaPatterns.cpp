@@ -9,6 +9,10 @@ extern "C" {
 #include <cstddef>
 #include <cstring>
 
+// The matcher follows the one of Lua 5.1's string library (lstrlib.c, Copyright (C) 1994-2012
+// Lua.org, PUC-Rio, under the MIT licence, as Lua itself), with the recursion bound and the
+// stop check added, so that scripts see the same results and messages they always did.
+//
 // Lua raises errors by longjmp: nothing in this file holds an object with a destructor.
 
 namespace wirelisk::script {
