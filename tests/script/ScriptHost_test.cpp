@@ -344,8 +344,8 @@ TEST(ScriptHost, StopEndsAnEndlessLoop)
         "function OnSendPush() while true do pcall(function() while true do end end) end end",
         "function OnSendPush() local co = coroutine.wrap(function() while true do end end) co() end",
         "function OnSendPush() pcall(debug.sethook) while true do end end",
-        "function OnSendPush() local co = coroutine.create(function() pcall(debug.sethook) while true do end end)\n"
-        "  while true do coroutine.resume(co) end end",
+        ("function OnSendPush() local co = coroutine.create(function() pcall(debug.sethook) while true do end end)\n"
+         "  while true do coroutine.resume(co) end end"),
         "function OnSendPush() string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
         "function OnSendPush() while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end end",
     };
