@@ -48,6 +48,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 namespace wirelisk::app {
 
@@ -689,6 +690,8 @@ void CMainFrame::refreshTitleAndFlags()
     titleUpdate_.stop();
     setWindowTitle(titleText());
     tray_->update(preferences_.trayMode, windowTitle());
+    // Called after every load, save and new set: the folder relative extension paths come from.
+    controller_->setSetFolder(documentKnown_ ? std::filesystem::absolute(set_.documentPath).parent_path().string() : std::string());
     controller_->refreshIdleFlags();
     updateCommandStates();
 }

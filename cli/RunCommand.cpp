@@ -260,6 +260,7 @@ int runRunCommand(const std::vector<std::string>& args)
     for (const auto& [index, path] : options.comPaths)
         serialPorts.setPath(index, path);
     session.setSerialPortMap(serialPorts);
+    session.setSetFolder(std::filesystem::absolute(options.setPath).parent_path().string());
     session.setLuaModules(&luaModules.modules());
 
     session.startUsedPorts();

@@ -35,6 +35,9 @@ struct PortControl {
     // The device a serial run opens, resolved from the COM name by the controller before it
     // starts the engine thread (each retry resolves it again).
     std::string comDevicePath;
+    // The folder of the set's file, where a relative extension path is taken from; empty when the
+    // set has no file. Copied by the controller before it starts the engine thread.
+    std::string setFolder;
 };
 
 class EngineEnvironment {

@@ -34,7 +34,7 @@ std::unique_ptr<ExtensionDriver> ExtensionDriver::load(EngineEnvironment& env, s
 {
     EngineReporter reporter(env, port, subPort);
     std::unique_ptr<ExtensionDriver> driver(new ExtensionDriver(env));
-    if (driver->library_.open(env.settings(port).extensionDllPath) != extension::ExtensionLibrary::LoadError::None) {
+    if (driver->library_.open(env.settings(port).extensionDllPath, env.control(port).setFolder) != extension::ExtensionLibrary::LoadError::None) {
         reporter.messageWithText(msg::engine::DllLoadError, driver->library_.errorText());
         return nullptr;
     }

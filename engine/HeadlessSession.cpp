@@ -38,6 +38,11 @@ void HeadlessSession::setSerialPortMap(platform::SerialPortMap map)
     dispatcher_.invoke([&] { controller_->setSerialPortMap(std::move(map)); });
 }
 
+void HeadlessSession::setSetFolder(std::string folder)
+{
+    dispatcher_.invoke([&] { controller_->setSetFolder(std::move(folder)); });
+}
+
 void HeadlessSession::setLuaModules(const std::vector<script::LuaModule>* modules)
 {
     dispatcher_.invoke([&] { controller_->environment().luaModules = modules; });

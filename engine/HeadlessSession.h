@@ -34,6 +34,8 @@ public:
     void enableAutoSave(const std::string& directory, const std::string& prefix);
     // Which device each COM name stands for (before the ports start).
     void setSerialPortMap(platform::SerialPortMap map);
+    // The folder of the set's file, where relative extension paths are taken from.
+    void setSetFolder(std::string folder);
     // The Lua extension modules every script gets (before the ports start; kept by the caller).
     void setLuaModules(const std::vector<script::LuaModule>* modules);
 

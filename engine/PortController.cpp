@@ -61,6 +61,7 @@ void PortController::spawnEngine(int port)
         // clears the running mark.
         return;
     }
+    env_.control(port).setFolder = setFolder_;
     env_.threads.spawn([this, engine, port] {
         engine(env_, port);
         env_.sink.flush();

@@ -64,6 +64,8 @@ public:
     // Which device each COM name stands for; read when a serial run starts.
     void setSerialPortMap(platform::SerialPortMap map) { serialPorts_ = std::move(map); }
     const platform::SerialPortMap& serialPortMap() const { return serialPorts_; }
+    // The folder of the current set's file (empty while the set has none); read when a run starts.
+    void setSetFolder(std::string folder) { setFolder_ = std::move(folder); }
 
     const std::vector<Connection*>& connections() const { return connections_; }
     int clientCount(int port) { return env_.control(port).clientCount; }
@@ -119,6 +121,7 @@ private:
     std::vector<Connection*> connections_;
     std::array<ComControlState, kPortCount> comControl_;
     platform::SerialPortMap serialPorts_;
+    std::string setFolder_;
     PortControllerObserver* observer_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 namespace wirelisk::extension {
 namespace {
@@ -112,7 +113,7 @@ ExtensionLibrary& ExtensionLibrary::operator=(ExtensionLibrary&& other) noexcept
     return *this;
 }
 
-ExtensionLibrary::LoadError ExtensionLibrary::open(const std::string& name)
+ExtensionLibrary::LoadError ExtensionLibrary::open(const std::string& name, const std::string& setFolder)
 {
     close();
     if (name.empty()) {
@@ -120,10 +121,21 @@ ExtensionLibrary::LoadError ExtensionLibrary::open(const std::string& name)
         return LoadError::NotFound;
     }
     std::string path;
-    if (name.find('/') != std::string::npos) {
+    if (name.front() == '/') {
         path = name;
+    } else if (name.find('/') != std::string::npos) {
+        // Relative to the set, so that a set and its libraries can travel together, and never to
+        // wherever the program happens to be started.
+        if (setFolder.empty()) {
+            error_ = name + ": a relative path is taken from the set's folder, and this set has no file";
+            return LoadError::NotFound;
+        }
+        path = (fs::path(setFolder) / name).string();
     } else {
-        for (const std::string& directory : searchDirectories()) {
+        std::vector<std::string> folders = searchDirectories();
+        if (!setFolder.empty())
+            folders.push_back(setFolder);
+        for (const std::string& directory : folders) {
             std::error_code error;
             const fs::path candidate = fs::path(directory) / name;
             if (fs::exists(candidate, error) && !error) {
@@ -131,16 +143,15 @@ ExtensionLibrary::LoadError ExtensionLibrary::open(const std::string& name)
                 break;
             }
         }
-    }
-
-    if (path.empty()) {
-        // Only our own folders: the system's search would also take whatever an empty entry of
-        // LD_LIBRARY_PATH makes of the current directory.
-        std::string folders;
-        for (const std::string& directory : searchDirectories())
-            folders += (folders.empty() ? "" : ", ") + directory;
-        error_ = name + ": not found in the extension folders (" + folders + ")";
-        return LoadError::NotFound;
+        if (path.empty()) {
+            // Only these folders: the system's search would also take whatever an empty entry of
+            // LD_LIBRARY_PATH makes of the current directory.
+            std::string list;
+            for (const std::string& directory : folders)
+                list += (list.empty() ? "" : ", ") + directory;
+            error_ = name + ": not found in the extension folders (" + list + ")";
+            return LoadError::NotFound;
+        }
     }
     // A fifo or device named like a library would block the loader's read.
     std::error_code typeError;

@@ -62,10 +62,13 @@ public:
     ExtensionLibrary(ExtensionLibrary&& other) noexcept;
     ExtensionLibrary& operator=(ExtensionLibrary&& other) noexcept;
 
-    // Loads `name`: a name containing '/' is a path; a bare file name is looked for in
-    // searchDirectories() in order, and nowhere else. A library without the export is unloaded
-    // again. errorText() says why a load failed.
-    LoadError open(const std::string& name);
+    // Loads `name`, as a set names it. `setFolder` is the folder of the set's file, empty for a
+    // set that has none. Never the current directory, which a set does not choose:
+    // - an absolute path is taken as it is;
+    // - a relative path (containing '/') is taken from `setFolder`, and not found without one;
+    // - a bare file name is looked for in searchDirectories() in order, then in `setFolder`.
+    // A library without the export is unloaded again. errorText() says why a load failed.
+    LoadError open(const std::string& name, const std::string& setFolder = {});
     void close();
     bool isOpen() const { return callback_ != nullptr; }
     const std::string& path() const { return path_; }

@@ -143,6 +143,18 @@ if(NOT out MATCHES "DLL接続エラー \\(wkx_missing.so: not found in the exten
   message(FATAL_ERROR "a missing extension should be named in the load error (got ${rc}): ${out}${err}")
 endif()
 
+# A relative path in a set is taken from the set's folder, wherever the runner is started.
+get_filename_component(cli_dir ${CLI} DIRECTORY)
+file(MAKE_DIRECTORY ${WORK}/extset/lib)
+file(COPY ${cli_dir}/wkx_example.so DESTINATION ${WORK}/extset/lib)
+run(TRUE set new ${WORK}/extset/rel.wkx port1.commType=Udp port1.udpBindMode=BindAddress port1.udpBindAddr=127.0.0.1 port1.udpBindPort=0
+    port1.extensionOn=1 port1.extensionDllPath=lib/wkx_example.so port1.extensionDllSettings=574B584501000000 port2.usePort=false)
+execute_process(COMMAND ${CLI} run ${WORK}/extset/rel.wkx --duration 1 WORKING_DIRECTORY ${WORK}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "拡張DLL 情報 \\(echo mode: upper case\\)")
+  message(FATAL_ERROR "a library beside the set should load from another directory (got ${rc}): ${out}${err}")
+endif()
+
 # Packets of a capture file: printed, filtered by the built-in list, converted to a packet log and
 # read back, and exported as the CSV digest.
 set(SAMPLE ${FIXTURES}/capture/sample.pcap)

@@ -233,6 +233,55 @@ TEST_F(ExtensionLibraryTest, TheListHoldsTheReadableExtensionsOfTheSearchDirecto
     EXPECT_EQ(library.path(), (dir_ / "b-example.so").string());
 }
 
+// Guards against a set loading a library from wherever the program was started: a relative path
+// is taken from the set's folder only, a bare name from the extension folders, then the set's.
+TEST_F(ExtensionLibraryTest, ASetsLibraryIsFoundBesideTheSetNeverInTheCurrentDirectory)
+{
+    const fs::path setFolder = dir_ / "set";
+    const fs::path extensions = dir_ / "extensions";
+    const fs::path current = dir_ / "current";
+    for (const fs::path& folder : {setFolder / "lib", extensions, current})
+        fs::create_directories(folder);
+    fs::copy_file(kExample, setFolder / "lib" / "beside.so");
+    fs::copy_file(kExample, setFolder / "bare.so");
+    fs::copy_file(kExample, current / "planted.so");
+    fs::create_directories(current / "lib");
+    fs::copy_file(kExample, current / "lib" / "planted.so");
+    ExtensionLibrary::overrideSearchDirectories({extensions.string()});
+    const fs::path before = fs::current_path();
+    fs::current_path(current);
+
+    struct Case {
+        std::string name;
+        std::string setFolder;
+        std::string loaded; // empty: not found
+    };
+    const std::vector<Case> cases {
+        {"lib/beside.so", setFolder.string(), (setFolder / "lib" / "beside.so").string()},
+        {"./lib/beside.so", setFolder.string(), (setFolder / "." / "lib" / "beside.so").string()},
+        {"bare.so", setFolder.string(), (setFolder / "bare.so").string()},
+        {(setFolder / "bare.so").string(), "", (setFolder / "bare.so").string()},
+        {"./planted.so", setFolder.string(), ""},
+        {"lib/planted.so", setFolder.string(), ""},
+        {"planted.so", setFolder.string(), ""},
+        {"./planted.so", "", ""},
+        {"lib/beside.so", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " from '" + c.setFolder + "'");
+        ExtensionLibrary library;
+        const auto result = library.open(c.name, c.setFolder);
+        if (c.loaded.empty()) {
+            EXPECT_NE(result, ExtensionLibrary::LoadError::None) << library.path();
+            EXPECT_FALSE(library.isOpen());
+        } else {
+            ASSERT_EQ(result, ExtensionLibrary::LoadError::None) << library.errorText();
+            EXPECT_EQ(library.path(), c.loaded);
+        }
+    }
+    fs::current_path(before);
+}
+
 TEST(ExtensionSearchDirectories, BeginWithTheProgramsDirectory)
 {
     bool found = false;
