@@ -23,7 +23,6 @@ public:
     void clearAsked();                     // ClearLogQuestion, then clear
     // A record came into the log from a port (called for every record: keep it cheap).
     void recordArrived() { unsaved_ = true; }
-    bool unsaved() const { return unsaved_; }
     // Before something replaces or empties the log (reading a file, a new set): when it holds
     // records not yet saved, ClearLogQuestion; false when that was declined.
     bool mayDiscardRecords();

@@ -51,12 +51,7 @@ bool SetDocument::offerToSave()
 Bytes SetDocument::currentImage() const
 {
     commset::CommSet set = *c_.set;
-    set.sendData = c_.sendEditor->model().data();
-    set.sendDataMarkers = c_.sendEditor->markers().serialize();
-    set.logDataMarkers = c_.logDump->markers().serialize();
-    for (std::size_t port = 0; port < scripts_.size(); ++port)
-        if (scripts_[port])
-            set.ports[port].scriptText = toBytes(scripts_[port]->scriptBytes());
+    copyViewsInto(set);
     return commset::buildCommSetImage(set);
 }
 
@@ -157,12 +152,17 @@ bool SetDocument::saveAs()
 
 void SetDocument::takeFromViews()
 {
-    c_.set->sendData = c_.sendEditor->model().data();
-    c_.set->sendDataMarkers = c_.sendEditor->markers().serialize();
-    c_.set->logDataMarkers = c_.logDump->markers().serialize();
+    copyViewsInto(*c_.set);
+}
+
+void SetDocument::copyViewsInto(commset::CommSet& set) const
+{
+    set.sendData = c_.sendEditor->model().data();
+    set.sendDataMarkers = c_.sendEditor->markers().serialize();
+    set.logDataMarkers = c_.logDump->markers().serialize();
     for (std::size_t port = 0; port < scripts_.size(); ++port)
         if (scripts_[port])
-            c_.set->ports[port].scriptText = toBytes(scripts_[port]->scriptBytes());
+            set.ports[port].scriptText = toBytes(scripts_[port]->scriptBytes());
 }
 
 void SetDocument::giveToViews()

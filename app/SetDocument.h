@@ -56,6 +56,8 @@ public:
 private:
     void takeFromViews();
     void giveToViews();
+    // The parts the views hold (send data, both marker lists, the script texts) into `set`.
+    void copyViewsInto(commset::CommSet& set) const;
     // The file image of the set with the views' parts, as a save would write it.
     Bytes currentImage() const;
 

@@ -152,7 +152,6 @@ private:
 
 using Writer = bool (*)(const std::string&, const capture::PacketStore&, std::size_t, std::size_t, const capture::ShownPredicate&);
 
-// Writes packets first..last with `writer`; 0, or 1 (and said) when the file cannot be written.
 // Whether files can be made in `folder`; prints why not.
 bool writableFolder(const std::string& folder, const std::string& forWhat)
 {
@@ -183,6 +182,7 @@ bool writableOutput(const std::string& path)
     return writableFolder(parent.empty() ? std::string(".") : parent.string(), "'" + path + "'");
 }
 
+// Writes packets first..last with `writer`; 0, or 1 (and said) when the file cannot be written.
 int exportRange(const std::string& path, const capture::PacketStore& store, std::size_t first, std::size_t last,
     const capture::ShownPredicate& shown, Writer writer)
 {

@@ -297,19 +297,16 @@ struct Host {
         std::abort(); // luaL_error does not return
     }
 
-    static void hook(lua_State* L, lua_Debug*)
+    // The instruction hook's check, and the pattern matcher's.
+    static void checkStop(lua_State* L)
     {
         if (instanceOf(L).shouldInterrupt())
             interrupt(L);
     }
 
-    static void patternCheck(lua_State* L)
-    {
-        if (instanceOf(L).shouldInterrupt())
-            interrupt(L);
-    }
+    static void hook(lua_State* L, lua_Debug*) { checkStop(L); }
 
-    static constexpr PatternGuard kPatternGuard {patternCheck};
+    static constexpr PatternGuard kPatternGuard {checkStop};
 
     // Protected: what scripts must not reach (see the header).
     static void restrictLibraries(lua_State* L)

@@ -1,6 +1,7 @@
 #pragma once
-// FixedFont: the one fixed-pitch font of the program's text panes (command output, data analysis,
-// the capture window's panes, script text). Call on the user-interface thread.
+// FixedFont: the one fixed-pitch font of the program's text panes (the log, the hex views, command
+// and COM tool output, data analysis, the capture window's panes, script text). Call on the
+// user-interface thread.
 #include <QFont>
 
 namespace wirelisk::ui {

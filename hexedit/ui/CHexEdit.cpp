@@ -7,6 +7,7 @@
 #include "hexedit/HexKeyController.h"
 #include "hexedit/ui/QtClipboard.h"
 #include "platform/Cp932.h"
+#include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
 #include <QFocusEvent>
@@ -133,11 +134,7 @@ void CHexEdit::applySettings(const commset::HexPaneSettings& settings)
     settings_ = settings;
     forcedEightDigits_ = false;
     model_.setTextCode(static_cast<TextCode>(std::clamp(settings.textCode, 0, 4)));
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
-    font.setPixelSize(commset::logFontHeight(settings.fontSize));
+    const QFont font = ui::fixedPitchFont(commset::logFontHeight(settings.fontSize));
     setFont(font);
     viewport()->setFont(font);
     recomputeLayout();

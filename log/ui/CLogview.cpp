@@ -2,6 +2,7 @@
 
 #include "commset/MessageIds.h"
 #include "commset/Preferences.h"
+#include "ui/FixedFont.h"
 #include "ui/MessageBox.h"
 #include "log/ui/LogDataPane.h"
 #include "log/ui/LogListModel.h"
@@ -86,11 +87,7 @@ CLogview::~CLogview()
 
 void CLogview::setLogFontSize(int logFontSizeIndex)
 {
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
-    font.setPixelSize(commset::logFontHeight(logFontSizeIndex));
+    const QFont font = ui::fixedPitchFont(commset::logFontHeight(logFontSizeIndex));
     setFont(font);
     const QFontMetrics metrics(font);
     verticalHeader()->setMinimumSectionSize(1);

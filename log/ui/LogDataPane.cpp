@@ -4,6 +4,7 @@
 #include "hexedit/ui/CHexEditViewer.h"
 #include "log/LogDetailText.h"
 #include "platform/Cp932.h"
+#include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
 #include <QPlainTextEdit>
@@ -51,11 +52,7 @@ void LogDataPane::applySettings(const commset::HexPaneSettings& settings)
 {
     dump_->applySettings(settings);
 
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setWeight(QFont::Normal);
-    font.setPixelSize(commset::logFontHeight(settings.fontSize));
+    const QFont font = ui::fixedPitchFont(commset::logFontHeight(settings.fontSize));
     text_->setFont(font);
 
     QPalette palette = text_->palette();

@@ -2,6 +2,7 @@
 
 #include "platform/PreferenceStore.h"
 #include "tools/ComReport.h"
+#include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
 #include <QComboBox>
@@ -19,15 +20,6 @@ namespace {
 
 // The tool's text of what it does.
 constexpr int kComToolGuide = 13041;
-
-QFont fixedFont()
-{
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(12);
-    return font;
-}
 
 } // namespace
 
@@ -54,7 +46,7 @@ ComToolDialog::ComToolDialog(platform::SerialPortMap ports, platform::Preference
     setSizeGripEnabled(true);
 
     ports_ = new QComboBox(this);
-    ports_->setFont(fixedFont());
+    ports_->setFont(ui::fixedPitchFont(12));
     for (int index = 0; index < platform::SerialPortMap::kComCount; ++index)
         ports_->addItem(QString::fromStdString(platform::comName(index)));
     ports_->setCurrentIndex(0);
@@ -68,7 +60,7 @@ ComToolDialog::ComToolDialog(platform::SerialPortMap ports, platform::Preference
     run_->setAutoDefault(true);
 
     text_ = new QPlainTextEdit(this);
-    text_->setFont(fixedFont());
+    text_->setFont(ui::fixedPitchFont(12));
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setPlainText(ui::catalogText(kComToolGuide));

@@ -193,13 +193,12 @@ void CommandToolDialog::runOrAbort()
         runner_.abort();
         return;
     }
-    if (commandToolEntries()[static_cast<std::size_t>(index_)].name == "nslookup" && host_->text().isEmpty()) {
-        ui::showMessage(this, ui::catalogText(msg::HostNameMissing), ui::MessageKind::Information);
-        return;
-    }
-    // A host that the program would take for an option is no host name.
-    if (invocation_.hostRefused) {
-        status_->setText(ui::catalogText(msg::HostNameMissing));
+    const bool hostMissing
+        = commandToolEntries()[static_cast<std::size_t>(index_)].name == "nslookup" && host_->text().isEmpty();
+    // A host that the program would take for an option is no host name either.
+    if (hostMissing || invocation_.hostRefused) {
+        if (invocation_.hostRefused)
+            status_->setText(ui::catalogText(msg::HostNameMissing));
         ui::showMessage(this, ui::catalogText(msg::HostNameMissing), ui::MessageKind::Information);
         return;
     }
