@@ -2,6 +2,7 @@
 
 #include "cli/LogLine.h"
 #include "cli/Output.h"
+#include "commset/CodeTrust.h"
 #include "commset/CommSetFields.h"
 #include "commset/CommSetFile.h"
 #include "commset/MessageCatalog.h"
@@ -16,6 +17,7 @@
 #include "platform/StopSignals.h"
 #include "platform/Wait.h"
 #include "script/LuaModules.h"
+#include "script/ScriptHost.h"
 
 #include <algorithm>
 #include <array>
@@ -52,11 +54,12 @@ struct RunOptions {
     bool failOnConnectionErrors = false;
     std::vector<std::string> assignments;
     std::vector<std::pair<int, std::string>> comPaths; // 0-based COM index, device
+    bool trust = false; // the set may run the code it carries, wherever it is
 };
 
 const char kUsage[] = "usage: run SET.wkx [--duration SEC] [--records N] [--csv] [--send PORT:MS] [--send-after PORT:MS] "
                       "[--data-file FILE | --data-hex HEX] [--save-log FILE.wkl] [--autosave DIR] [--fail-on-connection-errors] "
-                      "[--com N=DEVICE ...] "
+                      "[--com N=DEVICE ...] [--trust] "
                       "[field=value ...]";
 
 // The whole of `text` as a decimal integer; an overflowing number is not one.
@@ -143,6 +146,8 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
                 || equals + 1 == v.size())
                 return "--com needs N=DEVICE, for example 1=/dev/ttyUSB0";
             o.comPaths.emplace_back(static_cast<int>(n - 1), v.substr(equals + 1));
+        } else if (arg == "--trust") {
+            o.trust = true;
         } else if (arg == "--fail-on-connection-errors") {
             o.failOnConnectionErrors = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -189,6 +194,23 @@ int runRunCommand(const std::vector<std::string>& args)
     }
     if (options.sendData)
         set.sendData = *options.sendData;
+
+    platform::PreferenceStore preferences(platform::defaultPreferencesPath());
+    preferences.load();
+    commset::CodeTrust trust;
+    trust.load(preferences);
+    // A set is a program when it carries a script or names an extension library: it runs only
+    // from a folder the user trusts, or when this run says so.
+    const std::string setFolder = commset::setFolderOf(options.setPath);
+    if (const std::vector<std::string> code = commset::carriedCode(set);
+        !code.empty() && !options.trust && !trust.folderTrusted(setFolder)) {
+        std::string what;
+        for (const std::string& line : code)
+            what += (what.empty() ? "" : "; ") + line;
+        printError("'" + options.setPath + "' would run code (" + what + ") and its folder '" + setFolder
+            + "' is not trusted: run it with --trust, or trust the folder in the window");
+        return 2;
+    }
 
     // Ctrl-C and termination are taken by this thread, so every other thread (started below)
     // inherits them blocked.
@@ -252,15 +274,13 @@ int runRunCommand(const std::vector<std::string>& args)
     // COM names map to devices as in the window (the user's choices, else what the machine has),
     // with this run's --com on top.
     platform::SerialPortMap serialPorts;
-    {
-        platform::PreferenceStore preferences(platform::defaultPreferencesPath());
-        preferences.load();
-        serialPorts.load(preferences);
-    }
+    serialPorts.load(preferences);
     for (const auto& [index, path] : options.comPaths)
         serialPorts.setPath(index, path);
     session.setSerialPortMap(serialPorts);
     session.setSetFolder(std::filesystem::absolute(options.setPath).parent_path().string());
+    session.setScriptAccess(trust.fullLibrary(options.setPath), trust.scriptFileFolder);
+    script::ScriptInstance::setProcessMemoryBudget(std::size_t {trust.memoryMiB} << 20);
     session.setLuaModules(&luaModules.modules());
 
     session.startUsedPorts();

@@ -28,6 +28,8 @@ void printUsage()
         "      --data-file F     send data from a file          --data-hex HEX   send data as hex bytes\n"
         "      --autosave DIR    hourly auto-save files in DIR (made if missing)\n"
         "      --fail-on-connection-errors  an error on one of a server's connections also gives 3\n"
+        "      --trust           run the set's scripts and extension library even though its folder\n"
+        "                        is not trusted (without it, such a set is refused with status 2)\n"
         "      exit status: 0 fine, 1 file error, 2 usage error, 3 a port's engine ended on an error\n"
         "  wirelisk-cli set new FILE.wkx [field=value ...]   create a communication set\n"
         "  wirelisk-cli set show FILE.wkx                    print every field of a set\n"

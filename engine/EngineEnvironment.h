@@ -11,6 +11,7 @@
 #include "platform/EventRegistry.h"
 #include "platform/SerialDevice.h"
 #include "script/LuaModules.h"
+#include "script/ScriptHost.h"
 
 #include <array>
 #include <atomic>
@@ -38,6 +39,9 @@ struct PortControl {
     // The folder of the set's file, where a relative extension path is taken from; empty when the
     // set has no file. Copied by the controller before it starts the engine thread.
     std::string setFolder;
+    // What the port's scripts may reach (library set, file folders, module folders); copied by
+    // the controller before it starts the engine thread.
+    script::ScriptPolicy scriptPolicy;
 };
 
 class EngineEnvironment {

@@ -43,6 +43,11 @@ void HeadlessSession::setSetFolder(std::string folder)
     dispatcher_.invoke([&] { controller_->setSetFolder(std::move(folder)); });
 }
 
+void HeadlessSession::setScriptAccess(bool fullLibrary, std::string fileFolder)
+{
+    dispatcher_.invoke([&] { controller_->setScriptAccess(fullLibrary, std::move(fileFolder)); });
+}
+
 void HeadlessSession::setLuaModules(const std::vector<script::LuaModule>* modules)
 {
     dispatcher_.invoke([&] { controller_->environment().luaModules = modules; });

@@ -36,6 +36,8 @@ public:
     void setSerialPortMap(platform::SerialPortMap map);
     // The folder of the set's file, where relative extension paths are taken from.
     void setSetFolder(std::string folder);
+    // What the set's scripts may reach (PortController::setScriptAccess).
+    void setScriptAccess(bool fullLibrary, std::string fileFolder);
     // The Lua extension modules every script gets (before the ports start; kept by the caller).
     void setLuaModules(const std::vector<script::LuaModule>* modules);
 

@@ -3,6 +3,7 @@
 #include "bintools/RandomRegion.h"
 #include "engine/Engines.h"
 #include "platform/Cp932.h"
+#include "script/ScriptFiles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,6 +63,8 @@ void PortController::spawnEngine(int port)
         return;
     }
     env_.control(port).setFolder = setFolder_;
+    env_.control(port).scriptPolicy = script::ScriptPolicy {
+        fullLibrary_, script::scriptFileFolders(setFolder_, scriptFileFolder_), script::LuaModules::defaultFolders()};
     env_.threads.spawn([this, engine, port] {
         engine(env_, port);
         env_.sink.flush();

@@ -66,6 +66,14 @@ public:
     const platform::SerialPortMap& serialPortMap() const { return serialPorts_; }
     // The folder of the current set's file (empty while the set has none); read when a run starts.
     void setSetFolder(std::string folder) { setFolder_ = std::move(folder); }
+    // What the current set's scripts may reach: the full library when the user trusts the set,
+    // and the folder the user chose for script files (empty: the set's folder and the per-user
+    // one). Read when a run starts.
+    void setScriptAccess(bool fullLibrary, std::string fileFolder)
+    {
+        fullLibrary_ = fullLibrary;
+        scriptFileFolder_ = std::move(fileFolder);
+    }
 
     const std::vector<Connection*>& connections() const { return connections_; }
     int clientCount(int port) { return env_.control(port).clientCount; }
@@ -122,6 +130,8 @@ private:
     std::array<ComControlState, kPortCount> comControl_;
     platform::SerialPortMap serialPorts_;
     std::string setFolder_;
+    bool fullLibrary_ = false;
+    std::string scriptFileFolder_;
     PortControllerObserver* observer_ = nullptr;
 };
 

@@ -18,7 +18,7 @@ bool ScriptDriver::established(ConnectionLoop& loop)
 {
     loop_ = &loop;
     script::ScriptConnection& self = *this;
-    instance_ = std::make_unique<ScriptInstance>(self, env_.luaModules);
+    instance_ = std::make_unique<ScriptInstance>(self, env_.luaModules, env_.control(port_).scriptPolicy);
     switch (instance_->start(env_.scriptText(port_))) {
     case ScriptInstance::Start::Running:
         return true;

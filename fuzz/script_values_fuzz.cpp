@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                "end\n"
                                "function OnDisConnected() end\n";
     Connection connection;
-    script::ScriptInstance instance(connection, nullptr, std::size_t {64} << 20);
+    script::ScriptInstance instance(connection, nullptr, {}, std::size_t {64} << 20);
     const Bytes text(script.begin(), script.end());
     // Any other script error (a value the rules refuse) is fine.
     instance.start(text);

@@ -1,6 +1,7 @@
 #include "script/ScriptHost.h"
 
 #include "script/LuaPatterns.h"
+#include "script/ScriptFiles.h"
 
 #include "commset/MessageCatalog.h"
 #include "commset/MessageIds.h"
@@ -14,6 +15,7 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cmath>
@@ -21,7 +23,14 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace wirelisk::script {
 
@@ -200,6 +209,141 @@ int pushResult(lua_State* L, int code)
 {
     lua_pushnumber(L, code);
     return 1;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int descriptor) : fd(descriptor) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    bool close()
+    {
+        const int descriptor = fd;
+        fd = -1;
+        return ::close(descriptor) == 0;
+    }
+
+    int fd;
+};
+
+// Pushes a copy of `text`; kRaise when Lua ran out of memory (the error value is pushed then).
+int pushString(lua_State* L, std::string_view text)
+{
+    const int status = runProtected(L, [](lua_State* S, void* d) {
+        const auto* t = static_cast<std::string_view*>(d);
+        lua_pushlstring(S, t->data(), t->size());
+        stashResult(S);
+        return 0;
+    }, &text);
+    if (status != 0)
+        return kRaise;
+    takeResult(L);
+    return 1;
+}
+
+// What loading precompiled code says: Lua 5.1 does not check bytecode, so a crafted chunk could
+// corrupt the program's memory.
+constexpr const char* kBinaryChunk = "binary chunks are not allowed";
+
+bool isBinaryChunk(const char* text, std::size_t length)
+{
+    return length > 0 && text[0] == LUA_SIGNATURE[0];
+}
+
+// loadstring(s [, chunkname]) refusing bytecode; the library's own is upvalue 1.
+int safeLoadstring(lua_State* L)
+{
+    std::size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    if (isBinaryChunk(text, length)) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryChunk);
+        return 2;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// load(f [, chunkname]) refusing bytecode: the pieces are gathered first (joined as they come,
+// so the stack stays short), then handed to the library's loadstring (upvalue 1).
+int safeLoad(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const char* chunkName = luaL_optstring(L, 2, "=(load)");
+    lua_settop(L, 2);
+    lua_pushliteral(L, "");
+    for (;;) {
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        if (lua_isnil(L, -1) || (lua_isstring(L, -1) && lua_objlen(L, -1) == 0)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_isstring(L, -1))
+            return luaL_error(L, "reader function must return a string");
+        lua_concat(L, 2);
+    }
+    std::size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    if (isBinaryChunk(text, length)) {
+        lua_pushnil(L);
+        lua_pushstring(L, kBinaryChunk);
+        return 2;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, -2);
+    lua_pushstring(L, chunkName);
+    lua_call(L, 2, LUA_MULTRET);
+    return lua_gettop(L) - 2;
+}
+
+void openLibrary(lua_State* L, lua_CFunction open, const char* name)
+{
+    lua_pushcfunction(L, open);
+    lua_pushstring(L, name);
+    lua_call(L, 1, 0);
+}
+
+// Replaces the library table on the stack top with one that holds only the fields `keep` names.
+void keepOnly(lua_State* L, std::initializer_list<const char*> keep)
+{
+    lua_createtable(L, 0, static_cast<int>(keep.size()));
+    for (const char* name : keep) {
+        lua_getfield(L, -2, name);
+        lua_setfield(L, -2, name);
+    }
+    lua_replace(L, -2);
+}
+
+// "<folder>/?<suffix>;..." for package.path and package.cpath.
+std::string searchPath(const std::vector<std::string>& folders, std::initializer_list<const char*> suffixes)
+{
+    std::string path;
+    for (const std::string& folder : folders) {
+        for (const char* suffix : suffixes) {
+            if (!path.empty())
+                path += ';';
+            path += folder + "/?" + suffix;
+        }
+    }
+    return path;
+}
+
+// A module name require takes in safe mode: dot-separated parts of letters, digits, '_' and '-'.
+bool isModuleName(std::string_view name)
+{
+    if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string_view::npos)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    });
 }
 
 // Paths in scripts are the program's text (CP932); the file system's are UTF-8.
@@ -410,6 +554,19 @@ struct Host {
         return pushResult(L, 0);
     }
 
+    // A name that leads out of the script file folders is refused with a warning, so the script's
+    // author sees why; the call's result is that of a file that cannot be opened.
+    static void warnOutside(ScriptInstance& self, const char* function, const Bytes& name)
+    {
+        self.connection_.postMessage(msg::engine::ScriptWarning,
+            std::string(function) + ": '" + toText(name) + "' is outside the script file folders");
+    }
+
+    static OpenedFile openFile(ScriptInstance& self, const Bytes& name, FileAccess access)
+    {
+        return openScriptFile(self.policy_.fileFolders, nativePath(name).string(), access, !self.policy_.fullLibrary);
+    }
+
     static int fileRead(lua_State* L, ScriptInstance& self)
     {
         if (lua_gettop(L) != 1)
@@ -417,42 +574,43 @@ struct Host {
         Bytes name;
         if (!readByteString(L, 1, name))
             return pushResult(L, 2);
-        const std::filesystem::path path = nativePath(name);
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::status(path, error);
-        if (error || !std::filesystem::exists(status))
-            return pushResult(L, 3);
-        // Only a regular file has a size; anything else reads as empty and is never opened.
-        std::uintmax_t size = 0;
-        if (std::filesystem::is_regular_file(status)) {
-            size = std::filesystem::file_size(path, error);
-            if (error)
-                return pushResult(L, 3);
+        const OpenedFile opened = openFile(self, name, FileAccess::Read);
+        if (opened.fd < 0) {
+            if (opened.outside)
+                warnOutside(self, "FileRead", name);
+            return pushResult(L, opened.outside ? 5 : opened.error == ENOENT || opened.error == ENOTDIR ? 3 : 5);
         }
+        const FileDescriptor file(opened.fd);
+        struct stat status {};
+        if (::fstat(file.fd, &status) != 0)
+            return pushResult(L, 5);
+        // Only a regular file has a size; anything else reads as empty.
+        const auto size = S_ISREG(status.st_mode) ? static_cast<std::uintmax_t>(status.st_size) : 0;
         if (size == 0)
             return pushResult(L, 4);
         if (size > self.memoryLimit_)
             return pushResult(L, 7); // could never become a table
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file)
-            return pushResult(L, 5);
         Bytes data;
-        int code = 0;
         try {
             data.resize(static_cast<std::size_t>(size));
-            const std::size_t got = std::fread(data.data(), 1, data.size(), file);
-            if (got != data.size())
-                code = std::ferror(file) ? 7 : 6;
         } catch (...) {
-            code = 7;
+            return pushResult(L, 7);
         }
-        std::fclose(file);
-        if (code != 0)
-            return pushResult(L, code);
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(file.fd, data.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return pushResult(L, 7);
+            if (n == 0)
+                return pushResult(L, 6);
+            got += static_cast<std::size_t>(n);
+        }
         return pushByteTable(L, data);
     }
 
-    static int fileWrite(lua_State* L, ScriptInstance&)
+    static int fileWrite(lua_State* L, ScriptInstance& self)
     {
         if (lua_gettop(L) != 2)
             return pushResult(L, 1);
@@ -462,11 +620,28 @@ struct Host {
         Bytes data;
         if (!readData(L, 1, data))
             return pushResult(L, 3);
-        std::FILE* file = std::fopen(nativePath(name).c_str(), "wb");
-        if (!file)
+        const OpenedFile opened = openFile(self, name, FileAccess::Write);
+        if (opened.fd < 0) {
+            if (opened.outside)
+                warnOutside(self, "FileWrite", name);
             return pushResult(L, 4);
-        const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), file) == data.size();
-        const bool closed = std::fclose(file) == 0;
+        }
+        FileDescriptor file(opened.fd);
+        struct stat status {};
+        if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
+            return pushResult(L, 4);
+        bool written = true;
+        for (std::size_t done = 0; done < data.size();) {
+            const ssize_t n = ::write(file.fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                written = false;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        const bool closed = file.close();
         return pushResult(L, written && closed ? 0 : 5);
     }
 
@@ -568,11 +743,136 @@ struct Host {
         {"SendData", entry<sendData, true>},
     };
 
+    // The largest module file require reads.
+    static constexpr std::size_t kMaxModuleSize = std::size_t {16} << 20;
+
+    // require's searcher in safe mode: "<name>.lua" (dots as folder separators) in the module
+    // folders, source only. Returns the loaded chunk, or the text of where it looked.
+    static int requireLoader(lua_State* L, ScriptInstance& self)
+    {
+        std::size_t length = 0;
+        const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &length) : "";
+        const std::string name(text, length);
+        if (!isModuleName(name))
+            return pushString(L, "\n\tno module name '" + name + "' allowed (letters, digits, '_', '-' and '.')");
+        std::string relative = name;
+        std::replace(relative.begin(), relative.end(), '.', '/');
+        std::string tried;
+        for (const std::string& folder : self.policy_.moduleFolders) {
+            const std::string path = folder + "/" + relative + ".lua";
+            const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+            struct stat status {};
+            if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+                tried += "\n\tno file '" + path + "'";
+                continue;
+            }
+            const auto size = static_cast<std::uintmax_t>(status.st_size);
+            if (size > std::min(kMaxModuleSize, self.memoryLimit_)) {
+                pushString(L, "module '" + name + "' in '" + path + "' is too large");
+                return kRaise;
+            }
+            std::string chunk(static_cast<std::size_t>(size), '\0');
+            std::size_t got = 0;
+            while (got < chunk.size()) {
+                const ssize_t n = ::read(file.fd, chunk.data() + got, chunk.size() - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += static_cast<std::size_t>(n);
+            }
+            chunk.resize(got);
+            if (isBinaryChunk(chunk.data(), chunk.size())) {
+                pushString(L, "error loading module '" + name + "' from file '" + path + "':\n\t" + kBinaryChunk);
+                return kRaise;
+            }
+            const std::string chunkName = "@" + path;
+            if (luaL_loadbuffer(L, chunk.data(), chunk.size(), chunkName.c_str()) != 0)
+                return kRaise;
+            return 1;
+        }
+        return pushString(L, tried);
+    }
+
+    // What setUp needs besides the instance, made before the protected call so that no C++
+    // object lives in a frame a Lua error could jump over.
+    struct SetUp {
+        ScriptInstance* self;
+        std::string path;  // package.path
+        std::string cpath; // package.cpath
+    };
+
+    // Protected. The full library, searching only the module folders.
+    static void openFullLibraries(lua_State* L, const SetUp& setup)
+    {
+        luaL_openlibs(L);
+        lua_getglobal(L, LUA_LOADLIBNAME);
+        lua_pushstring(L, setup.path.c_str());
+        lua_setfield(L, -2, "path");
+        lua_pushstring(L, setup.cpath.c_str());
+        lua_setfield(L, -2, "cpath");
+        lua_pop(L, 1);
+    }
+
+    // Protected. The safe library (see the header).
+    static void openSafeLibraries(lua_State* L, const SetUp& setup)
+    {
+        openLibrary(L, luaopen_base, "");
+        openLibrary(L, luaopen_package, LUA_LOADLIBNAME);
+        openLibrary(L, luaopen_table, LUA_TABLIBNAME);
+        openLibrary(L, luaopen_string, LUA_STRLIBNAME);
+        openLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+        openLibrary(L, luaopen_os, LUA_OSLIBNAME);
+
+        for (const char* name : {"dofile", "loadfile", "loadlib"}) {
+            lua_pushnil(L);
+            lua_setglobal(L, name);
+        }
+        lua_getglobal(L, "loadstring");
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, safeLoad, 1);
+        lua_setglobal(L, "load");
+        lua_pushcclosure(L, safeLoadstring, 1);
+        lua_setglobal(L, "loadstring");
+
+        // os: the same table as a global and in package.loaded.
+        lua_getglobal(L, LUA_OSLIBNAME);
+        keepOnly(L, {"clock", "date", "difftime", "time"});
+        lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+        lua_pushvalue(L, -2);
+        lua_setfield(L, -2, LUA_OSLIBNAME);
+        lua_pop(L, 1);
+        lua_setglobal(L, LUA_OSLIBNAME);
+
+        // require reads the searchers from the package table (its environment): the preload
+        // table's, then the module folders' Lua files.
+        lua_getglobal(L, LUA_LOADLIBNAME);
+        lua_pushnil(L);
+        lua_setfield(L, -2, "loadlib");
+        lua_pushstring(L, setup.path.c_str());
+        lua_setfield(L, -2, "path");
+        lua_pushliteral(L, "");
+        lua_setfield(L, -2, "cpath");
+        lua_getfield(L, -1, "loaders");
+        lua_createtable(L, 2, 0);
+        lua_rawgeti(L, -2, 1);
+        lua_rawseti(L, -2, 1);
+        lua_pushlightuserdata(L, setup.self);
+        lua_pushcclosure(L, entry<requireLoader, false>, 1);
+        lua_rawseti(L, -2, 2);
+        lua_setfield(L, -3, "loaders");
+        lua_pop(L, 2);
+    }
+
     // Protected: the libraries, the host functions, then the modules' functions.
     static int setUp(lua_State* L, void* data)
     {
-        auto* self = static_cast<ScriptInstance*>(data);
-        luaL_openlibs(L);
+        const auto* setup = static_cast<SetUp*>(data);
+        ScriptInstance* self = setup->self;
+        if (self->policy_.fullLibrary)
+            openFullLibraries(L, *setup);
+        else
+            openSafeLibraries(L, *setup);
         installPatternFunctions(L, &kPatternGuard);
         restrictLibraries(L);
         for (const Registration& r : kFunctions) {
@@ -657,9 +957,11 @@ std::size_t ScriptInstance::processMemoryUsed() noexcept
     return processUsed.load(std::memory_order_relaxed);
 }
 
-ScriptInstance::ScriptInstance(ScriptConnection& connection, const std::vector<LuaModule>* modules, std::size_t memoryLimit)
+ScriptInstance::ScriptInstance(ScriptConnection& connection, const std::vector<LuaModule>* modules, ScriptPolicy policy,
+    std::size_t memoryLimit)
     : connection_(connection)
     , modules_(modules)
+    , policy_(std::move(policy))
     , memoryLimit_(memoryLimit)
 {
 }
@@ -735,7 +1037,9 @@ ScriptInstance::Start ScriptInstance::start(ByteSpan scriptText)
         postPair(msg::script::LoadError, "not enough memory");
         return Start::Ended;
     }
-    if (runProtected(state_, Host::setUp, this) != 0) {
+    Host::SetUp setup {this, policy_.fullLibrary ? searchPath(policy_.moduleFolders, {".lua", "/init.lua"}) : searchPath(policy_.moduleFolders, {".lua"}),
+        policy_.fullLibrary ? searchPath(policy_.moduleFolders, {".so"}) : std::string()};
+    if (runProtected(state_, Host::setUp, &setup) != 0) {
         postPair(msg::script::LoadError, errorText(state_));
         close();
         return Start::Ended;
@@ -743,6 +1047,11 @@ ScriptInstance::Start ScriptInstance::start(ByteSpan scriptText)
 
     const auto* text = reinterpret_cast<const char*>(scriptText.data());
     Host::Chunk chunk {text, ::strnlen(text, scriptText.size())};
+    if (isBinaryChunk(chunk.text, chunk.length)) {
+        postPair(msg::script::LoadError, kBinaryChunk);
+        close();
+        return Start::Ended;
+    }
     beginCall();
     if (runProtected(state_, Host::loadAndRun, &chunk) != 0) {
         const std::string message = errorText(state_);

@@ -1,6 +1,6 @@
 #pragma once
 // The script host: one ScriptInstance per connection of a script-controlled port, each a private
-// Lua 5.1 state with the standard libraries, the fourteen host functions (Logput, SetTimer,
+// Lua 5.1 state with a library set (ScriptPolicy), the fourteen host functions (Logput, SetTimer,
 // KillTimer, Disconnect, GetEditorData, SetEditorData, FileRead, FileWrite, BitOr, BitAnd, BitOff,
 // StringToTable, TableCat, SendData) and the functions of the Lua extension modules. The engine
 // starts the instance once the connection is open, calls the event functions (OnSendPush,
@@ -9,6 +9,13 @@
 // 10042 with Lua's message.
 //
 // Safety beyond the script's own rules:
+// - By default a script gets the safe library, which cannot reach outside the program: the base
+//   library without dofile and loadfile (load and loadstring refuse bytecode), string, table,
+//   math, coroutine, os reduced to time, clock, date and difftime, no io and no debug, and a
+//   require that finds only "<name>.lua" in the module folders (no package.loadlib, no C
+//   modules). FileRead and FileWrite reach only files below the script file folders
+//   (script/ScriptFiles.h). A set the user trusts gets the full standard library instead, with
+//   FileRead and FileWrite unconfined; the current directory is searched by neither.
 // - Every state runs under an allocation limit, and all states of the process together under
 //   one budget (kProcessMemoryBudget unless set otherwise), so a script that eats memory fails
 //   with Lua's memory error instead of taking the program or the other scripts down.
@@ -37,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -71,6 +79,17 @@ protected:
     ~ScriptConnection() = default;
 };
 
+// What a script may reach outside its state.
+struct ScriptPolicy {
+    // The whole standard library (a set the user trusts) instead of the safe one.
+    bool fullLibrary = false;
+    // FileRead and FileWrite: a relative name is taken from the first folder; in safe mode only
+    // files below one of them are reached.
+    std::vector<std::string> fileFolders;
+    // Where require looks for "<name>.lua" ("?.lua" and "?.so" in full mode).
+    std::vector<std::string> moduleFolders;
+};
+
 class ScriptInstance {
 public:
     static constexpr std::size_t kMemoryLimit = std::size_t {256} << 20;
@@ -100,7 +119,7 @@ public:
     // `modules`: the Lua extension modules whose functions every script gets (may be null); it
     // must outlive the instance.
     explicit ScriptInstance(ScriptConnection& connection, const std::vector<LuaModule>* modules = nullptr,
-        std::size_t memoryLimit = kMemoryLimit);
+        ScriptPolicy policy = {}, std::size_t memoryLimit = kMemoryLimit);
     ~ScriptInstance();
     ScriptInstance(const ScriptInstance&) = delete;
     ScriptInstance& operator=(const ScriptInstance&) = delete;
@@ -131,6 +150,7 @@ private:
 
     ScriptConnection& connection_;
     const std::vector<LuaModule>* modules_;
+    ScriptPolicy policy_;
     lua_State* state_ = nullptr;
     std::size_t memoryUsed_ = 0;
     std::size_t memoryLimit_;

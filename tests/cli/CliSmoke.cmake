@@ -121,7 +121,13 @@ endif()
 file(WRITE ${WORK}/bad.lua "function OnConnected(\n")
 run(TRUE set new ${WORK}/script.wkx port1.commType=Udp port1.udpBindMode=BindAddress port1.udpBindAddr=127.0.0.1 port1.udpBindPort=0
     port1.scriptOn=1 port1.scriptText=@${WORK}/bad.lua port2.usePort=false)
+# A set that carries code is a program: from a folder nobody trusted it runs only with --trust.
 execute_process(COMMAND ${CLI} run ${WORK}/script.wkx --duration 2
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "would run code \\(Port1: Lua script \\(1 line\\)\\) and its folder '.*' is not trusted: run it with --trust")
+  message(FATAL_ERROR "a set with a script from an untrusted folder should be refused with status 2 (got ${rc}): ${out}${err}")
+endif()
+execute_process(COMMAND ${CLI} run ${WORK}/script.wkx --duration 2 --trust
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 3 OR NOT out MATCHES "ｽｸﾘﾌﾟﾄ 警告 \\(ｽｸﾘﾌﾟﾄﾛｰﾄﾞｴﾗｰ\\).*ｽｸﾘﾌﾟﾄ ｴﾗｰ詳細")
   message(FATAL_ERROR "a script that does not load should end with status 3 (got ${rc}): ${out}${err}")
@@ -131,19 +137,21 @@ endif()
 # library that is nowhere to be found is named in the load error.
 run(TRUE set new ${WORK}/ext.wkx port1.commType=Udp port1.udpBindMode=BindAddress port1.udpBindAddr=127.0.0.1 port1.udpBindPort=0
     port1.extensionOn=1 port1.extensionDllPath=wkx_example.so port1.extensionDllSettings=574B584501000000 port2.usePort=false)
-execute_process(COMMAND ${CLI} run ${WORK}/ext.wkx --duration 1
+execute_process(COMMAND ${CLI} run ${WORK}/ext.wkx --duration 1 --trust
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0 OR NOT out MATCHES "拡張DLL 情報 \\(echo mode: upper case\\)")
   message(FATAL_ERROR "the example extension should run and say its mode (got ${rc}): ${out}${err}")
 endif()
 run(TRUE set edit ${WORK}/ext.wkx port1.extensionDllPath=wkx_missing.so)
-execute_process(COMMAND ${CLI} run ${WORK}/ext.wkx --duration 1
+execute_process(COMMAND ${CLI} run ${WORK}/ext.wkx --duration 1 --trust
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT out MATCHES "DLL接続エラー \\(wkx_missing.so: not found in the extension folders")
   message(FATAL_ERROR "a missing extension should be named in the load error (got ${rc}): ${out}${err}")
 endif()
 
-# A relative path in a set is taken from the set's folder, wherever the runner is started.
+# A relative path in a set is taken from the set's folder, wherever the runner is started. The
+# folder is trusted in the preferences, so no --trust is needed.
+file(WRITE $ENV{XDG_CONFIG_HOME}/Trelvik/Wirelisk.ini "[Scripts]\nFOLDER1=\"${WORK}/extset\"\n")
 get_filename_component(cli_dir ${CLI} DIRECTORY)
 file(MAKE_DIRECTORY ${WORK}/extset/lib)
 file(COPY ${cli_dir}/wkx_example.so DESTINATION ${WORK}/extset/lib)

@@ -216,11 +216,12 @@ TEST(ScriptHost, HostFunctionsFollowTheirArgumentRules)
         {"FileWrite name not a string", "Logput(1, show(FileWrite('a', {})))", {"info:2"}},
         {"FileWrite data not data", "Logput(1, show(FileWrite(true, '%D/x')))", {"info:3"}},
         {"FileWrite into a missing folder", "Logput(1, show(FileWrite('a', '%D/no/such')))", {"info:4"}},
+        {"FileWrite relative, FileRead absolute", "FileWrite('r', 'rel') Logput(1, show(FileRead('%D/rel')))", {"info:{114}"}},
     };
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingConnection connection;
-        ScriptInstance instance(connection);
+        ScriptInstance instance(connection, nullptr, ScriptPolicy {false, {dir.string()}, {}});
         const std::string code = replaceAll(c.code, "%D", dir.string());
         ASSERT_EQ(instance.start(scriptWith(code)), ScriptInstance::Start::Running) << ::testing::PrintToString(connection.calls);
         EXPECT_EQ(connection.calls, c.calls);
@@ -275,6 +276,8 @@ TEST(ScriptHost, FailuresPostTheErrorPairAndCallOnDisConnectedOnlyAfterLoading)
     const LifeCase cases[] = {
         {"syntax error", "function OnDisConnected() Logput(1, 'bye') end\nfunction OnConnected(", ScriptInstance::Start::Ended,
             "ｽｸﾘﾌﾟﾄﾛｰﾄﾞｴﾗｰ", "[string \"?\"]:2:", false},
+        // Lua 5.1 does not check bytecode: the script is taken as source only.
+        {"bytecode", "\x1bLuaQ", ScriptInstance::Start::Ended, "ｽｸﾘﾌﾟﾄﾛｰﾄﾞｴﾗｰ", "binary chunks are not allowed", false},
         {"missing OnConnected", "function OnDisConnected() Logput(1, 'bye') end", ScriptInstance::Start::Failed,
             "ｽｸﾘﾌﾟﾄ実行ｴﾗｰ (OnConnected)", "attempt to call a nil value", true},
         {"error in the chunk", "function OnDisConnected() Logput(1, 'bye') end\nerror('boom')", ScriptInstance::Start::Failed,
@@ -343,16 +346,17 @@ TEST(ScriptHost, StopEndsAnEndlessLoop)
         "function OnSendPush() while true do end end",
         "function OnSendPush() while true do pcall(function() while true do end end) end end",
         "function OnSendPush() local co = coroutine.wrap(function() while true do end end) co() end",
-        "function OnSendPush() pcall(debug.sethook) while true do end end",
-        ("function OnSendPush() local co = coroutine.create(function() pcall(debug.sethook) while true do end end)\n"
+        "function OnSendPush() pcall(function() debug.sethook() end) while true do end end",
+        ("function OnSendPush() local co = coroutine.create(function() pcall(function() debug.sethook() end) while true do end end)\n"
          "  while true do coroutine.resume(co) end end"),
         "function OnSendPush() string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b') end",
         "function OnSendPush() while true do pcall(string.find, string.rep('a', 40), string.rep('a*', 40) .. 'b') end end",
     };
+    for (const bool fullLibrary : {false, true})
     for (const char* loop : loops) {
-        SCOPED_TRACE(loop);
+        SCOPED_TRACE(std::string(fullLibrary ? "full: " : "safe: ") + loop);
         RecordingConnection connection;
-        ScriptInstance instance(connection);
+        ScriptInstance instance(connection, nullptr, ScriptPolicy {fullLibrary, {}, {}});
         const std::string script = std::string("function OnConnected() end\nfunction OnDisConnected() Logput(1, 'bye') end\n") + loop;
         ASSERT_EQ(instance.start(toBytes(script)), ScriptInstance::Start::Running);
         connection.stopAtCheck = connection.checks + 50;
@@ -380,7 +384,7 @@ TEST(ScriptHost, EndlessOnDisConnectedAfterTheStopIsCutAfterItsGrace)
 TEST(ScriptHost, MemoryHungryScriptFailsWithLuasMemoryError)
 {
     RecordingConnection connection;
-    ScriptInstance instance(connection, nullptr, std::size_t {16} << 20);
+    ScriptInstance instance(connection, nullptr, {}, std::size_t {16} << 20);
     const char* script = "function OnConnected() local t = {} for i = 1, 1e9 do t[i] = string.rep('x', 100) .. i end end\n"
                          "function OnDisConnected() Logput(1, 'bye') end";
     EXPECT_EQ(instance.start(toBytes(script)), ScriptInstance::Start::Failed);
@@ -428,11 +432,11 @@ TEST(ScriptHost, PureFunctionsWorkAtTheTopLevel)
 }
 
 // Lua runs finalisers with hooks off, so a finaliser could never be stopped: no way to give a
-// userdata one is left, nor to remove the hook; the rest of the libraries stay.
+// userdata one is left, nor to remove the hook, even with the full library; the rest of it stays.
 TEST(ScriptHost, ScriptsCanNeitherRemoveTheHookNorSetAFinaliser)
 {
     RecordingConnection connection;
-    ScriptInstance instance(connection);
+    ScriptInstance instance(connection, nullptr, ScriptPolicy {true, {}, {}});
     const char* body = "Logput(1, show(newproxy, debug.sethook, debug.setmetatable, debug.getmetatable, debug.getregistry,"
                        " getmetatable(io.stdout), type(debug.traceback), type(debug.gethook), io.type(io.stdout), tostring(io.stdout):sub(1, 4)))";
     ASSERT_EQ(instance.start(scriptWith(body)), ScriptInstance::Start::Running);
@@ -471,4 +475,172 @@ TEST(ScriptHost, ProcessBudgetFailsOnlyTheScriptThatExceedsIt)
     hungryInstance.finish();
     echoInstance.finish();
     EXPECT_EQ(ScriptInstance::processMemoryUsed(), before);
+}
+
+namespace {
+
+// A scratch folder, emptied before and after; the current directory is put back on leaving.
+class Scratch {
+public:
+    explicit Scratch(const char* name)
+        : path(std::filesystem::path(::testing::TempDir()) / name)
+        , previous_(std::filesystem::current_path())
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~Scratch()
+    {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path);
+    }
+    void write(const std::string& name, const std::string& text) const
+    {
+        std::filesystem::create_directories((path / name).parent_path());
+        std::FILE* file = std::fopen((path / name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+
+    const std::filesystem::path path;
+
+private:
+    const std::filesystem::path previous_;
+};
+
+// What OnConnected logged, after a start that must reach the event loop.
+std::vector<std::string> runOnConnected(const std::string& body, const ScriptPolicy& policy)
+{
+    RecordingConnection connection;
+    ScriptInstance instance(connection, nullptr, policy);
+    EXPECT_EQ(instance.start(scriptWith(body, "function OnDisConnected() end")), ScriptInstance::Start::Running)
+        << ::testing::PrintToString(connection.calls);
+    instance.finish();
+    return connection.calls;
+}
+
+} // namespace
+
+// Every way out of the program that the standard library offers is gone in safe mode, including
+// the current directory's modules, and bytecode cannot be loaded; what does not touch the system
+// stays.
+TEST(ScriptHost, SafeLibraryHasNoWayOutOfTheProgram)
+{
+    Scratch scratch("wirelisk_safe_library");
+    scratch.write("evil.lua", "Logput(3, 'evil ran') return {}");
+    scratch.write("modules/good.lua", "return {answer = 42}");
+    scratch.write("modules/pre.lua", "\x1bLua\x51");
+    std::filesystem::current_path(scratch.path);
+    const ScriptPolicy safe {false, {scratch.path.string()}, {(scratch.path / "modules").string()}};
+
+    const struct {
+        const char* name;
+        const char* expression; // shown with Logput(1, show(...))
+        const char* shown;
+    } cases[] = {
+        {"no io", "io", "nil"},
+        {"no debug", "debug", "nil"},
+        {"os reduced", "os.execute, os.exit, os.getenv, os.remove, os.rename, os.tmpname, os.setlocale", "nil nil nil nil nil nil nil"},
+        {"os keeps time", "type(os.time()), type(os.clock()), type(os.date('%Y')), os.difftime(5, 2)", "number number string 3"},
+        {"no file loading", "dofile, loadfile", "nil nil"},
+        {"no native code", "package.loadlib, loadlib, package.cpath", "nil nil "},
+        {"only the two searchers", "#package.loaders", "2"},
+        {"no loaded io, debug or full os", "package.loaded.io, package.loaded.debug, package.loaded.os.execute", "nil nil nil"},
+        {"no finaliser", "newproxy", "nil"},
+        {"loadstring refuses bytecode", "loadstring(string.dump(function() end))", "nil binary chunks are not allowed"},
+        {"load refuses bytecode",
+            "load((function() local s = string.dump(function() end) return function() local r = s s = nil return r end end)())",
+            "nil binary chunks are not allowed"},
+        {"loadstring of source", "loadstring('return 1 + 1')()", "2"},
+        {"load of source pieces",
+            "load((function() local p = {'return ', '6', ' * 7'} local i = 0 return function() i = i + 1 return p[i] end end)())()",
+            "42"},
+        {"require from the module folder", "require('good').answer", "42"},
+        {"require from the current directory", "(pcall(require, 'evil'))", "false"},
+        {"require through ..", "(pcall(require, '..evil'))", "false"},
+        {"require of a path", "(pcall(require, '/etc/passwd'))", "false"},
+        {"require of bytecode", "select(2, pcall(require, 'pre')):find('binary chunks are not allowed', 1, true) ~= nil", "true"},
+        {"the rest stays", "type(string.rep), type(table.concat), type(math.floor), type(coroutine.wrap), type(pcall)",
+            "function function function function function"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runOnConnected(std::string("Logput(1, show(") + c.expression + "))", safe),
+            (std::vector<std::string> {std::string("info:") + c.shown}));
+    }
+}
+
+// FileRead and FileWrite reach only files below the script file folders in safe mode: neither
+// "..", nor an absolute path elsewhere, nor a link (to a file or a folder) leads out.
+TEST(ScriptHost, FileFunctionsStayBelowTheScriptFileFolders)
+{
+    Scratch scratch("wirelisk_file_folders");
+    const std::filesystem::path set = scratch.path / "set";
+    const std::filesystem::path user = scratch.path / "user";
+    const std::filesystem::path outside = scratch.path / "outside";
+    scratch.write("outside/secret", "S");
+    scratch.write("set/sub/data", "D");
+    scratch.write("user/u", "U");
+    std::filesystem::create_symlink(outside / "secret", set / "link");
+    std::filesystem::create_symlink(outside, set / "dirlink");
+    const ScriptPolicy safe {false, {set.string(), user.string()}, {}};
+    const std::string warn = "warning:%F: '%N' is outside the script file folders";
+
+    const struct {
+        const char* call;
+        std::string shown;
+        bool warns;
+    } cases[] = {
+        {"FileRead('sub/data')", "{68}", false},
+        {"FileRead('%S/sub/data')", "{68}", false},
+        {"FileRead('sub/../sub/data')", "{68}", false},
+        {"FileRead('%U/u')", "{85}", false},
+        {"FileRead('missing')", "3", false},
+        {"FileRead('../outside/secret')", "5", true},
+        {"FileRead('%O/secret')", "5", true},
+        {"FileRead('/etc/passwd')", "5", true},
+        {"FileRead('link')", "5", true},
+        {"FileRead('dirlink/secret')", "5", true},
+        {"FileWrite('x', '../outside/new')", "4", true},
+        {"FileWrite('x', 'link')", "4", true},
+        {"FileWrite('x', 'dirlink/new')", "4", true},
+        {"FileWrite('x', 'sub/new')", "0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        std::string call = replaceAll(replaceAll(replaceAll(c.call, "%S", set.string()), "%U", user.string()), "%O", outside.string());
+        std::vector<std::string> expected;
+        if (c.warns) {
+            const std::size_t open = call.find('('), quote = call.rfind('\''), nameStart = call.rfind('\'', quote - 1) + 1;
+            expected.push_back(replaceAll(replaceAll(warn, "%F", call.substr(0, open)), "%N", call.substr(nameStart, quote - nameStart)));
+        }
+        expected.push_back("info:" + c.shown);
+        EXPECT_EQ(runOnConnected("Logput(1, show(" + call + "))", safe), expected);
+    }
+    // Nothing outside changed; the link's target still holds what it held.
+    EXPECT_FALSE(std::filesystem::exists(outside / "new"));
+    std::string secret;
+    std::FILE* file = std::fopen((outside / "secret").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    secret.resize(8);
+    secret.resize(std::fread(secret.data(), 1, secret.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(secret, "S");
+    EXPECT_TRUE(std::filesystem::exists(set / "sub" / "new"));
+}
+
+// A set the user trusts gets the whole library back, and its file functions are not confined;
+// the current directory is still not searched for modules.
+TEST(ScriptHost, FullLibraryForATrustedSet)
+{
+    Scratch scratch("wirelisk_full_library");
+    scratch.write("outside", "O");
+    scratch.write("evil.lua", "return {}");
+    std::filesystem::current_path(scratch.path);
+    const ScriptPolicy full {true, {(scratch.path / "set").string()}, {(scratch.path / "modules").string()}};
+    const std::string outside = (scratch.path / "outside").string();
+    EXPECT_EQ(runOnConnected("Logput(1, show(type(io.open), type(os.execute), type(debug.traceback), type(package.loadlib),"
+                             " (pcall(require, 'evil')), FileRead('" + outside + "')))", full),
+        (std::vector<std::string> {"info:function function function function false {79}"}));
 }
