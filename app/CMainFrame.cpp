@@ -27,6 +27,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/SerialPortMap.h"
 #include "platform/SocketStartupInfo.h"
+#include "script/ScriptHost.h"
 #include "script/ui/ColorTextEdit.h"
 #include "script/ui/LuaHighlighter.h"
 #include "script/ui/ScriptWindow.h"
@@ -145,6 +146,13 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     context_.refreshTitleAndFlags = [this] { refreshTitleAndFlags(); };
     context_.requestLogRebuild = [this] { requestLogRebuild(); };
     context_.startPort = [this](int port) { startPort(port); };
+    trust_.load(preferenceStore_);
+    script::ScriptInstance::setProcessMemoryBudget(std::size_t {trust_.memoryMiB} << 20);
+    context_.trust = &trust_;
+    context_.saveTrust = [this] {
+        trust_.store(preferenceStore_);
+        preferenceStore_.save();
+    };
     document_ = std::make_unique<SetDocument>(context_);
     document_->setScriptWindows(scriptWindows_);
     logCommands_ = std::make_unique<LogCommands>(context_);
@@ -216,6 +224,8 @@ void CMainFrame::setLuaModules(const script::LuaModules* modules)
 
 void CMainFrame::startPort(int port)
 {
+    if (!document_->mayStart(port))
+        return;
     // COM names are mapped when a port starts, so a device plugged in or chosen since counts.
     platform::SerialPortMap serialPorts;
     serialPorts.load(preferenceStore_);
@@ -692,6 +702,7 @@ void CMainFrame::refreshTitleAndFlags()
     tray_->update(preferences_.trayMode, windowTitle());
     // Called after every load, save and new set: the folder relative extension paths come from.
     controller_->setSetFolder(documentKnown_ ? std::filesystem::absolute(set_.documentPath).parent_path().string() : std::string());
+    controller_->setScriptAccess(documentKnown_ && trust_.fullLibrary(set_.documentPath), trust_.scriptFileFolder);
     controller_->refreshIdleFlags();
     updateCommandStates();
 }
@@ -794,7 +805,17 @@ void CMainFrame::showWindowFromTray()
 
 void CMainFrame::openCommSettings()
 {
-    CommSettingsDialog dialog(set_, controller_->anyRunning(), settingsPage_, this);
+    SetCodeContext code;
+    code.setFolder = documentKnown_ ? std::filesystem::absolute(set_.documentPath).parent_path().string() : std::string();
+    code.mayLoadLibraries = document_->codeAllowed();
+    code.fullLibraryAvailable = documentKnown_;
+    code.fullLibrary = documentKnown_ && trust_.fullLibrary(set_.documentPath);
+    CommSettingsDialog dialog(set_, controller_->anyRunning(), settingsPage_, this, code);
+    connect(&dialog, &CommSettingsDialog::fullLibraryChanged, this, [this](bool on) {
+        trust_.setFullLibrary(set_.documentPath, on);
+        context_.saveTrust();
+        refreshTitleAndFlags();
+    });
     {
         platform::SerialPortMap serialPorts;
         serialPorts.load(preferenceStore_);

@@ -8,6 +8,7 @@
 #include "app/CommandTable.h"
 #include "app/FrameContext.h"
 #include "app/StartupRequest.h"
+#include "commset/CodeTrust.h"
 #include "commset/CommSet.h"
 #include "commset/Preferences.h"
 #include "engine/PortController.h"
@@ -103,6 +104,8 @@ public:
     QDockWidget* pane(int commandId) const;
     QToolBar* toolBar() const { return toolBar_; }
     bool documentKnown() const { return documentKnown_; }
+    commset::CodeTrust& codeTrust() { return trust_; }
+    SetDocument& document() { return *document_; }
     int settingsPage() const { return settingsPage_; }
 
 protected:
@@ -148,6 +151,8 @@ private:
 
     commset::Preferences& preferences_;
     platform::PreferenceStore& preferenceStore_;
+    // What the user lets sets' code do; kept in preferenceStore_.
+    commset::CodeTrust trust_;
     commset::CommSet set_;
     log::LogStore store_;
     bool documentKnown_ = false;

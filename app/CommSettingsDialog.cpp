@@ -69,11 +69,13 @@ QIcon pageIcon(bool locked)
 
 } // namespace
 
-CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly, int page, QWidget* parent)
+CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly, int page, QWidget* parent,
+    const SetCodeContext& code)
     : QDialog(parent)
     , current_(current)
     , readOnly_(readOnly)
     , selectedPage_(std::clamp(page, 0, kPages - 1))
+    , fullLibrary_(code.fullLibrary)
 {
     setWindowTitle(QStringLiteral("通信設定"));
 
@@ -88,8 +90,10 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
     pages_->setObjectName(QStringLiteral("pages"));
 
     auto* info = new SetInfoPage(pages_);
+    info_ = info;
     stores_[0] = [info](commset::CommSet& set) { info->store(set); };
     info->load(current_);
+    info->showFullLibrary(code.fullLibraryAvailable, code.fullLibrary);
     pages_->addWidget(info);
     for (int port = 0; port < 2; ++port) {
         auto* connection = new ConnectionPage(port, pages_);
@@ -106,6 +110,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
     }
     for (int port = 0; port < 2; ++port) {
         auto* extension = new ExtensionPage(port, pages_);
+        extension->setCodeContext(code.setFolder, code.mayLoadLibraries);
         extension->load(current_);
         stores_[static_cast<std::size_t>(5 + port)] = [extension](commset::CommSet& set) { extension->store(set); };
         pages_->addWidget(extension);
@@ -180,6 +185,10 @@ void CommSettingsDialog::apply()
     selectedPage_ = pages_->currentIndex();
     if (redraw)
         emit logRebuildRequested();
+    if (info_->fullLibrary() != fullLibrary_) {
+        fullLibrary_ = info_->fullLibrary();
+        emit fullLibraryChanged(fullLibrary_);
+    }
 }
 
 } // namespace wirelisk::app

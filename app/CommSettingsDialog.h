@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <array>
 #include <functional>
+#include <string>
 
 class QStackedWidget;
 class QTreeWidget;
@@ -19,12 +20,23 @@ class QTreeWidgetItem;
 namespace wirelisk::app {
 
 class ConnectionPage;
+class SetInfoPage;
+
+// What the dialog may do with the code a set carries, and the user's switch for its scripts
+// (kept in the user's preferences, never in the set).
+struct SetCodeContext {
+    std::string setFolder;             // where a relative extension path is taken from
+    bool mayLoadLibraries = true;      // false while the set's folder waits for the user's trust
+    bool fullLibraryAvailable = false; // the set has a file the switch can be kept for
+    bool fullLibrary = false;          // its scripts get the full Lua library
+};
 
 class CommSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     // `current` must outlive the dialog; `page` (0..7) is the page shown first.
-    CommSettingsDialog(commset::CommSet& current, bool readOnly, int page, QWidget* parent = nullptr);
+    CommSettingsDialog(commset::CommSet& current, bool readOnly, int page, QWidget* parent = nullptr,
+        const SetCodeContext& code = {});
 
     // The page that was selected at the last Apply (OK included); `page` before any.
     int selectedPage() const { return selectedPage_; }
@@ -40,6 +52,8 @@ public:
 signals:
     // The log view must be redrawn: the date format, a colour or a display word changed.
     void logRebuildRequested();
+    // The full-library switch was turned at Apply.
+    void fullLibraryChanged(bool on);
 
 private:
     void showPage(int page);
@@ -52,6 +66,8 @@ private:
     std::array<QTreeWidgetItem*, kPages> items_ {};
     std::array<std::function<void(commset::CommSet&)>, kPages> stores_ {};
     std::array<ConnectionPage*, 2> connections_ {};
+    SetInfoPage* info_ = nullptr;
+    bool fullLibrary_ = false;
 };
 
 } // namespace wirelisk::app

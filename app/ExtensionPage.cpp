@@ -92,6 +92,12 @@ ExtensionPage::ExtensionPage(int port, QWidget* parent)
     refresh();
 }
 
+void ExtensionPage::setCodeContext(std::string setFolder, bool mayLoad)
+{
+    setFolder_ = std::move(setFolder);
+    mayLoad_ = mayLoad;
+}
+
 void ExtensionPage::load(const commset::CommSet& set)
 {
     dllPath_ = set.ports[port_].extensionDllPath;
@@ -114,8 +120,15 @@ void ExtensionPage::refresh()
     clearButton_->setEnabled(false);
     settingsButton_->setEnabled(false);
 
+    if (!dllPath_.empty() && !mayLoad_) {
+        // Loading a library runs its code: not before the user trusts the set's folder.
+        pathEdit_->setText(QFile::decodeName(QByteArray::fromStdString(dllPath_)));
+        comment1Edit_->setPlainText(QStringLiteral("信頼されていないフォルダーの通信セットのため、DLLは読み込んでいません。"));
+        clearButton_->setEnabled(true);
+        return;
+    }
     extension::ExtensionLibrary library;
-    if (dllPath_.empty() || library.open(dllPath_) != extension::ExtensionLibrary::LoadError::None)
+    if (dllPath_.empty() || library.open(dllPath_, setFolder_) != extension::ExtensionLibrary::LoadError::None)
         return;
     const extension::PageInfo info = library.readPageInfo();
     pathEdit_->setText(QFile::decodeName(QByteArray::fromStdString(dllPath_)));
@@ -138,6 +151,7 @@ void ExtensionPage::selectLibrary()
         return;
     // Another library's settings mean nothing to this one.
     dllPath_ = dialog.selectedName();
+    mayLoad_ = true; // the user's own choice, from the extension folders
     dllSettings_.clear();
     refresh();
 }
@@ -154,7 +168,7 @@ void ExtensionPage::clearLibrary()
 void ExtensionPage::editSettings()
 {
     extension::ExtensionLibrary library;
-    if (library.open(dllPath_) != extension::ExtensionLibrary::LoadError::None)
+    if (!mayLoad_ || library.open(dllPath_, setFolder_) != extension::ExtensionLibrary::LoadError::None)
         return;
     if (auto edited = library.editSettings(dllSettings_))
         dllSettings_ = std::move(*edited);

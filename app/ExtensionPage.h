@@ -18,6 +18,10 @@ class ExtensionPage : public QWidget {
     Q_OBJECT
 public:
     ExtensionPage(int port, QWidget* parent = nullptr); // port: 0 or 1
+    // Where a relative library path of the set is taken from, and whether the set's library may
+    // be loaded at all (not while its folder waits for the user's trust; a library the user
+    // selects here always may). Before load().
+    void setCodeContext(std::string setFolder, bool mayLoad);
     void load(const commset::CommSet& set);
     void store(commset::CommSet& set) const;
 
@@ -29,6 +33,8 @@ private:
     void editSettings();
 
     int port_;
+    std::string setFolder_;
+    bool mayLoad_ = true;
     std::string dllPath_;
     Bytes dllSettings_;
 

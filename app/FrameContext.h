@@ -3,6 +3,7 @@
 // log store, the two hex views whose contents belong to the set, and the frame's own steps that
 // several commands end with. The frame owns all of it and outlives the command groups.
 // User-interface thread only.
+#include "commset/CodeTrust.h"
 #include "commset/CommSet.h"
 #include "log/LogStore.h"
 
@@ -28,6 +29,9 @@ struct FrameContext {
     std::function<void()> refreshTitleAndFlags;
     std::function<void()> requestLogRebuild; // rebuilt on the next turn of the event loop
     std::function<void(int port)> startPort;
+    // What the user trusts, and keeping it in the preferences after a change.
+    commset::CodeTrust* trust = nullptr;
+    std::function<void()> saveTrust;
 };
 
 } // namespace wirelisk::app

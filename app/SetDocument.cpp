@@ -28,6 +28,37 @@ QString SetDocument::saveQuestion()
     return QStringLiteral("現在の設定は変更されています。\n変更を保存しますか？");
 }
 
+QString SetDocument::trustQuestion(const std::vector<std::string>& code, const std::string& folder)
+{
+    QString text = QStringLiteral("この通信セットは、ポートの開始時に次のコードを実行します。\n\n");
+    for (const std::string& line : code)
+        text += QStringLiteral("    ") + QString::fromStdString(line) + QLatin1Char('\n');
+    text += QStringLiteral("\nフォルダー: ") + QString::fromStdString(folder)
+        + QStringLiteral("\n\nこのフォルダーの通信セットを信頼して、コードの実行を許可しますか？\n"
+                         "許可しない場合、コードを持つポートは開始しません。");
+    return text;
+}
+
+bool SetDocument::askToTrust(const std::vector<std::string>& code)
+{
+    const std::string folder = commset::setFolderOf(c_.set->documentPath);
+    if (!ui::askToTrust(c_.window, trustQuestion(code, folder)))
+        return false;
+    if (c_.trust)
+        c_.trust->trustFolder(folder);
+    if (c_.saveTrust)
+        c_.saveTrust();
+    codeBlocked_ = false;
+    return true;
+}
+
+bool SetDocument::mayStart(int port)
+{
+    if (!codeBlocked_ || commset::carriedCode(*c_.set, port).empty())
+        return true;
+    return askToTrust(commset::carriedCode(*c_.set));
+}
+
 bool SetDocument::modified() const
 {
     return currentImage() != savedImage_;
@@ -76,6 +107,7 @@ void SetDocument::newSet()
     c_.logDump->viewport()->update();
     c_.store->clear();
     *c_.documentKnown = false;
+    codeBlocked_ = false;
     markUnmodified();
     c_.refreshTitleAndFlags();
 }
@@ -99,6 +131,7 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
 {
     *c_.documentKnown = true;
     c_.set->documentPath = path;
+    codeBlocked_ = false;
     if (commset::loadCommSet(*c_.set, path) != commset::CommSetLoaded) {
         showMessage(c_.window, catalogText(msg::box::FileReadFailed), MessageKind::Error);
         c_.set->resetDefaults(true);
@@ -114,9 +147,14 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
     c_.refreshTitleAndFlags();
     c_.sendEditor->viewport()->update();
     c_.logDump->viewport()->update();
+    const std::vector<std::string> code = commset::carriedCode(*c_.set);
+    codeBlocked_ = !code.empty() && !(c_.trust && c_.trust->folderTrusted(commset::setFolderOf(path)));
     if (startAll || c_.set->autoStartOnLoad) {
+        if (codeBlocked_)
+            askToTrust(code);
+        // Declined: the ports without code start all the same.
         for (int port = 0; port < 2; ++port)
-            if (c_.set->ports[static_cast<std::size_t>(port)].usePort)
+            if (c_.set->ports[static_cast<std::size_t>(port)].usePort && (!codeBlocked_ || commset::carriedCode(*c_.set, port).empty()))
                 c_.startPort(port);
     }
     return true;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace wirelisk::script {
 class ScriptWindow;
@@ -31,7 +32,18 @@ public:
     bool saveAs();
     // Reads `path` into the current set (FileReadFailed and defaults on failure), hands its parts to the
     // views, rebuilds the log, and starts the used ports when `startAll` or the set asks for it.
+    // A set that carries code from a folder the user has not trusted starts no port with code
+    // unless the user trusts the folder when asked (asked here only when ports would start).
     bool loadSet(const std::string& path, bool startAll);
+
+    // Whether `port` may start: always, unless it would run code of a set from a folder not
+    // trusted yet; then the user is asked, and trusting the folder lets every port run.
+    bool mayStart(int port);
+    // False while the set's code waits for the user's trust (the settings do not load its
+    // extension libraries then).
+    bool codeAllowed() const { return !codeBlocked_; }
+    // The question asked before code from `folder` runs, listing `code` (carriedCode's lines).
+    static QString trustQuestion(const std::vector<std::string>& code, const std::string& folder);
 
     // Whether the set as the views and the settings hold it now differs from the set last loaded,
     // saved or made new: send data, markers, script texts or any setting.
@@ -61,7 +73,11 @@ private:
     // The file image of the set with the views' parts, as a save would write it.
     Bytes currentImage() const;
 
+    // Asks to trust the set's folder; true (and kept in the preferences) when the user does.
+    bool askToTrust(const std::vector<std::string>& code);
+
     FrameContext& c_;
+    bool codeBlocked_ = false;
     std::array<script::ScriptWindow*, 2> scripts_ {};
     Bytes savedImage_;
 };

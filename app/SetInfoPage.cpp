@@ -34,6 +34,11 @@ SetInfoPage::SetInfoPage(QWidget* parent)
     autoStart_ = new QCheckBox(QStringLiteral("読み込み時に自動で処理を開始する。"), group);
     autoStart_->setObjectName(QStringLiteral("autoStartOnLoad"));
 
+    fullLibrary_ = new QCheckBox(QStringLiteral("このセットを信頼し、スクリプトに Lua の全ライブラリを許可する（このPCの設定）"), group);
+    fullLibrary_->setObjectName(QStringLiteral("fullLuaLibrary"));
+    fullLibrary_->setToolTip(QStringLiteral("オフのとき、スクリプトはファイル入出力・コマンド実行・ネイティブモジュールを使えません。\n"
+                                            "この設定は通信セットのファイルではなく、このPCのユーザー設定に保存されます。"));
+
     auto* inner = new QVBoxLayout(group);
     inner->addWidget(nameLabel);
     inner->addWidget(name_);
@@ -42,6 +47,7 @@ SetInfoPage::SetInfoPage(QWidget* parent)
     inner->addWidget(comment_, 1);
     inner->addSpacing(6);
     inner->addWidget(autoStart_);
+    inner->addWidget(fullLibrary_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -65,6 +71,17 @@ void SetInfoPage::store(commset::CommSet& set) const
     comment.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     set.setComment = platform::utf8ToCp932(comment.toStdString());
     set.autoStartOnLoad = autoStart_->isChecked() ? 1 : 0;
+}
+
+void SetInfoPage::showFullLibrary(bool available, bool on)
+{
+    fullLibrary_->setEnabled(available);
+    fullLibrary_->setChecked(available && on);
+}
+
+bool SetInfoPage::fullLibrary() const
+{
+    return fullLibrary_->isEnabled() && fullLibrary_->isChecked();
 }
 
 bool SetInfoPage::eventFilter(QObject* watched, QEvent* event)

@@ -18,6 +18,10 @@ public:
     explicit SetInfoPage(QWidget* parent = nullptr);
     void load(const commset::CommSet& set);
     void store(commset::CommSet& set) const;
+    // The switch that gives the set's scripts the full Lua library; kept by the user's
+    // preferences for this set's file, so only offered when the set has one.
+    void showFullLibrary(bool available, bool on);
+    bool fullLibrary() const;
 
     static constexpr int kNameLimit = 64;
     static constexpr int kCommentLimit = 1024;
@@ -31,6 +35,7 @@ private:
     QLineEdit* name_ = nullptr;
     QPlainTextEdit* comment_ = nullptr;
     QCheckBox* autoStart_ = nullptr;
+    QCheckBox* fullLibrary_ = nullptr;
 };
 
 } // namespace wirelisk::app

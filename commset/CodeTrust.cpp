@@ -53,28 +53,31 @@ void writeList(platform::PreferenceStore& store, std::string_view prefix, const 
 
 } // namespace
 
+std::string carriedCode(const CommSet& set, int port)
+{
+    const PortSettings& p = set.ports[static_cast<std::size_t>(port)];
+    if (!p.usePort)
+        return {};
+    const std::string name = "Port" + std::to_string(port + 1) + ": ";
+    if (p.extensionOn && !p.extensionDllPath.empty())
+        return name + "extension library '" + p.extensionDllPath + "'";
+    if (!p.scriptOn)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(p.scriptText.data());
+    const std::size_t length = ::strnlen(text, p.scriptText.size());
+    if (length == 0)
+        return {};
+    const std::size_t lineCount = 1 + static_cast<std::size_t>(std::count(text, text + length, '\n'))
+        - (text[length - 1] == '\n' ? 1 : 0);
+    return name + "Lua script (" + std::to_string(lineCount) + (lineCount == 1 ? " line)" : " lines)");
+}
+
 std::vector<std::string> carriedCode(const CommSet& set)
 {
     std::vector<std::string> lines;
-    for (std::size_t port = 0; port < set.ports.size(); ++port) {
-        const PortSettings& p = set.ports[port];
-        if (!p.usePort)
-            continue;
-        const std::string name = "Port" + std::to_string(port + 1) + ": ";
-        if (p.extensionOn && !p.extensionDllPath.empty()) {
-            lines.push_back(name + "extension library '" + p.extensionDllPath + "'");
-            continue;
-        }
-        if (!p.scriptOn)
-            continue;
-        const auto* text = reinterpret_cast<const char*>(p.scriptText.data());
-        const std::size_t length = ::strnlen(text, p.scriptText.size());
-        if (length == 0)
-            continue;
-        const std::size_t lineCount = 1 + static_cast<std::size_t>(std::count(text, text + length, '\n'))
-            - (text[length - 1] == '\n' ? 1 : 0);
-        lines.push_back(name + "Lua script (" + std::to_string(lineCount) + (lineCount == 1 ? " line)" : " lines)"));
-    }
+    for (int port = 0; port < 2; ++port)
+        if (std::string line = carriedCode(set, port); !line.empty())
+            lines.push_back(std::move(line));
     return lines;
 }
 

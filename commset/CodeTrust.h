@@ -27,6 +27,8 @@ inline constexpr std::string_view kScriptsSection = "Scripts";
 // precedence over a script on the same port, as in the engines. Empty when the set runs no code
 // of its own (the default script shown for an empty one is the program's).
 std::vector<std::string> carriedCode(const CommSet& set);
+// The same for one port (0 or 1): its line, or "" when starting it runs no code of the set's.
+std::string carriedCode(const CommSet& set, int port);
 
 // A path as trust keeps it: absolute, lexically normal, with symbolic links resolved as far as
 // the path exists. Empty for an empty path.

@@ -1,5 +1,6 @@
 #include "ui/MessageBox.h"
 
+#include <QPushButton>
 
 namespace wirelisk::ui {
 namespace {
@@ -41,6 +42,19 @@ SaveChoice askToSave(QWidget* parent, const QString& text)
     default:
         return SaveChoice::Cancel;
     }
+}
+
+bool askToTrust(QWidget* parent, const QString& text)
+{
+    if (hook())
+        return hook()(text, MessageKind::Question);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Wirelisk"), text, QMessageBox::NoButton, parent);
+    QPushButton* trust = box.addButton(QStringLiteral("信頼する"), QMessageBox::AcceptRole);
+    QPushButton* refuse = box.addButton(QStringLiteral("実行しない"), QMessageBox::RejectRole);
+    box.setDefaultButton(refuse);
+    box.setEscapeButton(refuse);
+    box.exec();
+    return box.clickedButton() == trust;
 }
 
 void setMessageHook(MessageHook h)

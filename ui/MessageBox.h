@@ -22,6 +22,10 @@ enum class SaveChoice { Save, Discard, Cancel };
 // Under a message hook without a save hook, the hook is asked as a Question: OK discards.
 SaveChoice askToSave(QWidget* parent, const QString& text);
 
+// Asks `text` with "信頼する" (true) and "実行しない" (false, the default and Escape) and the
+// warning icon. Under a message hook it is asked as a Question: OK trusts.
+bool askToTrust(QWidget* parent, const QString& text);
+
 // Tests: every message box goes to the hook instead (it returns the answer).
 using MessageHook = std::function<bool(const QString& text, MessageKind kind)>;
 void setMessageHook(MessageHook hook);

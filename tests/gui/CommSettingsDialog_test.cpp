@@ -8,6 +8,7 @@
 #include "ui/HexByteEdit.h"
 #include "app/SocketOptionDialog.h"
 #include "commset/CommSetFields.h"
+#include "commset/CommSetFile.h"
 #include "ui/ColorButton.h"
 #include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEdit.h"
@@ -248,6 +249,32 @@ private slots:
             if (dialog.result() == QDialog::Accepted)
                 remembered = dialog.selectedPage();
             QCOMPARE(remembered, int(Conn2));
+        }
+    }
+
+    // The full-library switch is the user's, not the set's: offered only for a set with a file,
+    // announced at Apply when turned, and never written into the set.
+    void theFullLibrarySwitchIsAnnouncedNotStored()
+    {
+        for (const bool available : {false, true}) {
+            CommSet set;
+            const CommSet before = set;
+            app::SetCodeContext code;
+            code.fullLibraryAvailable = available;
+            CommSettingsDialog dialog(set, false, Info, nullptr, code);
+            QSignalSpy changed(&dialog, &CommSettingsDialog::fullLibraryChanged);
+            auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("fullLuaLibrary"));
+            QVERIFY(box);
+            QCOMPARE(box->isEnabled(), available);
+            box->setChecked(true);
+            buttonNamed(dialog, QStringLiteral("適用"))->click();
+            QCOMPARE(changed.size(), available ? 1 : 0);
+            if (available)
+                QCOMPARE(changed.front().front().toBool(), true);
+            QVERIFY(commset::buildCommSetImage(set) == commset::buildCommSetImage(before));
+            // Applying again without a change says nothing more.
+            buttonNamed(dialog, QStringLiteral("適用"))->click();
+            QCOMPARE(changed.size(), available ? 1 : 0);
         }
     }
 

@@ -16,6 +16,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include "gui/GuiTestSupport.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
 
 #include <QtTest/QtTest>
 
@@ -243,6 +246,37 @@ private slots:
         page.store(stored);
         QCOMPARE(stored.ports[1].extensionDllPath, std::string());
         QCOMPARE(stored.ports[1].extensionDllSettings, Bytes {});
+    }
+
+    // Loading a library runs its code: a set's library is not loaded while its folder waits for
+    // the user's trust, and a relative one comes from the set's folder.
+    void aSetsLibraryLoadsOnlyWhenTrustedAndFromTheSetsFolder()
+    {
+        if (kExample.isEmpty())
+            QSKIP("the example extension is not built");
+        test::TempDir dir;
+        std::filesystem::create_directories(dir.file("lib"));
+        std::filesystem::copy_file(kExample.toStdString(), dir.file("lib/beside.so"));
+        commset::CommSet set;
+        set.ports[0].extensionDllPath = "lib/beside.so";
+        set.ports[0].extensionDllSettings = exampleSettings(1);
+
+        ExtensionPage waiting(0);
+        waiting.setCodeContext(dir.path(), false);
+        waiting.load(set);
+        QCOMPARE(text(waiting, "dllPath"), QStringLiteral("lib/beside.so"));
+        QCOMPARE(text(waiting, "dllType"), QString());
+        QCOMPARE(text(waiting, "dllComment1"), QStringLiteral("信頼されていないフォルダーの通信セットのため、DLLは読み込んでいません。"));
+        QVERIFY(!buttonNamed(waiting, QStringLiteral("詳細設定..."))->isEnabled());
+        commset::CommSet stored;
+        waiting.store(stored);
+        QCOMPARE(stored.ports[0], set.ports[0]);
+
+        ExtensionPage trusted(0);
+        trusted.setCodeContext(dir.path(), true);
+        trusted.load(set);
+        QCOMPARE(text(trusted, "dllType"), QStringLiteral("0x574B0001"));
+        QCOMPARE(text(trusted, "dllComment1"), kComment1);
     }
 
     void aLibraryThatDoesNotLoadShowsNothing()

@@ -5,6 +5,7 @@
 #include "engine/EngineHarness.h"
 #include "app/StartupRequest.h"
 #include "app/PortStatusBar.h"
+#include "commset/CodeTrust.h"
 #include "commset/CommSetFile.h"
 #include "ui/MessageBox.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
@@ -55,6 +56,7 @@ class MainFrameTest : public QObject {
     Q_OBJECT
 
     std::vector<QString> messages_;
+    bool answer_ = true; // what the message hook answers
     platform::PreferenceStore store_; // in memory: nothing of the user's is touched
     commset::Preferences preferences_;
 
@@ -81,11 +83,12 @@ private slots:
     void init()
     {
         messages_.clear();
+        answer_ = true;
         store_.clear();
         preferences_ = commset::defaultPreferences("1.0.0.0");
         ui::setMessageHook([this](const QString& text, ui::MessageKind) {
             messages_.push_back(text);
-            return true;
+            return answer_;
         });
     }
     void cleanup() { ui::setMessageHook({}); }
@@ -154,6 +157,62 @@ private slots:
         QVERIFY(!enabled(*frame, cmd::kNew));
         QVERIFY(!enabled(*frame, cmd::kOpen));
         QVERIFY(!enabled(*frame, cmd::kReadLog));
+        stopAll(*frame);
+    }
+
+    // A set that carries code is a program: from a folder not trusted yet, its ports with code
+    // start only once the user trusts the folder, which is asked for and then kept.
+    void aSetWithCodeStartsItOnlyOnceItsFolderIsTrusted()
+    {
+        test::TempDir dir;
+        commset::CommSet set;
+        set.autoStartOnLoad = 1;
+        commset::PortSettings& udp = set.ports[0];
+        udp.usePort = 1;
+        udp.commType = commset::Udp;
+        udp.udpBindMode = commset::BindAddress;
+        udp.udpBindPort = 0;
+        udp.scriptOn = 1;
+        udp.scriptText = toBytes("function OnConnected() Logput(1, 'script ran') end");
+        set.ports[1].usePort = 1;
+        set.ports[1].commType = commset::TcpServer;
+        set.ports[1].tcpServerLocalPort = test::freeTcpPort();
+        QVERIFY(commset::saveCommSet(set, dir.file("code.wkx")));
+        const auto scriptRan = [](CMainFrame& frame) {
+            for (const auto& record : frame.logStore().records())
+                if (toText(record.data).rfind("script ran", 0) == 0)
+                    return true;
+            return false;
+        };
+
+        answer_ = false;
+        {
+            auto frame = makeFrame();
+            frame->loadSet(dir.file("code.wkx"), false);
+            QCOMPARE(messages_.size(), std::size_t {1});
+            QVERIFY(messages_[0].contains(QStringLiteral("    Port1: Lua script (1 line)\n")));
+            QVERIFY(messages_[0].contains(QString::fromStdString(commset::trustKey(dir.path()))));
+            QVERIFY(!frame->controller().running(0));
+            QVERIFY(frame->controller().running(1)); // no code: it starts all the same
+
+            // Starting the port asks again; trusting lets it run and is kept.
+            answer_ = true;
+            QVERIFY(frame->runCommand(cmd::kStartPort1));
+            QCOMPARE(messages_.size(), std::size_t {2});
+            QVERIFY(frame->controller().running(0));
+            QTRY_VERIFY_WITH_TIMEOUT(scriptRan(*frame), 5000);
+            stopAll(*frame);
+        }
+        commset::CodeTrust kept;
+        kept.load(store_);
+        QVERIFY(kept.folderTrusted(dir.path()));
+
+        auto frame = makeFrame();
+        frame->loadSet(dir.file("code.wkx"), false);
+        QCOMPARE(messages_.size(), std::size_t {2});
+        QVERIFY(frame->controller().running(0));
+        QVERIFY(frame->controller().running(1));
+        QTRY_VERIFY_WITH_TIMEOUT(scriptRan(*frame), 5000);
         stopAll(*frame);
     }
 
