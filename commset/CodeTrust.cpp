@@ -31,15 +31,19 @@ void remove(std::vector<std::string>& list, const std::string& key)
     list.erase(std::remove(list.begin(), list.end(), key), list.end());
 }
 
+// Every value named prefix + digits, in file order, so a line deleted by hand leaves the rest.
 std::vector<std::string> readList(const platform::PreferenceStore& store, std::string_view prefix)
 {
     std::vector<std::string> list;
-    for (std::size_t i = 1; i <= CodeTrust::kMaxEntries; ++i) {
-        std::string value;
-        if (!store.getString(kScriptsSection, std::string(prefix) + std::to_string(i), value))
+    for (const std::string& name : store.valueNames(kScriptsSection)) {
+        if (list.size() >= CodeTrust::kMaxEntries)
             break;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0
+            || name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+            continue;
+        std::string value;
         // Kept as trustKey() gives it, so a folder reached through a link still matches.
-        if (!value.empty() && fs::path(value).is_absolute())
+        if (store.getString(kScriptsSection, name, value) && !value.empty() && fs::path(value).is_absolute())
             add(list, trustKey(value));
     }
     return list;

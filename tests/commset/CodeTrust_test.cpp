@@ -86,11 +86,13 @@ TEST(CodeTrust, KeptInThePreferencesAndMatchedThroughLinks)
 TEST(CodeTrust, DamagedValuesKeepTheirDefaults)
 {
     PreferenceStore store;
-    ASSERT_EQ(store.parse("[Scripts]\nFOLDER1=\"relative/folder\"\nFOLDER2=dword:5\nMEMORY=dword:1\nFILEDIR=\"rel\"\n"),
+    ASSERT_EQ(store.parse("[Scripts]\nFOLDER1=\"relative/folder\"\nFOLDER2=dword:5\nFOLDERX=\"/x\"\n"
+                          "FOLDER7=\"/kept/after/a/gap\"\nMEMORY=dword:1\nFILEDIR=\"rel\"\n"),
         platform::LoadStatus::Ok);
     CodeTrust trust;
     trust.load(store);
-    EXPECT_TRUE(trust.trustedFolders().empty());
+    // A line deleted by hand leaves the others.
+    EXPECT_EQ(trust.trustedFolders(), (std::vector<std::string> {"/kept/after/a/gap"}));
     EXPECT_EQ(trust.memoryMiB, CodeTrust::kDefaultMemoryMiB);
     EXPECT_EQ(trust.scriptFileFolder, "");
     // An empty folder is never trusted, whatever the list holds.

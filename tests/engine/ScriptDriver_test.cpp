@@ -8,6 +8,9 @@
 #include "commset/MessageIds.h"
 #include "platform/SerialPortMap.h"
 
+#include <filesystem>
+#include <tuple>
+
 
 using namespace wirelisk;
 using namespace wirelisk::test;
@@ -35,9 +38,10 @@ std::vector<std::string> textsOf(EngineHarness& h, int port, int messageId)
     return texts;
 }
 
-// A script-controlled TCP client on Port1, connected to a listener of the test.
+// A script-controlled TCP client on Port1, connected to a listener of the test. The script gets
+// the safe library unless `fullLibrary`; its set lives in `setFolder`.
 struct ScriptClient {
-    explicit ScriptClient(const std::string& script)
+    explicit ScriptClient(const std::string& script, bool fullLibrary = false, const std::string& setFolder = {})
         : listener(peerListen())
         , h([&] {
             commset::CommSet set;
@@ -46,6 +50,10 @@ struct ScriptClient {
             return set;
         }())
     {
+        h.onUi([&] {
+            h.controller->setSetFolder(setFolder);
+            h.controller->setScriptAccess(fullLibrary, {});
+        });
         h.start(0);
         peer = peerAccept(listener);
         EXPECT_TRUE(peer.valid());
@@ -302,11 +310,12 @@ struct StopEscape {
     const char* script;
 };
 
-class ScriptStopEscape : public testing::TestWithParam<StopEscape> {};
+// Each escape is tried with the safe library and with the full one.
+class ScriptStopEscape : public testing::TestWithParam<std::tuple<StopEscape, bool>> {};
 
 TEST_P(ScriptStopEscape, StopEndsThePort)
 {
-    ScriptClient c(std::string(GetParam().script) + kBye);
+    ScriptClient c(std::string(std::get<0>(GetParam()).script) + kBye, std::get<1>(GetParam()));
     EXPECT_EQ(c.peer.readExactly(1), toBytes("r"));
     c.h.stop(0);
     ASSERT_TRUE(c.h.waitForEnded(0, 1, 10s));
@@ -316,12 +325,14 @@ TEST_P(ScriptStopEscape, StopEndsThePort)
 }
 
 INSTANTIATE_TEST_SUITE_P(ScriptDriver, ScriptStopEscape,
-    testing::Values(StopEscape {"LoopInACoroutine",
+    testing::Combine(testing::Values(StopEscape {"LoopInACoroutine",
                         "function OnConnected() SendData('r') local co = coroutine.create(function() while true do end end)\n"
                         "  while true do coroutine.resume(co) end end\n"},
-        StopEscape {"LoopAfterRemovingTheHook", "function OnConnected() SendData('r') pcall(debug.sethook) while true do end end\n"},
+        StopEscape {"LoopAfterRemovingTheHook",
+            "function OnConnected() SendData('r') pcall(function() debug.sethook() end) while true do end end\n"},
         StopEscape {"CoroutineRemovingItsHook",
-            "function OnConnected() SendData('r') local co = coroutine.wrap(function() pcall(debug.sethook) while true do end end)\n"
+            "function OnConnected() SendData('r')\n"
+            "  local co = coroutine.wrap(function() pcall(function() debug.sethook() end) while true do end end)\n"
             "  while true do pcall(co) end end\n"},
         StopEscape {"LoopInAFinaliser",
             "local function endless() while true do end end\n"
@@ -332,7 +343,30 @@ INSTANTIATE_TEST_SUITE_P(ScriptDriver, ScriptStopEscape,
             "  pcall(function() debug.getregistry()['FILE*'].__gc = endless end)\n"
             "end\n"},
         StopEscape {"LongPatternMatch", "function OnConnected() SendData('r') string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b') end\n"}),
-    [](const testing::TestParamInfo<StopEscape>& param) { return std::string(param.param.name); });
+        testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<StopEscape, bool>>& param) {
+        return std::string(std::get<0>(param.param).name) + (std::get<1>(param.param) ? "Full" : "Safe");
+    });
+
+// The controller hands the port's scripts their policy: the safe library by default, with
+// FileRead and FileWrite taken from the set's folder and kept below it.
+TEST(ScriptDriver, ScriptsGetTheSafeLibraryAndTheSetsFolder)
+{
+    const std::string folder = testing::TempDir() + "wirelisk_script_driver_set";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ScriptClient c("function OnConnected() Logput(1, type(io) .. ' ' .. type(os.execute) .. ' ' .. FileWrite('w', 'out.bin')"
+                   " .. ' ' .. FileRead('/etc/passwd')) SendData('r') end\n" + kBye,
+        false, folder);
+    EXPECT_EQ(c.peer.readExactly(1), toBytes("r"));
+    c.h.stop(0);
+    ASSERT_TRUE(c.h.waitForEnded(0));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptInfo), (std::vector<std::string> {"nil nil 0 5", "bye"}));
+    EXPECT_EQ(textsOf(c.h, 0, msg::engine::ScriptWarning),
+        (std::vector<std::string> {"FileRead: '/etc/passwd' is outside the script file folders"}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/out.bin"));
+    std::filesystem::remove_all(folder);
+}
 
 // A pattern that would recurse past the stack fails the script instead of the program.
 TEST(ScriptDriver, RunawayPatternFailsTheScriptNotTheProgram)
