@@ -80,37 +80,6 @@ bool parseAddress(std::string_view text, std::uint32_t& out)
     return true;
 }
 
-bool parseHexBytes(std::string_view text, Bytes& out)
-{
-    out.clear();
-    int high = -1;
-    for (char c : text) {
-        if (std::isspace(static_cast<unsigned char>(c)) || c == ':' || c == ',')
-            continue;
-        const int digit = platform::hexDigitValue(c);
-        if (digit < 0)
-            return false;
-        if (high < 0) {
-            high = digit;
-        } else {
-            out.push_back(static_cast<std::uint8_t>(high * 16 + digit));
-            high = -1;
-        }
-    }
-    return high < 0;
-}
-
-std::string hexText(ByteSpan bytes)
-{
-    std::string out;
-    char cell[4];
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", bytes[i]);
-        out += cell;
-    }
-    return out;
-}
-
 std::string addressText(std::uint32_t address)
 {
     char text[16];
@@ -330,6 +299,37 @@ std::string rangeError(const Field& field, std::string_view value)
 
 } // namespace
 
+bool parseHexBytes(std::string_view text, Bytes& out)
+{
+    out.clear();
+    int high = -1;
+    for (char c : text) {
+        if (std::isspace(static_cast<unsigned char>(c)) || c == ':' || c == ',')
+            continue;
+        const int digit = platform::hexDigitValue(c);
+        if (digit < 0)
+            return false;
+        if (high < 0) {
+            high = digit;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    return high < 0;
+}
+
+std::string hexText(ByteSpan bytes)
+{
+    std::string out;
+    char cell[4];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(cell, sizeof cell, i ? " %02X" : "%02X", bytes[i]);
+        out += cell;
+    }
+    return out;
+}
+
 const std::vector<Field>& commSetFields()
 {
     static const std::vector<Field> fields = buildFields();
@@ -344,8 +344,9 @@ const Field* findField(std::string_view name)
     return nullptr;
 }
 
-std::string setField(CommSet& set, std::string_view name, std::string_view value)
+std::string setField(CommSet& set, std::string_view name, std::string_view value, FileArguments files)
 {
+    const bool fileArgument = files == FileArguments::Read && !value.empty() && value.front() == '@';
     const Field* field = findField(name);
     if (field == nullptr)
         return "unknown field '" + std::string(name) + "'";
@@ -398,7 +399,7 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
     case FieldType::ByteString: {
         Bytes bytes;
         std::string error;
-        if (!value.empty() && value.front() == '@') {
+        if (fileArgument) {
             if (!readArgumentFile(value, bytes, error))
                 return error;
         } else if (!parseHexBytes(value, bytes)) {
@@ -409,7 +410,7 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
     }
     case FieldType::Text: {
         std::string utf8(value);
-        if (!value.empty() && value.front() == '@') {
+        if (fileArgument) {
             Bytes contents;
             std::string error;
             if (!readArgumentFile(value, contents, error))

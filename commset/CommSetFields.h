@@ -48,9 +48,14 @@ struct Field {
 const std::vector<Field>& commSetFields();
 const Field* findField(std::string_view name);
 
+// Whether a value "@FILE" stands for the file's contents (the command line) or is the value itself
+// (a set's text file, which must never make the reader open other files).
+enum class FileArguments { Read, Literal };
+
 // Sets one field from its typed form. Returns "" on success, otherwise a one-line explanation
 // (unknown name, value out of range, unreadable file).
-std::string setField(CommSet& set, std::string_view name, std::string_view value);
+std::string setField(CommSet& set, std::string_view name, std::string_view value,
+    FileArguments files = FileArguments::Read);
 // "name=value" as people write it on a command line.
 std::string setFieldAssignment(CommSet& set, std::string_view assignment);
 
@@ -61,5 +66,11 @@ void clampToFieldRanges(CommSet& set);
 
 // The value of a field in the form setField accepts (text fields in UTF-8).
 std::string fieldValueText(const CommSet& set, const Field& field);
+
+// Hex digits as bytes, blanks, ':' and ',' allowed between them; false on anything else or an odd
+// digit. The form of ByteString values.
+bool parseHexBytes(std::string_view text, Bytes& out);
+// Bytes as "01 02 FF", the form fieldValueText gives ByteString values.
+std::string hexText(ByteSpan bytes);
 
 } // namespace wirelisk::commset
