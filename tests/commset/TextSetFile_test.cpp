@@ -1,0 +1,340 @@
+#include "commset/TextSetFile.h"
+#include "commset/CommSetFields.h"
+#include "commset/CommSetFile.h"
+
+#include "platform/FileIo.h"
+#include "support/TempDir.h"
+#include "support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace wirelisk;
+using namespace wirelisk::commset;
+
+namespace {
+
+const std::string kDemoSet = std::string(WIRELISK_SOURCE_DIR) + "/examples/demo.wkx";
+
+// A value of each field's type that differs from its default.
+std::string otherValue(const Field& field, const CommSet& defaults)
+{
+    CommSet& set = const_cast<CommSet&>(defaults);
+    switch (field.type) {
+    case FieldType::Integer:
+        return std::to_string(field.integer(set) == field.maximum ? field.minimum : field.maximum);
+    case FieldType::Boolean:
+        return field.integer(set) ? "false" : "true";
+    case FieldType::Address:
+        return "192.0.2.77";
+    case FieldType::Color:
+        return "0x123456";
+    case FieldType::HexByte:
+        return "5A";
+    case FieldType::ByteString:
+        return "00 01 7F 80 FF 0D 0A 22 27 5C 40 41 42 43 44 45 46 47 48 49 4A 4B";
+    case FieldType::Text:
+        return "テスト \"quoted\" 'single' \\ back\r\nsecond line\tand a tab\n";
+    case FieldType::Path:
+        return "/opt/extensions/lib ü.so";
+    case FieldType::SocketOption:
+        return field.option == SocketOptionBlock::IpTtl || field.option == SocketOptionBlock::MulticastTtl ? "77" : "true";
+    }
+    return "";
+}
+
+CommSet everyFieldChanged()
+{
+    const CommSet defaults;
+    CommSet set;
+    for (const Field& field : commSetFields()) {
+        const std::string error = setField(set, field.name, otherValue(field, defaults), FileArguments::Literal);
+        EXPECT_EQ(error, "") << field.name;
+        EXPECT_NE(fieldValueText(set, field), fieldValueText(defaults, field)) << field.name << " kept its default";
+    }
+    return set;
+}
+
+CommSet demoSet()
+{
+    CommSet set;
+    EXPECT_EQ(loadCommSet(set, kDemoSet), CommSetLoaded);
+    return set;
+}
+
+// Bytes no usual form carries: broken and duplicate Windows-31J, lone CRs, NULs, the string
+// delimiters of TOML, a path that is not UTF-8, switch words other than 0 and 1, a colour word
+// with its high byte, socket option bytes outside the five options.
+CommSet oddBytes()
+{
+    CommSet set;
+    set.setName = std::string("\x82\xA0\x81", 3);             // a lead byte with nothing after it
+    set.setComment = std::string("a\0b\x7F\r\x1B", 6);       // controls that text can escape
+    set.ports[0].scriptText = toBytes(std::string("\xFA\x4A\xFF\x80\xA0 ''' \"\"\" \\\r\n", 18));
+    set.ports[1].scriptText = toBytes("ends with a quote '");
+    set.ports[0].extensionDllPath = "/opt/\xFF\xFE.so";
+    set.ports[1].extensionDllPath = "C:\\ext\\\"x\".dll";
+    set.ports[0].usePort = 2;
+    set.ports[1].scriptOn = -1;
+    set.autoStartOnLoad = 7;
+    set.logDisplay.backColor[1] = 0xFF000001;
+    set.ports[0].socketOptions.raw()[100] = 0xEE;
+    set.ports[1].socketOptions.setEntry(SocketOptionBlock::ReuseAddr, {2, 5});
+    return set;
+}
+
+CommSet emptySet()
+{
+    CommSet set;
+    set.setName.clear();
+    set.setComment.clear();
+    return set;
+}
+
+// Through the text and back: the set's .wkx image must be the same bytes.
+void expectSameImageThroughText(const CommSet& set)
+{
+    const std::string text = buildTextSet(set);
+    CommSet back;
+    std::string error;
+    ASSERT_TRUE(parseTextSet(text, "set.wkt", back, error)) << error << "\n" << text;
+    EXPECT_EQ(buildCommSetImage(back), buildCommSetImage(set)) << text;
+    // And the text of what came back is the same text.
+    EXPECT_EQ(buildTextSet(back), text);
+}
+
+struct RoundTripCase {
+    const char* name;
+    std::function<CommSet()> make;
+    bool needsRaw;
+};
+
+class TextSetRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(TextSetRoundTrip, GivesTheSameWkxBytes)
+{
+    const CommSet set = GetParam().make();
+    expectSameImageThroughText(set);
+    EXPECT_EQ(buildTextSet(set).find(".raw = ") != std::string::npos, GetParam().needsRaw) << buildTextSet(set);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, TextSetRoundTrip,
+    testing::Values(RoundTripCase {"defaults", [] { return CommSet(); }, false},
+        RoundTripCase {"demo", demoSet, false}, RoundTripCase {"everyField", everyFieldChanged, false},
+        RoundTripCase {"oddBytes", oddBytes, true}, RoundTripCase {"empty", emptySet, false}),
+    [](const testing::TestParamInfo<RoundTripCase>& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST(TextSetFile, FilesRoundTripFromWkxToWktAndBack)
+{
+    test::TempDir dir;
+    const std::string wkt = dir.file("demo.wkt");
+    const std::string wkx = dir.file("again.wkx");
+    CommSet set;
+    ASSERT_EQ(loadAnySet(set, kDemoSet), "");
+    ASSERT_EQ(saveAnySet(set, wkt), "");
+    CommSet fromText;
+    ASSERT_EQ(loadAnySet(fromText, wkt), "");
+    ASSERT_EQ(saveAnySet(fromText, wkx), "");
+    Bytes original;
+    Bytes again;
+    ASSERT_TRUE(platform::readWholeFile(kDemoSet, original));
+    ASSERT_TRUE(platform::readWholeFile(wkx, again));
+    EXPECT_EQ(again, original);
+}
+
+TEST(TextSetFile, WritesEachFieldUnderItsNameInReadableForms)
+{
+    CommSet set;
+    ASSERT_EQ(setFieldAssignment(set, "port1.tcpClientRemotePort=5000"), "");
+    ASSERT_EQ(setFieldAssignment(set, "port2.commType=TcpServer"), "");
+    ASSERT_EQ(setFieldAssignment(set, "port1.socketOptions.IP_TTL=64"), "");
+    ASSERT_EQ(setFieldAssignment(set, "port2.socketOptions.SO_KEEPALIVE=true"), "");
+    ASSERT_EQ(setFieldAssignment(set, "setName=テスト"), "");
+    set.ports[0].scriptText = toBytes("function OnConnected()\r\n  Logput(\"hi\")\r\nend\r\n");
+    set.ports[1].scriptText = toBytes("x = 1\ny = \"two\"\n");
+    set.sendData = Bytes(20, 0xAB);
+    const std::string text = buildTextSet(set);
+    for (const char* line : {"\nsetName = \"テスト\"\n", "\n[port1]\n", "\ntcpClientRemotePort = 5000\n",
+             "\n[port2]\n", "\ncommType = \"TcpServer\"\n", "\nsocketOptions.IP_TTL = 64\n",
+             "\nsocketOptions.SO_KEEPALIVE = true\n", "\nsocketOptions.SO_REUSEADDR = \"off\"\n",
+             "\nbackColor = 0xDDFFDD\n", "\nusePort = false\n", "\ntcpClientRemoteAddr = \"127.0.0.1\"\n",
+             // A CR LF script keeps its CRs visible; a plain one reads as it is.
+             "scriptText = \"\"\"\nfunction OnConnected()\\r\n  Logput(\"hi\")\\r\nend\\r\n\"\"\"\n",
+             "scriptText = '''\nx = 1\ny = \"two\"\n'''\n",
+             // Long byte strings take one line per sixteen bytes.
+             "sendData = '''\nAB AB AB AB AB AB AB AB AB AB AB AB AB AB AB AB\nAB AB AB AB\n'''\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << "lacks " << line << " in\n" << text;
+    for (const Field& field : commSetFields()) {
+        const std::string key = field.name.substr(field.name.find('.') == std::string::npos ? 0 : 6);
+        EXPECT_NE(text.find("\n" + key + " = "), std::string::npos) << field.name;
+    }
+}
+
+TEST(TextSetFile, KeysLeftOutKeepTheirDefaults)
+{
+    CommSet set;
+    set.setName = "changed";
+    std::string error;
+    ASSERT_TRUE(parseTextSet("[port2]\ntcpServerLocalPort = 5001\nsocketOptions.IP_TTL = \"off\"\n", "set.wkt", set, error))
+        << error;
+    CommSet expected;
+    expected.ports[1].tcpServerLocalPort = 5001;
+    EXPECT_EQ(buildCommSetImage(set), buildCommSetImage(expected));
+}
+
+TEST(TextSetFile, AValueBeginningWithAtIsTheValueNotAFile)
+{
+    CommSet set;
+    std::string error;
+    ASSERT_TRUE(parseTextSet("setName = \"@/etc/hostname\"\n", "set.wkt", set, error)) << error;
+    EXPECT_EQ(set.setName, "@/etc/hostname");
+    EXPECT_FALSE(parseTextSet("sendData = \"@/etc/hostname\"\n", "set.wkt", set, error));
+    EXPECT_EQ(error, "set.wkt:1: sendData: value for sendData is not a string of hex bytes");
+}
+
+struct BadInput {
+    const char* text;
+    const char* error; // the start of the error
+};
+
+class TextSetBadInput : public testing::TestWithParam<BadInput> {};
+
+TEST_P(TextSetBadInput, IsRefusedNamingTheLineAndKey)
+{
+    CommSet set;
+    set.setName = "before";
+    std::string error;
+    EXPECT_FALSE(parseTextSet(GetParam().text, "bad.wkt", set, error));
+    EXPECT_EQ(error.rfind(GetParam().error, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(set.setName, CommSet().setName) << "a refused text leaves the defaults";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextSetBadInput,
+    testing::Values(BadInput {"nosuch = 1\n", "bad.wkt:1: nosuch: unknown key"},
+        BadInput {"setName = \"x\"\n[port1]\ntcpClientRemotPort = 5\n", "bad.wkt:3: port1.tcpClientRemotPort: unknown key"},
+        BadInput {"[port1]\n\ntcpClientRemotePort = 70000\n",
+            "bad.wkt:3: port1.tcpClientRemotePort: value '70000' out of range for port1.tcpClientRemotePort (0..65535)"},
+        BadInput {"[port2]\ncommType = \"Pigeon\"\n", "bad.wkt:2: port2.commType: value 'Pigeon' is not a number"},
+        BadInput {"[port1]\nsocketOptions.IP_TTL = 300\n", "bad.wkt:2: port1.socketOptions.IP_TTL: value '300' for"},
+        BadInput {"[port1]\nsocketOptions.TCP_NODELAY = 1\n", "bad.wkt:2: port1.socketOptions.TCP_NODELAY: unknown key"},
+        BadInput {"[port3]\nusePort = true\n", "bad.wkt:1: port3: unknown key"},
+        BadInput {"\"port1.usePort\" = true\n", "bad.wkt:1: port1.usePort: unknown key"},
+        BadInput {"setName = 5\n", "bad.wkt:1: setName: expects a string"},
+        BadInput {"autoStartOnLoad = 1.5\n", "bad.wkt:1: autoStartOnLoad: expects a string, a whole number or true/false"},
+        BadInput {"autoStartOnLoad = 2\n", "bad.wkt:1: autoStartOnLoad: value '2' is not a boolean"},
+        BadInput {"setName = \"\xF0\x9F\x98\x80\"\n", "bad.wkt:1: setName: text for setName has characters that Windows-31J"},
+        BadInput {"[port1]\ntcpServerBacklog.raw = 9\n", "bad.wkt:2: port1.tcpServerBacklog.raw: this field has no raw form"},
+        BadInput {"[port1]\nusePort.other = 9\n", "bad.wkt:2: port1.usePort.other: unknown key"},
+        BadInput {"[port1]\nusePort.raw = 4294967296\n", "bad.wkt:2: port1.usePort.raw: expects a 32-bit whole number"},
+        BadInput {"setName.raw = \"zz\"\n", "bad.wkt:1: setName.raw: expects a string of hex bytes"},
+        BadInput {"[port1]\nsocketOptions.IP_TTL = 5\nsocketOptions.raw = \"01\"\n",
+            "bad.wkt:3: port1.socketOptions.raw: cannot be given together with port1.socketOptions.IP_TTL"},
+        BadInput {"[port1]\nusePort = true\n[port1]\nusePort = false\n", "bad.wkt:3: "},
+        BadInput {"setName = \"a\"\nsetName = \"b\"\n", "bad.wkt:2: "},
+        BadInput {"\n\nsetName = \"open\n", "bad.wkt:3: "},
+        BadInput {"setComment = \"\xFF\"\n", "bad.wkt:1: "},
+        BadInput {"[[port1]]\nusePort = 1\n", "bad.wkt:1: port1: unknown key"}));
+
+TEST(TextSetFile, SurvivesEveryCutOfAText)
+{
+    const std::string text = buildTextSet(oddBytes());
+    // Each cut either reads or fails with one line that names the source; none may crash.
+    for (std::size_t size = 0; size < text.size(); size += 7) {
+        CommSet set;
+        std::string error;
+        if (!parseTextSet(std::string_view(text).substr(0, size), "cut.wkt", set, error)) {
+            EXPECT_EQ(error.rfind("cut.wkt:", 0), 0u) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(TextSetFile, RefusesAFileAboveTheSizeBoundBeforeReadingIt)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("big.wkt");
+    ASSERT_TRUE(platform::writeFileAtomically(path, asBytes(std::string("setName = \"x\"\n"))));
+    std::filesystem::resize_file(path, std::uintmax_t {kCommSetMaxFileSize} + 1);
+    CommSet set;
+    std::string error;
+    EXPECT_FALSE(loadTextSet(set, path, error));
+    EXPECT_EQ(error, path + ": larger than 64 MiB");
+}
+
+TEST(TextSetFile, DoesNotSaveATextAboveTheSizeBound)
+{
+    test::TempDir dir;
+    CommSet set;
+    set.sendData.assign(kCommSetMaxFileSize / 3 + 1, 0x55); // three characters a byte
+    EXPECT_EQ(saveAnySet(set, dir.file("big.wkt")), "cannot write '" + dir.file("big.wkt") + "': its text would be larger than 64 MiB");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("big.wkt")));
+}
+
+TEST(TextSetFile, RefusesAFifoWithoutWaitingForAWriter)
+{
+    test::TempDir dir;
+    const std::string path = dir.file("pipe.wkt");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const test::Watchdog watchdog(std::chrono::seconds(20), "loading a FIFO");
+    CommSet set;
+    EXPECT_EQ(loadAnySet(set, path), path + ": not a regular file");
+}
+
+TEST(TextSetFile, NamesAMissingFileAndADirectory)
+{
+    test::TempDir dir;
+    CommSet set;
+    EXPECT_EQ(loadAnySet(set, dir.file("none.wkt")), dir.file("none.wkt") + ": cannot be opened");
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder.wkt")));
+    EXPECT_EQ(loadAnySet(set, dir.file("folder.wkt")), dir.file("folder.wkt") + ": not a regular file");
+}
+
+TEST(TextSetFile, TheNameChoosesTheForm)
+{
+    EXPECT_TRUE(isTextSetPath("a.wkt"));
+    EXPECT_TRUE(isTextSetPath("/x/A.WKT"));
+    EXPECT_FALSE(isTextSetPath("a.wkx"));
+    EXPECT_FALSE(isTextSetPath("wkt"));
+    EXPECT_FALSE(isTextSetPath("a.wkt.bak"));
+
+    test::TempDir dir;
+    const CommSet set = everyFieldChanged();
+    for (const char* name : {"s.wkt", "s.WKT", "s.wkx", "s.set"}) {
+        const std::string path = dir.file(name);
+        ASSERT_EQ(saveAnySet(set, path), "") << name;
+        Bytes bytes;
+        ASSERT_TRUE(platform::readWholeFile(path, bytes));
+        const bool text = isTextSetPath(name);
+        EXPECT_EQ(toText(bytes).rfind(text ? "# Wirelisk" : "wkx", 0), 0u) << name;
+        CommSet loaded;
+        ASSERT_EQ(loadAnySet(loaded, path), "") << name;
+        EXPECT_EQ(buildCommSetImage(loaded), buildCommSetImage(set)) << name;
+    }
+    // A binary set's failure reads as it always has.
+    ASSERT_TRUE(platform::writeFileAtomically(dir.file("bad.wkx"), asBytes(std::string("not a set"))));
+    CommSet set2;
+    EXPECT_EQ(loadAnySet(set2, dir.file("bad.wkx")), "cannot load '" + dir.file("bad.wkx") + "': not a communication-set file (-2)");
+    // A text set's names the place.
+    ASSERT_TRUE(platform::writeFileAtomically(dir.file("bad.wkt"), asBytes(std::string("[port1]\nusePort = \"maybe\"\n"))));
+    EXPECT_EQ(loadAnySet(set2, dir.file("bad.wkt")),
+        dir.file("bad.wkt") + ":2: port1.usePort: value 'maybe' is not a boolean for port1.usePort");
+}
+
+TEST(TextSetFile, TheBundledDemoTextIsTheDemoSet)
+{
+    CommSet binary;
+    CommSet text;
+    ASSERT_EQ(loadAnySet(binary, kDemoSet), "");
+    ASSERT_EQ(loadAnySet(text, std::string(WIRELISK_SOURCE_DIR) + "/examples/demo.wkt"), "");
+    EXPECT_EQ(buildCommSetImage(text), buildCommSetImage(binary));
+    Bytes written;
+    ASSERT_TRUE(platform::readWholeFile(std::string(WIRELISK_SOURCE_DIR) + "/examples/demo.wkt", written));
+    EXPECT_EQ(toText(written), buildTextSet(binary)) << "examples/demo.wkt is not what the demo converts to";
+}
+
+} // namespace
