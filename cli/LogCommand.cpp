@@ -2,7 +2,7 @@
 
 #include "cli/LogLine.h"
 #include "cli/Output.h"
-#include "commset/CommSetFile.h"
+#include "commset/TextSetFile.h"
 #include "commset/MessageCatalog.h"
 #include "log/LogExport.h"
 #include "log/LogFile.h"
@@ -77,8 +77,8 @@ int runLogCommand(const std::vector<std::string>& args)
     }
     commset::CommSet set;
     if (!setPath.empty()) {
-        if (const auto result = commset::loadCommSet(set, setPath); result != commset::CommSetLoaded) {
-            printError("cannot load the set '" + setPath + "': " + commset::loadResultText(result));
+        if (const std::string error = commset::loadAnySet(set, setPath); !error.empty()) {
+            printError(error);
             return 1;
         }
     }

@@ -4,7 +4,7 @@
 #include "cli/Output.h"
 #include "commset/CodeTrust.h"
 #include "commset/CommSetFields.h"
-#include "commset/CommSetFile.h"
+#include "commset/TextSetFile.h"
 #include "commset/MessageCatalog.h"
 #include "commset/MessageIds.h"
 #include "engine/HeadlessSession.h"
@@ -182,8 +182,8 @@ int runRunCommand(const std::vector<std::string>& args)
         return 2;
     }
     commset::CommSet set;
-    if (const auto result = commset::loadCommSet(set, options.setPath); result != commset::CommSetLoaded) {
-        printError("cannot load '" + options.setPath + "': " + commset::loadResultText(result) + " (" + std::to_string(result) + ")");
+    if (const std::string error = commset::loadAnySet(set, options.setPath); !error.empty()) {
+        printError(error);
         return 1;
     }
     for (const std::string& assignment : options.assignments) {

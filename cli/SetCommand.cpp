@@ -2,7 +2,7 @@
 
 #include "cli/Output.h"
 #include "commset/CommSetFields.h"
-#include "commset/CommSetFile.h"
+#include "commset/TextSetFile.h"
 
 #include <cstdio>
 
@@ -21,10 +21,11 @@ bool applyAssignments(commset::CommSet& set, const std::vector<std::string>& arg
     return true;
 }
 
+// Either form, as the file name asks.
 bool save(const commset::CommSet& set, const std::string& path)
 {
-    if (!commset::saveCommSet(set, path)) {
-        printError("cannot write '" + path + "'");
+    if (const std::string error = commset::saveAnySet(set, path); !error.empty()) {
+        printError(error);
         return false;
     }
     return true;
@@ -48,7 +49,7 @@ void show(const commset::CommSet& set)
 int runSetCommand(const std::vector<std::string>& args)
 {
     if (args.size() < 2) {
-        printError("usage: set new|show|edit FILE [field=value ...]");
+        printError("usage: set new|show|edit FILE [field=value ...] | set convert FROM TO");
         return 2;
     }
     const std::string& verb = args[0];
@@ -60,15 +61,20 @@ int runSetCommand(const std::vector<std::string>& args)
             return 2;
         return save(set, path) ? 0 : 1;
     }
-    if (verb != "show" && verb != "edit") {
-        printError("unknown set command '" + verb + "' (new, show or edit)");
+    if (verb != "show" && verb != "edit" && verb != "convert") {
+        printError("unknown set command '" + verb + "' (new, show, edit or convert)");
         return 2;
     }
-    const auto result = commset::loadCommSet(set, path);
-    if (result != commset::CommSetLoaded) {
-        printError("cannot load '" + path + "': " + commset::loadResultText(result) + " (" + std::to_string(result) + ")");
+    if (verb == "convert" && args.size() != 3) {
+        printError("usage: set convert FROM TO (each a .wkx or a .wkt file)");
+        return 2;
+    }
+    if (const std::string error = commset::loadAnySet(set, path); !error.empty()) {
+        printError(error);
         return 1;
     }
+    if (verb == "convert")
+        return save(set, args[2]) ? 0 : 1;
     if (verb == "show") {
         if (args.size() > 2) {
             printError("show takes no assignments; use edit");
