@@ -1,6 +1,7 @@
 #include "app/SetDocument.h"
 
 #include "commset/CommSetFile.h"
+#include "commset/TextSetFile.h"
 #include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 #include "hexedit/ui/CHexEditSend.h"
@@ -17,9 +18,38 @@ using ui::catalogText;
 using ui::MessageKind;
 using ui::showMessage;
 
+namespace {
+
+const QString kBinaryFilter = QStringLiteral("Wirelisk Document(*.wkx)");
+const QString kTextFilter = QStringLiteral("Wirelisk Text Set(*.wkt)");
+
+// The dialog starts on the current set's form, and a name typed without an extension takes the
+// one of the filter chosen; the form written follows the name.
+void offerBothForms(QFileDialog& dialog, const std::string& current)
+{
+    dialog.setNameFilter(SetDocument::fileFilter());
+    const bool text = commset::isTextSetPath(current);
+    dialog.selectNameFilter(text ? kTextFilter : kBinaryFilter);
+    dialog.setDefaultSuffix(text ? QStringLiteral("wkt") : QStringLiteral("wkx"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        dialog.setDefaultSuffix(filter == kTextFilter ? QStringLiteral("wkt") : QStringLiteral("wkx"));
+    });
+}
+
+// The catalog's message, and for a text set the reader's line naming the place and the key.
+QString fileMessage(int id, const std::string& path, const std::string& error)
+{
+    QString text = catalogText(id);
+    if (commset::isTextSetPath(path) && !error.empty())
+        text += QStringLiteral("\n\n") + QString::fromStdString(error);
+    return text;
+}
+
+} // namespace
+
 QString SetDocument::fileFilter()
 {
-    return QStringLiteral("Wirelisk Document(*.wkx);;All Files(*)");
+    return kBinaryFilter + QStringLiteral(";;") + kTextFilter + QStringLiteral(";;All Files(*)");
 }
 
 QString SetDocument::saveQuestion()
@@ -119,8 +149,7 @@ void SetDocument::open()
     QFileDialog dialog(c_.window);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(fileFilter());
-    dialog.setDefaultSuffix(QStringLiteral("wkx"));
+    offerBothForms(dialog, c_.set->documentPath);
     dialog.selectFile(QString::fromStdString(c_.set->documentPath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -132,8 +161,8 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
     *c_.documentKnown = true;
     c_.set->documentPath = path;
     codeBlocked_ = false;
-    if (commset::loadCommSet(*c_.set, path) != commset::CommSetLoaded) {
-        showMessage(c_.window, catalogText(msg::box::FileReadFailed), MessageKind::Error);
+    if (const std::string error = commset::loadAnySet(*c_.set, path); !error.empty()) {
+        showMessage(c_.window, fileMessage(msg::box::FileReadFailed, path, error), MessageKind::Error);
         c_.set->resetDefaults(true);
         *c_.documentKnown = false;
         markUnmodified();
@@ -163,8 +192,8 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
 bool SetDocument::save()
 {
     takeFromViews();
-    if (!commset::saveCommSet(*c_.set, c_.set->documentPath)) {
-        showMessage(c_.window, catalogText(msg::box::FileSaveFailed), MessageKind::Error);
+    if (const std::string error = commset::saveAnySet(*c_.set, c_.set->documentPath); !error.empty()) {
+        showMessage(c_.window, fileMessage(msg::box::FileSaveFailed, c_.set->documentPath, error), MessageKind::Error);
         *c_.documentKnown = false;
         c_.refreshTitleAndFlags();
         return false;
@@ -178,8 +207,7 @@ bool SetDocument::saveAs()
 {
     QFileDialog dialog(c_.window);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(fileFilter());
-    dialog.setDefaultSuffix(QStringLiteral("wkx"));
+    offerBothForms(dialog, c_.set->documentPath);
     dialog.selectFile(QString::fromStdString(c_.set->documentPath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The communication-set file commands of the frame: new, open, save, save as, and loading a set
-// by path (command line, start-up file). The set's send data and markers travel between the file
+// by path (command line, start-up file). A set is read and written in the form its name asks for:
+// ".wkt" the text form, anything else the binary ".wkx". The set's send data and markers travel between the file
 // and the two hex views here. It also knows whether the set differs from what was last loaded,
 // saved or made new, and asks to save before such changes would be dropped.
 // User-interface thread only.
@@ -62,7 +63,8 @@ public:
     // The ports' script windows, whose texts belong to the set; both outlive the document.
     void setScriptWindows(const std::array<script::ScriptWindow*, 2>& windows) { scripts_ = windows; }
 
-    // The filter of the set file dialogs, as the dialogs take it.
+    // The filter of the set file dialogs, as the dialogs take it: the binary form, the text form,
+    // all files.
     static QString fileFilter();
 
 private:

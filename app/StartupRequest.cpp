@@ -40,7 +40,7 @@ StartupRequest startupRequest(const std::vector<std::string>& arguments, const s
     if (error)
         return request;
     const std::string resolved = canonical.string();
-    if (endsWith(resolved, ".wkx"))
+    if (endsWith(resolved, ".wkx") || endsWith(resolved, ".wkt"))
         request.kind = StartupRequest::Kind::LoadSet;
     else if (endsWith(resolved, ".wkl"))
         request.kind = StartupRequest::Kind::ReadLog;

@@ -1,6 +1,6 @@
 #pragma once
-// What the program opens when it starts: the path on the command line (a set or a log, chosen by
-// its exact extension), or else an "auto.wkx" in the current directory, whose used ports start at
+// What the program opens when it starts: the path on the command line (a set, ".wkx" or its text
+// form ".wkt", or a log, chosen by its exact extension), or else an "auto.wkx" in the current directory, whose used ports start at
 // once. Pure apart from asking the file system whether paths exist; any thread.
 #include <string>
 #include <vector>
