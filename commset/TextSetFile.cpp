@@ -22,11 +22,8 @@ constexpr std::size_t kHexBytesPerLine = 16;
 
 // ---- Writing -------------------------------------------------------------------------------
 
-// How a value is written: a TOML string, integer or boolean.
-enum class TomlKind { String, Integer, Boolean };
-
+// A value as written: a TOML string, integer or boolean.
 struct WrittenValue {
-    TomlKind kind = TomlKind::String;
     std::string toml;   // as it stands in the file
     std::string parsed; // what the reader hands to setField for it
 };
@@ -154,12 +151,12 @@ WrittenValue integerValue(const Field& field, std::int64_t value, const char* fo
 {
     char text[24];
     std::snprintf(text, sizeof text, format, static_cast<long long>(value));
-    return {TomlKind::Integer, text, integerText(field, value)};
+    return {text, integerText(field, value)};
 }
 
 WrittenValue stringValue(std::string text)
 {
-    return {TomlKind::String, tomlString(text), text};
+    return {tomlString(text), text};
 }
 
 // The usual form of a field's value. Its `parsed` text may set a different value (a switch word
@@ -176,7 +173,7 @@ WrittenValue usualValue(const CommSet& constSet, const Field& field)
     }
     case FieldType::Boolean: {
         const std::string text = fieldValueText(set, field);
-        return {TomlKind::Boolean, text, text};
+        return {text, text};
     }
     case FieldType::Color:
         return integerValue(field, field.word(set), "0x%06llX");
@@ -187,10 +184,10 @@ WrittenValue usualValue(const CommSet& constSet, const Field& field)
     case FieldType::SocketOption: {
         const std::string text = fieldValueText(set, field);
         if (text == "true" || text == "false")
-            return {TomlKind::Boolean, text, text};
+            return {text, text};
         if (text == "off")
             return stringValue(text);
-        return {TomlKind::Integer, text, text};
+        return {text, text};
     }
     case FieldType::Address:
     case FieldType::Text:
