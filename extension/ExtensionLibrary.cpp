@@ -1,5 +1,6 @@
 #include "extension/ExtensionLibrary.h"
 
+#include "platform/ProgramFolders.h"
 #include "platform/UserDirs.h"
 #include "wirelisk/extension.h"
 
@@ -35,13 +36,13 @@ std::vector<std::string>& overriddenDirectories()
     return directories;
 }
 
+// Beside the executable in a build tree, the installed library folder otherwise.
 std::optional<std::string> programDirectory()
 {
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error || !executable.has_parent_path())
+    const std::optional<platform::ProgramLibraryFolders> folders = platform::programLibraryFolders();
+    if (!folders)
         return std::nullopt;
-    return executable.parent_path().string();
+    return folders->extensions;
 }
 
 std::optional<std::string> userDirectory()

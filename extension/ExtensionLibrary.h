@@ -2,7 +2,8 @@
 // ExtensionLibrary: one loaded extension library (a ".so" exporting "CallBackWKX") and the
 // queries the settings page and the library list put to it: its description (DllInfo), the page's
 // type, comments and settings flag, and the editing of its settings block. Also where extensions
-// are looked for: the program's own directory, then the per-user extension directory.
+// are looked for: the program's own directory (the installed library folder's "extensions" for an
+// installed program, see platform/ProgramFolders.h), then the per-user extension directory.
 // Whatever a library answers is checked: strings are read with a bound, sizes against a limit, and
 // pointers through a guarded copy, so an answer of garbage leaves a field empty instead of
 // crashing the program. Code inside the library can still crash it; nothing guards against that.

@@ -1,5 +1,6 @@
 #include "script/LuaModules.h"
 
+#include "platform/ProgramFolders.h"
 #include "platform/UserDirs.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ using GetModuleNameFunction = int (*)(char* name, int size, int index);
 
 constexpr const char* kListExport = "GetModuleName";
 constexpr const char* kUserFolder = "Trelvik/Wirelisk/lua";
-constexpr const char* kProgramFolder = "lua";
 constexpr std::string_view kSuffix = ".so";
 // Entries looked at per folder; a folder with more is not read further.
 constexpr std::size_t kMaxEntriesPerFolder = 4096;
@@ -130,10 +130,8 @@ std::vector<std::string> LuaModules::defaultFolders()
     std::vector<std::string> folders;
     if (const std::optional<std::string> base = platform::dataHome())
         folders.push_back((fs::path(*base) / kUserFolder).string());
-    std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (!error && executable.has_parent_path())
-        folders.push_back((executable.parent_path() / kProgramFolder).string());
+    if (const std::optional<platform::ProgramLibraryFolders> program = platform::programLibraryFolders())
+        folders.push_back(program->luaModules);
     return folders;
 }
 

@@ -53,7 +53,8 @@ public:
     // The same, one string per module (each ending in CR LF).
     std::vector<std::string> versionLines() const;
 
-    // $XDG_DATA_HOME/Trelvik/Wirelisk/lua, then the "lua" folder beside the executable.
+    // $XDG_DATA_HOME/Trelvik/Wirelisk/lua, then the "lua" folder beside the executable (for an
+    // installed program, the one in its library folder: platform/ProgramFolders.h).
     static std::vector<std::string> defaultFolders();
 
 private:

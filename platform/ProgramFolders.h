@@ -1,0 +1,27 @@
+#pragma once
+// Where the program's own loadable libraries are: the extension libraries and the Lua extension
+// modules. In a build tree they sit beside the executable (extensions) and in its "lua" folder.
+// An installed executable (<prefix>/bin, with <prefix>/lib/<multiarch>/wirelisk present) keeps
+// them in that library folder's "extensions" and "lua" folders instead. Both cases are read from
+// the executable's own path, never from the current directory. Any thread.
+#include <optional>
+#include <string>
+
+namespace wirelisk::platform {
+
+struct ProgramLibraryFolders {
+    std::string extensions;
+    std::string luaModules;
+    bool operator==(const ProgramLibraryFolders&) const = default;
+};
+
+// The folder of the running executable (/proc/self/exe); nullopt when it cannot be read.
+std::optional<std::string> executableFolder();
+
+// The folders for an executable living in `executableFolder` (an absolute path).
+ProgramLibraryFolders programLibraryFoldersFor(const std::string& executableFolder);
+
+// The folders of the running executable; nullopt when its folder cannot be read.
+std::optional<ProgramLibraryFolders> programLibraryFolders();
+
+} // namespace wirelisk::platform
