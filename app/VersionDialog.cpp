@@ -1,6 +1,7 @@
 #include "app/VersionDialog.h"
 
 #include "app/AppIcons.h"
+#include "app/ProgramVersion.h"
 #include "platform/Cp932.h"
 #include "platform/Version.h"
 #include "ui/UiText.h"
@@ -72,6 +73,14 @@ VersionDialog::VersionDialog(const platform::SocketStartupInfo& sockets, const s
     bold.setBold(true);
     version_->setFont(bold);
 
+    // The lines "wirelisk --version" prints after its first, which the bold line above stands for.
+    const std::vector<std::string> versionLines = programVersionLines();
+    QStringList libraries;
+    for (std::size_t i = 1; i < versionLines.size(); ++i)
+        libraries << QString::fromStdString(versionLines[i]);
+    libraries_ = new QLabel(libraries.join(QLatin1Char('\n')), this);
+    libraries_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     sockets_ = readOnlyText(forDisplay(platform::socketInformationText(sockets)), 7, false, this);
     std::string modules;
     for (std::string line : luaModuleLines) {
@@ -91,6 +100,7 @@ VersionDialog::VersionDialog(const platform::SocketStartupInfo& sockets, const s
 
     auto* texts = new QVBoxLayout;
     texts->addWidget(version_);
+    texts->addWidget(libraries_);
     texts->addSpacing(6);
     texts->addWidget(sockets_);
     texts->addWidget(modules_);

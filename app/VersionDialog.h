@@ -1,6 +1,6 @@
 #pragma once
-// The version information dialog: the program's version, what the socket layer reported at
-// start-up, the loaded Lua extension modules, and a "ヘルプ..." button that opens the support
+// The version information dialog: the program's version and the libraries in use
+// (ProgramVersion.h), what the socket layer reported at start-up, the loaded Lua extension modules, and a "ヘルプ..." button that opens the support
 // page in the desktop's browser. The dialog keeps copies of what it is given.
 // User-interface thread only.
 #include "platform/SocketStartupInfo.h"
@@ -26,6 +26,7 @@ public:
                   QWidget* parent = nullptr);
 
     QLabel* versionLabel() const { return version_; }
+    QLabel* librariesLabel() const { return libraries_; }
     QTextEdit* socketText() const { return sockets_; }
     QTextEdit* moduleText() const { return modules_; }
     QPushButton* helpButton() const { return help_; }
@@ -33,6 +34,7 @@ public:
 private:
     QUrl supportPage_;
     QLabel* version_ = nullptr;
+    QLabel* libraries_ = nullptr;
     QTextEdit* sockets_ = nullptr;
     QTextEdit* modules_ = nullptr;
     QPushButton* help_ = nullptr;

@@ -1,5 +1,6 @@
 // The program: preferences, the main frame, then what the command line or the start-up file asks for.
 #include "app/CMainFrame.h"
+#include "app/ProgramVersion.h"
 #include "app/QtTranslations.h"
 #include "app/StartupRequest.h"
 #include "bintools/RandomRegionRand.h"
@@ -13,9 +14,18 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char* argv[])
 {
     using namespace wirelisk;
+    // Answered before Qt looks for a display, so it works in a terminal without one.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        for (const std::string& line : app::programVersionLines())
+            std::printf("%s\n", line.c_str());
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Trelvik"));
     QApplication::setApplicationName(QStringLiteral("Wirelisk"));

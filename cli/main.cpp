@@ -2,10 +2,12 @@
 // and calls the domain.
 #include "cli/CaptureCommand.h"
 #include "cli/ErrorsCommand.h"
+#include "cli/FieldsCommand.h"
 #include "cli/LogCommand.h"
 #include "cli/Output.h"
 #include "cli/RunCommand.h"
 #include "cli/SetCommand.h"
+#include "cli/VersionLines.h"
 #include "platform/Version.h"
 
 #include <cstdio>
@@ -47,6 +49,7 @@ void printUsage()
         "      [--range A-B] [--only-shown] [--filters F.wkc] [--filter-mode M]\n"
         "                                                    print or export a .wkp, pcap or pcapng file\n"
         "  wirelisk-cli errors [CODE]                        socket errors; a message or system error number\n"
+        "  wirelisk-cli --version                            the version and the libraries in use\n"
         "\n"
         "Fields are named as in the set: setName, port1.commType, port2.tcpServerLocalPort,\n"
         "port1.socketOptions.IP_TTL ... ('set show' lists them all). Values: decimal or 0x-hex,\n"
@@ -64,13 +67,16 @@ int main(int argc, char** argv)
         return args.empty() ? 2 : 0;
     }
     if (args[0] == "--version") {
-        std::printf("%s\n", wirelisk::platform::kProgramVersion);
+        for (const std::string& line : wirelisk::cli::versionLines())
+            std::printf("%s\n", line.c_str());
         return 0;
     }
     const std::string command = args[0];
     args.erase(args.begin());
     if (command == "run")
         return wirelisk::cli::runRunCommand(args);
+    if (command == "set" && !args.empty() && args[0] == "fields")
+        return wirelisk::cli::runSetFieldsCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "set")
         return wirelisk::cli::runSetCommand(args);
     if (command == "log")

@@ -16,6 +16,22 @@ function(run expect_ok)
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
+# The version, then the libraries the runner uses, one a line.
+run(TRUE --version)
+if(NOT out MATCHES "^Wirelisk [0-9.]+\nLua 5\\.1\\.[0-9]+\nlibpcap version [^\n]+\n$")
+  message(FATAL_ERROR "--version:\n${out}")
+endif()
+# The word lists the shell completions ask for: the fields, and one field's named values.
+run(TRUE set fields)
+if(NOT out MATCHES "^setName\n" OR NOT out MATCHES "\nport1\\.commType\n" OR NOT out MATCHES "\nport2\\.socketOptions\\.IP_TTL\n")
+  message(FATAL_ERROR "set fields:\n${out}")
+endif()
+run(TRUE set fields port1.commType)
+if(NOT out STREQUAL "TcpClient\nTcpServer\nUdp\nCom\n")
+  message(FATAL_ERROR "set fields port1.commType:\n${out}")
+endif()
+run(FALSE set fields port1.commType port2.commType)
+
 run(TRUE set new ${WORK}/s.wkx port1.commType=1 port1.tcpServerLocalPort=5000 setName=Demo)
 run(TRUE set edit ${WORK}/s.wkx port2.usePort=true port2.udpDestAddr=127.0.0.2)
 run(TRUE set show ${WORK}/s.wkx)

@@ -2,6 +2,7 @@
 // names, the Lua module list (also as the frame's about command shows the loaded modules), and the
 // help button opening the support page.
 #include "app/CMainFrame.h"
+#include "app/ProgramVersion.h"
 #include "app/VersionDialog.h"
 #include "gui/GuiTestSupport.h"
 #include "platform/Cp932.h"
@@ -53,6 +54,23 @@ private slots:
 
         VersionDialog empty(sockets, {}, QUrl());
         QCOMPARE(empty.moduleText()->toPlainText(), QString());
+    }
+
+    // The dialog names the same libraries as "wirelisk --version", below its own version line.
+    void showsTheLibrariesInUse()
+    {
+        const std::vector<std::string> lines = programVersionLines();
+        QCOMPARE(lines.size(), std::size_t(4));
+        QCOMPARE(QString::fromStdString(lines[0]), QStringLiteral("Wirelisk ") + QString::fromLatin1(platform::kProgramVersion));
+        const struct {
+            std::size_t line;
+            const char* start;
+        } starts[] = {{1, "Qt 6."}, {2, "Lua 5.1"}, {3, "libpcap version "}};
+        for (const auto& start : starts)
+            QVERIFY2(lines[start.line].rfind(start.start, 0) == 0, lines[start.line].c_str());
+
+        VersionDialog dialog(platform::socketStartupInfo(), {}, QUrl());
+        QCOMPARE(dialog.librariesLabel()->text(), QString::fromStdString(lines[1] + "\n" + lines[2] + "\n" + lines[3]));
     }
 
     // The about command lists the modules the frame was given, loaded from disk: here the example
