@@ -7,8 +7,10 @@ file(GLOB_RECURSE candidates RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.hpp ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.cc)
 set(offenders "")
 foreach(rel IN LISTS candidates)
-  # Build trees, the widget layers and the check's own fixtures are allowed to use Qt.
-  if(rel MATCHES "(^|/)(build[^/]*|ui|app|\\.git)/" OR rel MATCHES "^tests/gui/" OR rel MATCHES "^tests/fixtures/qt_check/")
+  # Build trees, the widget layers, the package's icon export (it draws with app/) and the check's
+  # own fixtures are allowed to use Qt.
+  if(rel MATCHES "(^|/)(build[^/]*|ui|app|\\.git)/" OR rel MATCHES "^tests/gui/" OR rel MATCHES "^tests/fixtures/qt_check/"
+     OR rel MATCHES "^packaging/")
     continue()
   endif()
   file(STRINGS ${SOURCE_DIR}/${rel} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|qglobal|qobject)")
