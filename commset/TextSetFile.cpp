@@ -5,7 +5,14 @@
 
 #include "platform/FileIo.h"
 
+// toml++ 3.3 asserts, or with NDEBUG under clang assumes, that a key starts with a key character,
+// which a file such as "[\x1E" breaks; its parser then reports the error itself. Its checks are
+// therefore left out whatever the build, so hostile input meets no assumption.
+#define TOML_ASSERT(expr) static_cast<void>(0)
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
 #include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
 #include <algorithm>
 #include <array>
@@ -266,6 +273,90 @@ constexpr std::string_view kRawComment = "# As stored: the usual form of this va
 
 // ---- Reading -------------------------------------------------------------------------------
 
+bool isAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+bool isBlankOrBreak(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// toml++ 3.3 reaches undefined behaviour when it asks whether certain characters beyond ASCII
+// (Latin-1 letters, Cyrillic, kana and others) are whitespace. It asks outside strings, inside
+// quoted keys and after a backslash in a multi-line basic string; no set has such a character in
+// those places, so the text is looked through first. Returns the line of the first one, or 0.
+std::size_t lineOfUnsafeCharacter(std::string_view t)
+{
+    auto at = [&t](std::size_t k) { return k < t.size() ? t[k] : '\0'; };
+    std::size_t line = 1;
+    std::size_t i = t.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; // a byte order mark
+    // A quote opens a string only where a key or a value may start; elsewhere it is a stray
+    // character the parser reads on from.
+    char previous = '\n';
+    while (i < t.size()) {
+        const char c = t[i];
+        const bool tokenStart = previous == '\n' || previous == '=' || previous == '[' || previous == '{'
+            || previous == ',' || previous == '.';
+        if (c != ' ' && c != '\t' && c != '\r')
+            previous = c;
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (c == '#') {
+            while (i < t.size() && t[i] != '\n')
+                ++i;
+        } else if (!tokenStart && (c == '"' || c == '\'')) {
+            ++i;
+        } else if ((c == '"' || c == '\'') && at(i + 1) == c && at(i + 2) == c) {
+            for (i += 3; i < t.size();) {
+                if (t[i] == c && at(i + 1) == c && at(i + 2) == c) {
+                    i += 3;
+                    for (int quote = 0; quote < 2 && at(i) == c; ++quote) // quotes just before the end
+                        ++i;
+                    break;
+                }
+                if (c == '"' && t[i] == '\\') {
+                    ++i;
+                    if (!isAscii(at(i)))
+                        return line;
+                    if (isBlankOrBreak(at(i))) {
+                        for (; i < t.size() && isBlankOrBreak(t[i]); ++i)
+                            line += t[i] == '\n' ? 1 : 0;
+                        if (!isAscii(at(i)))
+                            return line;
+                        continue;
+                    }
+                }
+                line += at(i) == '\n' ? 1 : 0;
+                ++i;
+            }
+        } else if (c == '"' || c == '\'') {
+            bool beyondAscii = false;
+            for (++i; i < t.size() && t[i] != c && t[i] != '\n'; ++i) {
+                if (c == '"' && t[i] == '\\' && at(i + 1) != '\n')
+                    ++i;
+                else
+                    beyondAscii = beyondAscii || !isAscii(t[i]);
+            }
+            if (at(i) == c)
+                ++i;
+            // A quoted key: followed by '=', '.' or the ']' of a table header.
+            std::size_t next = i;
+            while (at(next) == ' ' || at(next) == '\t')
+                ++next;
+            if (beyondAscii && (at(next) == '=' || at(next) == '.' || at(next) == ']'))
+                return line;
+        } else if (!isAscii(c)) {
+            return line;
+        } else {
+            ++i;
+        }
+    }
+    return 0;
+}
+
 class TextSetReader {
 public:
     TextSetReader(std::string_view source, CommSet& set) : source_(source), set_(set) {}
@@ -515,6 +606,12 @@ bool parseTextSet(std::string_view text, std::string_view source, CommSet& set, 
     set.resetDefaults(false);
     TextSetReader reader(source, set);
     bool ok = false;
+    if (const std::size_t line = lineOfUnsafeCharacter(text); line != 0) {
+        error = std::string(source) + ":" + std::to_string(line)
+            + ": characters beyond ASCII belong in strings and comments only";
+        set.resetDefaults(false);
+        return false;
+    }
     try {
         const toml::table document = toml::parse(text, source);
         ok = reader.read(document);

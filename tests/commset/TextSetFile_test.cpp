@@ -2,6 +2,7 @@
 #include "commset/CommSetFields.h"
 #include "commset/CommSetFile.h"
 
+#include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "support/TempDir.h"
 #include "support/Watchdog.h"
@@ -238,7 +239,26 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextSetBadInput,
         BadInput {"setName = \"a\"\nsetName = \"b\"\n", "bad.wkt:2: "},
         BadInput {"\n\nsetName = \"open\n", "bad.wkt:3: "},
         BadInput {"setComment = \"\xFF\"\n", "bad.wkt:1: "},
-        BadInput {"[[port1]]\nusePort = 1\n", "bad.wkt:1: port1: unknown key"}));
+        BadInput {"[[port1]]\nusePort = 1\n", "bad.wkt:1: port1: unknown key"},
+        BadInput {"[\x1E", "bad.wkt:1: "},
+        BadInput {"setName = \"x\" テ\n", "bad.wkt:1: characters beyond ASCII belong in strings and comments only"},
+        BadInput {"\n\"テ\" = 1\n", "bad.wkt:2: characters beyond ASCII"},
+        BadInput {"[port1]\n'é'.x = 1\n", "bad.wkt:2: characters beyond ASCII"},
+        BadInput {"setComment = \"\"\"a\\\n  é\"\"\"\n", "bad.wkt:2: characters beyond ASCII"},
+        BadInput {"setComment = \"\"\"a\\é\"\"\"\n", "bad.wkt:1: characters beyond ASCII"}));
+
+TEST(TextSetFile, TakesJapaneseInStringsAndComments)
+{
+    CommSet set;
+    std::string error;
+    const char* text = "\xEF\xBB\xBF# 日本語のコメント\nsetName = \"テスト\" # 名前\n"
+                       "setComment = \"\"\"\n一行目\\\n   \n- 二行目 \\\"α\\\" \"\"\"\n"
+                       "[port1]\nscriptText = '''\n-- ｽｸﾘﾌﾟﾄ\n'''\n";
+    ASSERT_TRUE(parseTextSet(text, "ja.wkt", set, error)) << error;
+    EXPECT_EQ(platform::cp932ToUtf8(set.setName), "テスト");
+    EXPECT_EQ(platform::cp932ToUtf8(set.setComment), "一行目- 二行目 \"α\" ");
+    EXPECT_EQ(platform::cp932ToUtf8(toText(set.ports[0].scriptText)), "-- ｽｸﾘﾌﾟﾄ\n");
+}
 
 TEST(TextSetFile, SurvivesEveryCutOfAText)
 {
