@@ -49,7 +49,7 @@ _wirelisk_cli()
         esac
 
         if [[ $command == set && $n == 2 ]]; then
-            mapfile -t candidates < <(compgen -W "new show edit" -- "$cur")
+            mapfile -t candidates < <(compgen -W "new show edit convert" -- "$cur")
         elif [[ " $valued " == *" $prev "* ]]; then
             if [[ " $files " == *" $prev "* ]]; then
                 compopt -o filenames 2>/dev/null
@@ -72,12 +72,16 @@ _wirelisk_cli()
                     (( positional++ ))
                 fi
             done
+            # "set convert FROM TO" takes two files and no fields.
+            if [[ $command == set && ${words[2]} == convert ]]; then
+                (( positional < 2 )) && positional=0 || positional=-1
+            fi
             if (( positional == 0 )) && [[ $command != capture ]]; then
                 compopt -o filenames 2>/dev/null
                 local glob="!*.$extension"
                 [[ -z $extension ]] && glob=""
                 mapfile -t candidates < <(shopt -s extglob; compgen -f -X "$glob" -- "$cur"; compgen -d -- "$cur" | sort -u)
-            elif (( fields )) && [[ ! ($command == set && ${words[2]} == show) ]]; then
+            elif (( fields && positional > 0 )) && [[ ! ($command == set && ${words[2]} == show) ]]; then
                 if [[ $cur == *=* ]]; then
                     local name=${cur%%=*} value
                     while IFS= read -r value; do

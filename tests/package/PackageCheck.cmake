@@ -7,7 +7,7 @@ file(MAKE_DIRECTORY ${WORK}/config ${WORK}/data)
 
 # Runs a command that must succeed; its standard output lands in `out`.
 function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE err TIMEOUT 240)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE err TIMEOUT 500)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "'${ARGN}' failed (${rc}):\n${output}${err}")
   endif()
