@@ -19,11 +19,11 @@ using platform::Event;
 
 // The extension takes precedence over a script. An extension that cannot be loaded has reported
 // why; the connection is then not served.
-std::unique_ptr<ConnectionDriver> makeDriver(EngineEnvironment& env, std::int32_t port, std::int32_t subPort)
+std::unique_ptr<ConnectionDriver> makeDriver(EngineEnvironment& env, const RunEvents& run, std::int32_t port, std::int32_t subPort)
 {
-    const commset::PortSettings& settings = env.settings(port);
+    const commset::PortSettings& settings = *run.settings;
     if (settings.extensionOn)
-        return ExtensionDriver::load(env, port, subPort);
+        return ExtensionDriver::load(env, settings, port, subPort);
     if (settings.scriptOn)
         return std::make_unique<ScriptDriver>(env, port);
     return std::make_unique<PlainDriver>();
@@ -37,12 +37,13 @@ RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port)
     run.stopName = env.stopName(port);
     run.sendName = env.sendName(port);
     run.stop = env.events.open(run.stopName, Event::Reset::Manual);
+    run.settings = env.settings(port);
     return run;
 }
 
 LoopEnd runConnection(EngineEnvironment& env, const RunEvents& run, Transport& transport, const ConnectionIdentity& who)
 {
-    std::unique_ptr<ConnectionDriver> driver = makeDriver(env, who.port, who.subPort);
+    std::unique_ptr<ConnectionDriver> driver = makeDriver(env, run, who.port, who.subPort);
     if (!driver) {
         transport.close();
         return LoopEnd::Ended;
@@ -58,7 +59,6 @@ ConnectionLoop::ConnectionLoop(EngineEnvironment& env, const RunEvents& run, Tra
     , transport_(transport)
     , driver_(driver)
     , who_(who)
-    , settings_(env.settings(who.port))
     , messages_(transport.messages())
     , reporter_(env, who.port, who.subPort)
 {
@@ -166,7 +166,7 @@ int ConnectionLoop::allocateReceiveBuffer()
         return fault;
     // Many clients with large buffers can exhaust memory; that ends one connection, not the program.
     try {
-        buffer_.resize(static_cast<std::size_t>(commset::normalizedRecvBufferSize(settings_.recvBufferSize)));
+        buffer_.resize(static_cast<std::size_t>(commset::normalizedRecvBufferSize(settings().recvBufferSize)));
     } catch (const std::bad_alloc&) {
         return messages_.errorCode(ENOMEM);
     }

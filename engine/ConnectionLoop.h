@@ -33,10 +33,13 @@ enum class LoopEnd { Ended, StoppedByUser };
 // A run's own stop event and event names, taken when its engine thread starts. A server's client
 // uses its listener's: it may open its events after the listener has ended, when the port's
 // current names no longer lead to that run's stop event.
+// What one run of a port's engine shares among its connections: the stop event, the event names
+// and the settings the run took when it started (every connection of the run reads those).
 struct RunEvents {
     platform::EventPtr stop; // nullptr when it could not be opened
     std::string stopName;
     std::string sendName;
+    std::shared_ptr<const commset::PortSettings> settings;
 };
 RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port);
 
@@ -63,7 +66,7 @@ public:
     LoopEnd run();
 
     EngineEnvironment& env() { return env_; }
-    const commset::PortSettings& settings() const { return settings_; }
+    const commset::PortSettings& settings() const { return *run_.settings; }
     EngineReporter& reporter() { return reporter_; }
     Connection& connection() { return *connection_; }
     Transport& transport() { return transport_; }
@@ -101,7 +104,6 @@ private:
     Transport& transport_;
     ConnectionDriver& driver_;
     const ConnectionIdentity who_;
-    const commset::PortSettings& settings_;
     const LoopMessages& messages_;
     EngineReporter reporter_;
 

@@ -36,23 +36,17 @@ std::string EngineEnvironment::comName(int port) const
     return portEventName(processId, "Com", ports[static_cast<std::size_t>(port)].engineIndex.load());
 }
 
-Bytes EngineEnvironment::scriptText(int port) const
-{
-    std::lock_guard lock(scriptTextMutex_);
-    return settings(port).scriptText;
-}
-
 void EngineEnvironment::replaceScriptText(commset::CommSet& owner, int port, Bytes text)
 {
-    // `owner` is the writable face of `set`: the same object, which engine threads read.
-    std::lock_guard lock(scriptTextMutex_);
-    owner.ports[static_cast<std::size_t>(port)].scriptText = std::move(text);
+    owner.ports[static_cast<std::size_t>(port)].scriptText = text;
+    control(port).setScriptText(std::move(text));
 }
 
 Bytes EngineEnvironment::sendDataWithRandom(int port)
 {
     Bytes data = sendData.sendDataCopy();
-    const commset::PortSettings& p = settings(port);
+    const auto settings = this->settings(port);
+    const commset::PortSettings& p = *settings;
     if (p.randomRegionOn && !p.extensionOn)
         return control(port).randomState.apply(data);
     return data;
@@ -60,7 +54,8 @@ Bytes EngineEnvironment::sendDataWithRandom(int port)
 
 std::optional<Bytes> EngineEnvironment::replyData(int port, ByteSpan received)
 {
-    const commset::PortSettings& s = settings(port);
+    const auto settings = this->settings(port);
+    const commset::PortSettings& s = *settings;
     if (s.scriptOn || s.extensionOn || !s.replyOn)
         return std::nullopt;
     switch (s.replyKind) {

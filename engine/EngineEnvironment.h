@@ -1,8 +1,8 @@
 #pragma once
-// EngineEnvironment: what the engine threads of one program instance share: the current set
-// (read without a lock; the settings dialog leaves a running port's fields alone), the report
-// channel, the send data, the named events, and the two ports' control blocks. Owned by the port
-// controller; it outlives every engine thread (the controller waits for them before it goes).
+// EngineEnvironment: what the engine threads of one program instance share: the report channel,
+// the send data, the named events, and the two ports' control blocks, each with the settings of
+// its current run. Owned by the port controller; it outlives every engine thread (the controller
+// waits for them before it goes). The live set belongs to the user-interface thread alone.
 #include "bintools/RandomRegionState.h"
 #include "commset/CommSet.h"
 #include "engine/ReportSink.h"
@@ -27,6 +27,34 @@ namespace wirelisk::engine {
 
 // The per-port block read by the engine threads.
 struct PortControl {
+    // The settings of the port's current run: copied from the set by the controller each time it
+    // starts the engine thread (a start or a retry). No engine reads the set itself, which the
+    // window replaces whenever its settings dialog applies; an engine holds the copy it took for
+    // as long as its run lasts. Any thread.
+    std::shared_ptr<const commset::PortSettings> settings() const
+    {
+        std::lock_guard lock(mutex_);
+        return settings_;
+    }
+    void takeSettings(const commset::PortSettings& live)
+    {
+        auto copy = std::make_shared<const commset::PortSettings>(live);
+        std::lock_guard lock(mutex_);
+        settings_ = std::move(copy);
+    }
+    // The script a connection of the port runs when it starts: the window hands over edits
+    // while the port runs, so a server's next client or a retry takes the latest text. Any thread.
+    Bytes scriptText() const
+    {
+        std::lock_guard lock(mutex_);
+        return scriptText_;
+    }
+    void setScriptText(Bytes text)
+    {
+        std::lock_guard lock(mutex_);
+        scriptText_ = std::move(text);
+    }
+
     std::atomic<std::int32_t> engineIndex {-1}; // the port index while an engine runs or retries
     std::atomic<std::int32_t> retryStart {0};   // 1: this run is a retry and waits first
     std::int32_t clientCount = 0;               // accepted clients (user-interface thread only)
@@ -42,17 +70,20 @@ struct PortControl {
     // What the port's scripts may reach (library set, file folders, module folders); copied by
     // the controller before it starts the engine thread.
     script::ScriptPolicy scriptPolicy;
+
+private:
+    mutable std::mutex mutex_;
+    std::shared_ptr<const commset::PortSettings> settings_ = std::make_shared<const commset::PortSettings>();
+    Bytes scriptText_;
 };
 
 class EngineEnvironment {
 public:
-    EngineEnvironment(const commset::CommSet& currentSet, ReportSink& reportSink, SendDataSource& sendDataSource,
-        std::uint32_t processIdentifier)
-        : set(currentSet), sink(reportSink), sendData(sendDataSource), processId(processIdentifier)
+    EngineEnvironment(ReportSink& reportSink, SendDataSource& sendDataSource, std::uint32_t processIdentifier)
+        : sink(reportSink), sendData(sendDataSource), processId(processIdentifier)
     {
     }
 
-    const commset::CommSet& set;
     ReportSink& sink;
     SendDataSource& sendData;
     const std::uint32_t processId;
@@ -66,14 +97,17 @@ public:
     // port starts; read-only afterwards.
     const std::vector<script::LuaModule>* luaModules = nullptr;
 
-    const commset::PortSettings& settings(int port) const { return set.ports[static_cast<std::size_t>(port)]; }
+    // The settings of the port's current run (PortControl::settings): hold the pointer for as
+    // long as the settings are used.
+    std::shared_ptr<const commset::PortSettings> settings(int port) const { return control(port).settings(); }
 
-    // The port's script (scriptText), as a script instance takes it when its connection starts.
-    // The user-interface thread changes a port's scriptText while ports run only through
-    // replaceScriptText, on the set this environment reads.
-    Bytes scriptText(int port) const;
+    // The port's script, as a script instance takes it when its connection starts.
+    Bytes scriptText(int port) const { return control(port).scriptText(); }
+    // The window's edit of a port's script: into its own set `owner` and to the port's next
+    // connections. User-interface thread.
     void replaceScriptText(commset::CommSet& owner, int port, Bytes text);
     PortControl& control(int port) { return ports[static_cast<std::size_t>(port)]; }
+    const PortControl& control(int port) const { return ports[static_cast<std::size_t>(port)]; }
 
     // Event names: "%08X%08XWireliskThreadStop%04d" with 0, the process id and the engine index.
     std::string stopName(int port) const;
@@ -87,9 +121,6 @@ public:
     // not reply (reply off, or an extension or script drives it); else the send data, the block
     // itself or as many fill bytes, per `replyKind`.
     std::optional<Bytes> replyData(int port, ByteSpan received);
-
-private:
-    mutable std::mutex scriptTextMutex_;
 };
 
 std::string connectionSendEventName(const std::string& sendName, std::int32_t subPort); // "%s_AT%04d"

@@ -30,11 +30,12 @@ ExtensionDriver::ExtensionDriver(EngineEnvironment& env)
 
 ExtensionDriver::~ExtensionDriver() = default;
 
-std::unique_ptr<ExtensionDriver> ExtensionDriver::load(EngineEnvironment& env, std::int32_t port, std::int32_t subPort)
+std::unique_ptr<ExtensionDriver> ExtensionDriver::load(EngineEnvironment& env, const commset::PortSettings& settings, std::int32_t port,
+    std::int32_t subPort)
 {
     EngineReporter reporter(env, port, subPort);
     std::unique_ptr<ExtensionDriver> driver(new ExtensionDriver(env));
-    if (driver->library_.open(env.settings(port).extensionDllPath, env.control(port).setFolder) != extension::ExtensionLibrary::LoadError::None) {
+    if (driver->library_.open(settings.extensionDllPath, env.control(port).setFolder) != extension::ExtensionLibrary::LoadError::None) {
         reporter.messageWithText(msg::engine::DllLoadError, driver->library_.errorText());
         return nullptr;
     }

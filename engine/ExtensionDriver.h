@@ -41,7 +41,8 @@ public:
 
     // Loads the port's library and asks its version. Reports 10030, 10031 or 10032 and returns
     // null when the connection cannot be served.
-    static std::unique_ptr<ExtensionDriver> load(EngineEnvironment& env, std::int32_t port, std::int32_t subPort);
+    static std::unique_ptr<ExtensionDriver> load(EngineEnvironment& env, const commset::PortSettings& settings, std::int32_t port,
+        std::int32_t subPort);
     ~ExtensionDriver() override;
 
     bool opened(ConnectionLoop& loop) override;

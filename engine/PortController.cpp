@@ -12,7 +12,7 @@ namespace wirelisk::engine {
 
 PortController::PortController(const commset::CommSet& set, SendDataSource& sendData, ReportSink& sink, std::uint32_t processId)
     : set_(set)
-    , env_(set, sink, sendData, processId)
+    , env_(sink, sendData, processId)
 {
     for (int port = 0; port < kPortCount; ++port)
         setIndicator(port, "None", 0);
@@ -62,6 +62,7 @@ void PortController::spawnEngine(int port)
         // clears the running mark.
         return;
     }
+    env_.control(port).takeSettings(set_.ports[static_cast<std::size_t>(port)]);
     env_.control(port).setFolder = setFolder_;
     env_.control(port).scriptPolicy = script::ScriptPolicy {
         fullLibrary_, script::scriptFileFolders(setFolder_, scriptFileFolder_), script::LuaModules::defaultFolders()};
@@ -77,6 +78,7 @@ void PortController::startPort(int port)
     const commset::PortSettings& settings = set_.ports[static_cast<std::size_t>(port)];
     control.engineIndex = port;
     control.retryStart = 0;
+    control.setScriptText(settings.scriptText);
     control.clientCount = 0;
     // Held until the engine has ended for good, so that a stop given at once is not lost and
     // a signal left from an earlier run cannot end this one.

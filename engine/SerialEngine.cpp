@@ -35,7 +35,7 @@ std::string openFailureText(int comIndex, const std::string& path, int error)
 // Opens, configures and serves the device; returns whether the user's stop ended the run.
 bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run)
 {
-    const commset::PortSettings& s = env.settings(port);
+    const commset::PortSettings& s = *run.settings;
     // Opened before the pane is told, so a request signalled at once is not lost.
     platform::EventPtr comEvent = env.events.open(env.comName(port), platform::Event::Reset::Auto);
     reporter.message(msg::serial::SerialStart);
@@ -64,9 +64,9 @@ bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& rep
 
 void runSerialEngine(EngineEnvironment& env, std::int32_t port)
 {
-    const commset::PortSettings& s = env.settings(port);
     EngineReporter reporter(env, port, 0);
     const RunEvents run = openRunEvents(env, port);
+    const commset::PortSettings& s = *run.settings;
     reporter.status(PortStatus::EngineStarted);
 
     bool stopped = false;

@@ -134,7 +134,8 @@ SerialTransport::SerialTransport(EngineEnvironment& env, std::int32_t port, plat
     platform::EventPtr comEvent)
     : env_(env)
     , port_(port)
-    , settings_(env.settings(port))
+    , settingsHold_(env.settings(port))
+    , settings_(*settingsHold_)
     , device_(device)
     , comEvent_(std::move(comEvent))
 {
@@ -433,7 +434,7 @@ void SerialTransport::close()
 LoopEnd runSerialConnection(EngineEnvironment& env, const RunEvents& run, platform::SerialDevice& device, std::int32_t port,
     platform::EventPtr comEvent)
 {
-    const commset::PortSettings& s = env.settings(port);
+    const commset::PortSettings& s = *run.settings;
     SerialTransport transport(env, port, device, std::move(comEvent));
     ConnectionIdentity who;
     who.kind = ConnectionKind::Com;

@@ -68,6 +68,8 @@ private:
 
     EngineEnvironment& env_;
     const std::int32_t port_;
+    // The run\'s settings, held while the transport lives.
+    const std::shared_ptr<const commset::PortSettings> settingsHold_;
     const commset::PortSettings& settings_;
     platform::SerialDevice& device_;
     platform::EventPtr comEvent_;

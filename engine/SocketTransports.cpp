@@ -175,7 +175,7 @@ LoopEnd runTcpConnection(EngineEnvironment& env, const RunEvents& run, Connectio
 LoopEnd runUdpConnection(EngineEnvironment& env, const RunEvents& run, platform::SocketAddress destination,
     platform::Socket socket, std::int32_t port, bool broadcast)
 {
-    DatagramTransport transport(std::move(socket), destination, broadcast, env.settings(port));
+    DatagramTransport transport(std::move(socket), destination, broadcast, *run.settings);
     return runConnection(env, run, transport, {ConnectionKind::Udp, destination, port, 0});
 }
 

@@ -35,7 +35,7 @@ namespace {
 bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run)
 {
     platform::Event& stop = *run.stop;
-    const commset::PortSettings& s = env.settings(port);
+    const commset::PortSettings& s = *run.settings;
     reporter.message(msg::engine::SocketStart);
 
     platform::Socket socket;
@@ -132,7 +132,7 @@ void runTcpClientEngine(EngineEnvironment& env, std::int32_t port)
     bool stopped = false;
     bool go = run.stop != nullptr;
     if (go && env.control(port).retryStart.load())
-        go = waitBeforeRetry(*run.stop, env.settings(port).tcpClientReconnectIntervalMs, reporter, stopped);
+        go = waitBeforeRetry(*run.stop, run.settings->tcpClientReconnectIntervalMs, reporter, stopped);
     if (go)
         stopped = connectAndServe(env, port, reporter, run);
     if (!stopped)

@@ -47,7 +47,7 @@ void runServerClient(EngineEnvironment& env, ClientStart& start)
 bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run)
 {
     platform::Event& stop = *run.stop;
-    const commset::PortSettings& s = env.settings(port);
+    const commset::PortSettings& s = *run.settings;
     platform::Socket listener;
     if (const int error = listener.open(platform::Socket::Type::Tcp)) {
         reporter.message(msg::engine::SocketCreateFailed, error);

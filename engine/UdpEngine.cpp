@@ -15,7 +15,7 @@ namespace {
 bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run,
     platform::SocketAddress destination)
 {
-    const commset::PortSettings& s = env.settings(port);
+    const commset::PortSettings& s = *run.settings;
     reporter.message(msg::engine::SocketStart);
     reporter.status(PortStatus::Connected);
 
@@ -57,12 +57,12 @@ bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& rep
 
 void runUdpEngine(EngineEnvironment& env, std::int32_t port)
 {
-    const commset::PortSettings& s = env.settings(port);
     EngineReporter reporter(env, port, 0);
+    const RunEvents run = openRunEvents(env, port);
+    const commset::PortSettings& s = *run.settings;
     const platform::SocketAddress destination {
         s.udpCastMode == commset::Broadcast ? commset::ipv4(255, 255, 255, 255) : s.udpDestAddr,
         static_cast<std::uint16_t>(s.udpDestPort)};
-    const RunEvents run = openRunEvents(env, port);
     reporter.status(PortStatus::EngineStarted);
 
     bool stopped = false;

@@ -122,9 +122,10 @@ private:
 };
 
 struct LoopFixture {
-    LoopFixture() : env(set, sink, sendData, static_cast<std::uint32_t>(::getpid()))
+    LoopFixture() : env(sink, sendData, static_cast<std::uint32_t>(::getpid()))
     {
         env.control(0).engineIndex = 0;
+        env.control(0).takeSettings(set.ports[0]);
         run = openRunEvents(env, 0);
     }
     // One of the loop's own events for port 0, sub-port 0, opened ahead of it by its name and
