@@ -6,8 +6,10 @@
 #include "engine/ScriptDriver.h"
 #include "platform/FaultInjection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 
 namespace wirelisk::engine {
 
@@ -68,10 +70,8 @@ bool ConnectionLoop::openEvents()
 {
     const std::string sendEventName = connectionSendEventName(run_.sendName, who_.subPort);
     stop_ = run_.stop;
-    timerEvents_[0] = env_.events.open(timer0EventName(run_.sendName, who_.subPort), Event::Reset::Auto);
-    timerEvents_[1] = env_.events.open(timer1EventName(run_.stopName, who_.subPort), Event::Reset::Auto);
     platform::EventPtr sendEvent = env_.events.open(sendEventName, Event::Reset::Auto);
-    if (!stop_ || !timerEvents_[0] || !timerEvents_[1] || !sendEvent)
+    if (!stop_ || !sendEvent)
         return false;
     connection_ = std::make_unique<Connection>(who_.port, who_.subPort, who_.kind, who_.address.address, who_.address.port,
         sendEventName, std::move(sendEvent));
@@ -80,30 +80,51 @@ bool ConnectionLoop::openEvents()
 
 void ConnectionLoop::startTimer(int timer, int periodMs)
 {
-    auto& ticker = tickers_[static_cast<std::size_t>(timer)];
-    // The old ticker is gone (joined) before the new one starts, so it cannot tick after this,
-    // and a tick it left unserved is forgotten.
-    ticker.reset();
-    timerEvents_[static_cast<std::size_t>(timer)]->reset();
-    ticker = std::make_unique<platform::Ticker>(timerEvents_[static_cast<std::size_t>(timer)], periodMs);
+    // A tick the old period left unserved is forgotten: the first tick is one period from now.
+    Timer& t = timers_[static_cast<std::size_t>(timer)];
+    t.running = true;
+    t.period = std::chrono::milliseconds(std::max(periodMs, 1));
+    t.next = Clock::now() + t.period;
 }
 
 void ConnectionLoop::restartTimer(int timer)
 {
-    if (auto& ticker = tickers_[static_cast<std::size_t>(timer)])
-        ticker->restart();
+    Timer& t = timers_[static_cast<std::size_t>(timer)];
+    if (t.running)
+        t.next = Clock::now() + t.period;
 }
 
 void ConnectionLoop::stopTimer(int timer)
 {
-    // No tick of a stopped timer is delivered, even one set just before the stop.
-    tickers_[static_cast<std::size_t>(timer)].reset();
-    timerEvents_[static_cast<std::size_t>(timer)]->reset();
+    timers_[static_cast<std::size_t>(timer)].running = false;
 }
 
 bool ConnectionLoop::timerRunning(int timer) const
 {
-    return tickers_[static_cast<std::size_t>(timer)] != nullptr;
+    return timers_[static_cast<std::size_t>(timer)].running;
+}
+
+int ConnectionLoop::dueTimer(Clock::time_point now) const
+{
+    for (int timer = 0; timer < 2; ++timer) {
+        const Timer& t = timers_[static_cast<std::size_t>(timer)];
+        if (t.running && t.next <= now)
+            return timer;
+    }
+    return -1;
+}
+
+int ConnectionLoop::waitTimeout(Clock::time_point now) const
+{
+    std::optional<Clock::time_point> next;
+    for (const Timer& t : timers_)
+        if (t.running && (!next || t.next < *next))
+            next = t.next;
+    if (!next)
+        return platform::kWaitForever;
+    // Rounded up, so the wait never wakes just before the tick and spins.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 24LL * 3600 * 1000));
 }
 
 bool ConnectionLoop::sendElement(ByteSpan element)
@@ -192,9 +213,8 @@ LoopEnd ConnectionLoop::run()
     std::vector<platform::WaitItem>& items = items_;
     std::vector<Slot>& slots = slots_;
     if (go) {
-        items = {platform::WaitItem::forEvent(stop_.get()), platform::WaitItem::forEvent(timerEvents_[0].get()),
-            platform::WaitItem::forEvent(timerEvents_[1].get())};
-        slots = {{Slot::Kind::Stop}, {Slot::Kind::Timer0}, {Slot::Kind::Timer1}};
+        items = {platform::WaitItem::forEvent(stop_.get())};
+        slots = {{Slot::Kind::Stop}};
         for (const TransportWait& wait : transport_.waits()) {
             if (wait.kind == TransportWait::Kind::SendEvent) {
                 items.push_back(platform::WaitItem::forEvent(&connection_->sendEvent()));
@@ -219,8 +239,23 @@ LoopEnd ConnectionLoop::run()
             if (slots[i].kind == Slot::Kind::Io)
                 transport_.adjustWait(slots[i].id, items[i]);
         }
+        // The stop comes first, then a due tick (timer 0 before timer 1), then what the wait
+        // reports, in the order of its list.
+        const Clock::time_point now = Clock::now();
+        if (const int timer = dueTimer(now); timer >= 0) {
+            if (stop_->isSet()) {
+                go = endAsStopped();
+                break;
+            }
+            Timer& t = timers_[static_cast<std::size_t>(timer)];
+            t.next += t.period * ((now - t.next) / t.period + 1);
+            go = driver_.timer(*this, timer);
+            continue;
+        }
         int waitError = 0;
-        const int which = platform::waitForAny(items, platform::kWaitForever, &waitError, reporter_.beforeBlocking());
+        const int which = platform::waitForAny(items, waitTimeout(now), &waitError, reporter_.beforeBlocking());
+        if (which == platform::kWaitTimeout)
+            continue; // a tick is due
         if (which == platform::kWaitFailed) {
             reporter_.message(messages_.waitFailed, messages_.errorCode(waitError));
             break;
@@ -233,12 +268,6 @@ LoopEnd ConnectionLoop::run()
         switch (slot.kind) {
         case Slot::Kind::Stop:
             go = endAsStopped();
-            break;
-        case Slot::Kind::Timer0:
-            go = driver_.timer(*this, 0);
-            break;
-        case Slot::Kind::Timer1:
-            go = driver_.timer(*this, 1);
             break;
         case Slot::Kind::SendEvent:
             go = driver_.sendSignalled(*this);
@@ -257,8 +286,7 @@ LoopEnd ConnectionLoop::run()
     buffer_.clear();
     buffer_.shrink_to_fit();
     reporter_.closed(*connection_);
-    tickers_[0].reset();
-    tickers_[1].reset();
+    timers_ = {};
     transport_.close();
     connection_.reset();
     return stopped_ && !driver_.stopEndsNormally() ? LoopEnd::StoppedByUser : LoopEnd::Ended;

@@ -20,9 +20,9 @@
 #include "engine/EngineReporter.h"
 #include "engine/Transport.h"
 #include "platform/Socket.h"
-#include "platform/Ticker.h"
 
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -73,10 +73,11 @@ public:
     const LoopMessages& messages() const { return messages_; }
     std::int32_t port() const { return who_.port; }
 
-    // Timer 0 and timer 1: a ticker sets the timer's event every period; starting a running
-    // timer restarts it, so its period counts from now.
+    // Timer 0 and timer 1: deadlines of the loop's own wait, one tick per period (ticks the loop
+    // could not serve in time merge into one); starting a running timer restarts it, so its
+    // period counts from now.
     void startTimer(int timer, int periodMs);
-    // Counts a running timer's period from now again, keeping its thread; nothing when stopped.
+    // Counts a running timer's period from now again; nothing when stopped.
     void restartTimer(int timer);
     void stopTimer(int timer);
     bool timerRunning(int timer) const;
@@ -92,7 +93,13 @@ public:
     bool stopRequested() const { return stop_ && stop_->isSet(); }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     bool openEvents();
+    // The first running timer (0 before 1) whose tick is due at `now`, or -1.
+    int dueTimer(Clock::time_point now) const;
+    // How long the wait may block until the next tick: kWaitForever without a running timer.
+    int waitTimeout(Clock::time_point now) const;
     // Sizes the receive buffer; 0, or the error number a failure is reported with.
     int allocateReceiveBuffer();
     bool received(const ReceivedBlock& block) override;
@@ -108,12 +115,16 @@ private:
     EngineReporter reporter_;
 
     platform::EventPtr stop_;
-    std::array<platform::EventPtr, 2> timerEvents_;
-    std::array<std::unique_ptr<platform::Ticker>, 2> tickers_;
+    struct Timer {
+        bool running = false;
+        Clock::duration period {};
+        Clock::time_point next;
+    };
+    std::array<Timer, 2> timers_;
     std::unique_ptr<Connection> connection_;
     // The wait list and what each position stands for.
     struct Slot {
-        enum class Kind { Stop, Timer0, Timer1, SendEvent, Io, Own };
+        enum class Kind { Stop, SendEvent, Io, Own };
         Kind kind;
         int id = 0; // the transport's io id, or the position among the driver's own items
     };

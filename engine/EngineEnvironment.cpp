@@ -75,16 +75,6 @@ std::string connectionSendEventName(const std::string& sendName, std::int32_t su
     return suffixed(sendName, "AT", subPort);
 }
 
-std::string timer0EventName(const std::string& sendName, std::int32_t subPort)
-{
-    return suffixed(sendName, "ST", subPort);
-}
-
-std::string timer1EventName(const std::string& stopName, std::int32_t subPort)
-{
-    return suffixed(stopName, "RT", subPort);
-}
-
 std::string scriptSendEventName(int port)
 {
     return "WireliskLuaScriptSendEvent" + std::to_string(port);

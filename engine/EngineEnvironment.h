@@ -124,8 +124,6 @@ public:
 };
 
 std::string connectionSendEventName(const std::string& sendName, std::int32_t subPort); // "%s_AT%04d"
-std::string timer0EventName(const std::string& sendName, std::int32_t subPort);         // "%s_ST%04d"
-std::string timer1EventName(const std::string& stopName, std::int32_t subPort);         // "%s_RT%04d"
 std::string scriptSendEventName(int port);                                               // "WireliskLuaScriptSendEvent%d"
 
 } // namespace wirelisk::engine

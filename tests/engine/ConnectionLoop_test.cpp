@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -102,6 +105,12 @@ public:
 class CountingDriver : public ConnectionDriver {
 public:
     explicit CountingDriver(std::size_t limit) : limit_(limit) {}
+    bool established(ConnectionLoop& loop) override
+    {
+        if (onEstablished)
+            onEstablished(loop);
+        return true;
+    }
     bool timer(ConnectionLoop&, int timer) override { return note("timer " + std::to_string(timer)); }
     bool sendSignalled(ConnectionLoop&) override { return note("send signalled"); }
     bool received(ConnectionLoop&, const ReceivedBlock& block) override
@@ -111,6 +120,7 @@ public:
     void closing(ConnectionLoop&) override { events.push_back("closing"); }
 
     std::vector<std::string> events;
+    std::function<void(ConnectionLoop&)> onEstablished;
 
 private:
     bool note(std::string what)
@@ -144,6 +154,15 @@ struct LoopFixture {
     std::vector<platform::EventPtr> kept;
 };
 
+// Lets both timers' first ticks fall due before the loop first waits; the next ones are 40 ms
+// away then, long after the events a test serves.
+void startBothTimersAndLetThemFallDue(ConnectionLoop& loop)
+{
+    loop.startTimer(1, 50);
+    loop.startTimer(0, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
 } // namespace
 
 // Guards the order of service: of everything ready at once, timer 0, timer 1, the transport's
@@ -153,10 +172,9 @@ TEST(ConnectionLoop, ServesWhatIsReadyInTheOrderOfTheWaitList)
     LoopFixture f;
     FakeTransport transport;
     CountingDriver driver(4);
+    driver.onEstablished = startBothTimersAndLetThemFallDue;
     f.event(connectionSendEventName(f.run.sendName, 0)).set();
     transport.ready->set();
-    f.event(timer1EventName(f.run.stopName, 0)).set();
-    f.event(timer0EventName(f.run.sendName, 0)).set();
 
     ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});
     EXPECT_EQ(loop.run(), LoopEnd::Ended);
@@ -174,7 +192,7 @@ TEST(ConnectionLoop, TheStopComesBeforeEverythingElse)
     FakeTransport transport;
     CountingDriver driver(10);
     transport.ready->set();
-    f.event(timer0EventName(f.run.sendName, 0)).set();
+    driver.onEstablished = startBothTimersAndLetThemFallDue;
     f.run.stop->set();
 
     ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});

@@ -11,7 +11,6 @@
 #include "platform/Cp932.h"
 #include "platform/Dispatcher.h"
 #include "platform/Socket.h"
-#include "platform/Ticker.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +54,6 @@ public:
             }
         });
         EXPECT_EQ(platform::Socket::liveCount(), socketsBefore) << "sockets left open";
-        EXPECT_EQ(platform::Ticker::liveCount(), 0) << "tickers left running";
         onUi([&] {
             sink.close();
             controller.reset();
