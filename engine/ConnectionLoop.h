@@ -5,14 +5,16 @@
 // UDP socket, and whatever transport comes next.
 //
 // The loop owns what must be the same for all of them:
-// - the Connection, its send event and the two timer events, named after the run's events;
+// - the Connection and its send event, named after the run's events;
 // - the order: ConnectionOpened, driver opened(), transport prepare(), driver established(),
-//   the waits, driver closing(), ConnectionClosed, tickers stopped, transport closed;
-// - the wait list and its precedence: the stop event, timer 0, timer 1, then the transport's
+//   the waits, driver closing(), ConnectionClosed, timers stopped, transport closed;
+// - the precedence: the stop event, a due tick of timer 0, then of timer 1, then the transport's
 //   items (with the connection's send event among them), then the driver's own;
 // - the stop (reported with the transport family's message, marked as the user's stop), a
 //   failed wait and an unexpected wait result;
-// - the receive buffer of `recvBufferSize` bytes, the timers' tickers, and sending the queue.
+// - the receive buffer of `recvBufferSize` bytes, the two timers (deadlines of its own wait, no
+//   thread), and sending the queue.
+// It reads the settings of its run (RunEvents::settings), never the window's set.
 // Drivers reach the rest through the public members below. Owned by one engine thread.
 #include "engine/Connection.h"
 #include "engine/ConnectionDriver.h"

@@ -8,6 +8,17 @@
 // the headless runner's dispatcher thread). Engines reach it only through the ReportSink, whose
 // receiving side calls onEngineReport on that thread. The controller never waits for an engine.
 // Before it is destroyed, stop the ports and let the reports flow until liveEngineThreads() is 0.
+//
+// Who owns what:
+// - the set belongs to the window (or the runner) and this thread alone; a port run copies its
+//   settings when its engine thread starts (PortControl::takeSettings), and all connections of
+//   that run share the copy (RunEvents::settings);
+// - the environment (events, control blocks, thread counter) belongs to the controller and
+//   outlives every engine thread;
+// - a Connection belongs to its ConnectionLoop, on its engine thread; the controller keeps a
+//   pointer to it from the ConnectionOpened report until the ConnectionClosed call, which the
+//   engine waits for before it destroys the connection;
+// - an engine thread belongs to the environment's thread counter until it has ended.
 #include "commset/CommSet.h"
 #include "engine/ComControl.h"
 #include "engine/Connection.h"
