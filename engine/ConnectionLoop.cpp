@@ -206,6 +206,7 @@ LoopEnd ConnectionLoop::run()
         transport_.close();
         return LoopEnd::Ended;
     }
+    env_.router.add(*connection_);
     reporter_.opened(*connection_);
 
     bool go = driver_.opened(*this) && transport_.prepare(reporter_) && driver_.established(*this);
@@ -285,6 +286,7 @@ LoopEnd ConnectionLoop::run()
     driver_.closing(*this);
     buffer_.clear();
     buffer_.shrink_to_fit();
+    env_.router.remove(*connection_);
     reporter_.closed(*connection_);
     timers_ = {};
     transport_.close();

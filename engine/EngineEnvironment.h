@@ -6,6 +6,7 @@
 #include "bintools/RandomRegionState.h"
 #include "commset/CommSet.h"
 #include "engine/ReportSink.h"
+#include "engine/Router.h"
 #include "engine/SendDataSource.h"
 #include "engine/ThreadCounter.h"
 #include "platform/EventRegistry.h"
@@ -89,6 +90,8 @@ public:
     const std::uint32_t processId;
     platform::EventRegistry events;
     std::array<PortControl, 2> ports;
+    // The live connections of both ports, for sends that pick connections by port.
+    Router router;
     ThreadCounter threads;
     // Makes the device a serial engine opens: the system's, or a scripted one in tests.
     std::function<std::unique_ptr<platform::SerialDevice>()> makeSerialDevice = platform::makeSystemSerialDevice;

@@ -65,15 +65,6 @@ void EngineReporter::receivedFrom(ByteSpan data, platform::SocketAddress from)
     post(std::move(r));
 }
 
-void EngineReporter::routeSend(ByteSpan data, std::int32_t target)
-{
-    log::LogRecord r = record(log::Send, 0, 0);
-    r.target = target;
-    r.data.assign(data.begin(), data.end());
-    r.time = platform::localTimeNow();
-    env_.sink.post(RouteSendReport {std::move(r)});
-}
-
 void EngineReporter::status(PortStatus status)
 {
     env_.sink.post(StatusReport {port_, status});

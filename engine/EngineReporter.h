@@ -24,8 +24,6 @@ public:
     void sent(ByteSpan data);
     void received(ByteSpan data);
     void receivedFrom(ByteSpan data, platform::SocketAddress from);
-    // Data to queue on connections chosen by `target` (see RouteSendReport).
-    void routeSend(ByteSpan data, std::int32_t target);
     void status(PortStatus status);
     void opened(Connection& connection);
     void closed(Connection& connection);

@@ -144,7 +144,8 @@ bool ExtensionDriver::carryOut(ConnectionLoop& loop)
                 loop.connection().push(std::move(*data), kSendKindAutomatic);
                 loop.connection().signal();
             } else if (response_.param <= 2) {
-                loop.reporter().routeSend(*data, static_cast<std::int32_t>(response_.param));
+                loop.env().router.route(loop.port(), loop.connection().subPort, static_cast<std::int32_t>(response_.param), *data,
+                    kSendKindAutomatic);
             }
         } else if (action & ActEnd) {
             return false;

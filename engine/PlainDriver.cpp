@@ -43,11 +43,14 @@ bool PlainDriver::received(ConnectionLoop& loop, const ReceivedBlock& block)
         loop.reporter().receivedFrom(block.data, *block.from);
     else
         loop.reporter().received(block.data);
+    // A reply to every connection of a port goes out whether or not this one ends now.
+    if (loop.settings().replyTarget != commset::ReplyReceivingConnection) {
+        if (std::optional<Bytes> reply = loop.env().replyData(loop.port(), block.data))
+            loop.env().router.route(loop.port(), loop.connection().subPort, loop.settings().replyTarget, *reply, kSendKindAutomatic);
+    }
     if (loop.settings().disconnectAfterRecv)
         return false;
-    // A reply to this connection is queued here rather than by the controller: it is sent once
-    // this reception has been handled, as it would be either way, without a round trip through
-    // the user-interface thread. Other targets need the connection list and go there.
+    // A reply to this connection is sent once this reception has been handled.
     if (loop.settings().replyTarget == commset::ReplyReceivingConnection) {
         if (std::optional<Bytes> reply = loop.env().replyData(loop.port(), block.data)) {
             loop.connection().push(std::move(*reply), kSendKindAutomatic);

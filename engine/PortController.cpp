@@ -99,12 +99,6 @@ void PortController::stopPort(int port)
     flags(port).running = false;
 }
 
-void PortController::queueOn(Connection& connection, Bytes data)
-{
-    connection.push(std::move(data), kSendKindAutomatic);
-    connection.signal();
-}
-
 void PortController::sendPort(int port)
 {
     const commset::PortSettings& settings = set_.ports[static_cast<std::size_t>(port)];
@@ -113,13 +107,7 @@ void PortController::sendPort(int port)
         env_.events.set(scriptSendEventName(port));
         return;
     }
-    const Bytes data = env_.sendDataWithRandom(port);
-    for (Connection* connection : connections_) {
-        if (connection->port != port)
-            continue;
-        connection->push(data, kSendKindUser);
-        connection->signal();
-    }
+    env_.router.toPort(port, env_.sendDataWithRandom(port), kSendKindUser);
 }
 
 bool PortController::retryConfigured(int port) const
@@ -212,8 +200,6 @@ void PortController::handle(StatusReport& report)
 
 void PortController::handle(LogReport& report)
 {
-    if (report.record.kind == log::Recv)
-        replyOnReceive(report.record);
     if (observer_)
         observer_->logRecordArrived(std::move(report.record));
 }
@@ -230,11 +216,6 @@ void PortController::handle(ConnectionClosedReport& report)
     std::erase(connections_, report.connection);
     if (observer_)
         observer_->connectionsChanged();
-}
-
-void PortController::handle(RouteSendReport& report)
-{
-    routeSend(report.request);
 }
 
 void PortController::handle(EditorReplaceReport& report)
@@ -326,38 +307,6 @@ void PortController::flushComPending(int port)
 {
     comControl_[static_cast<std::size_t>(port)].pending.clear();
     queueComRequest(port, kComFlush);
-}
-
-void PortController::routeSend(const log::LogRecord& request)
-{
-    for (Connection* connection : connections_) {
-        const bool hit = request.target == 0 ? (connection->port == request.port && connection->subPort == request.subPort)
-                                             : connection->port == request.target - 1;
-        if (!hit)
-            continue;
-        queueOn(*connection, request.data);
-        if (request.target == 0)
-            break;
-    }
-}
-
-void PortController::replyOnReceive(const log::LogRecord& received)
-{
-    if (received.port < 0 || received.port >= kPortCount)
-        return;
-    const commset::PortSettings& s = set_.ports[static_cast<std::size_t>(received.port)];
-    // A reply to the receiving connection is queued by that connection's own engine.
-    if (s.replyTarget == commset::ReplyReceivingConnection)
-        return;
-    std::optional<Bytes> reply = env_.replyData(received.port, received.data);
-    if (!reply)
-        return;
-    log::LogRecord route;
-    route.port = received.port;
-    route.subPort = received.subPort;
-    route.target = s.replyTarget;
-    route.data = std::move(*reply);
-    routeSend(route);
 }
 
 } // namespace wirelisk::engine

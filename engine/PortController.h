@@ -89,13 +89,6 @@ public:
     const std::vector<Connection*>& connections() const { return connections_; }
     int clientCount(int port) { return env_.control(port).clientCount; }
 
-    // Queues data on connections as a route-send request asks (target 0: the connection of the
-    // record's port and sub-port; 1: every Port1 connection; 2: every Port2 connection).
-    void routeSend(const log::LogRecord& request);
-    // The receive-time reply to every connection of a port. A reply to the receiving connection
-    // itself is queued by its engine (PlainDriver), which knows its own connection.
-    void replyOnReceive(const log::LogRecord& received);
-
     // The COM control pane's state of a port, and what its controls do: a toggle queues the
     // request for the button's new state and flips it; discard and flush empty the shown bytes
     // and queue their request. Each signals the port's serial engine through the COM event.
@@ -124,7 +117,6 @@ private:
     void handle(LogReport& report);
     void handle(ConnectionOpenedReport& report);
     void handle(ConnectionClosedReport& report);
-    void handle(RouteSendReport& report);
     void handle(ComControlReport& report);
     void handle(EditorReplaceReport& report);
     void queueComRequest(int port, std::int32_t request);
@@ -132,7 +124,6 @@ private:
     bool retryConfigured(int port) const;
     void setIndicator(int port, const char* utf8Text, int icon);
     void setServerIndicator(int port, int icon);
-    void queueOn(Connection& connection, Bytes data);
 
     const commset::CommSet& set_;
     EngineEnvironment env_;

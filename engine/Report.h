@@ -33,12 +33,6 @@ struct ConnectionClosedReport {
     Connection* connection = nullptr;
 };
 
-// Data to queue on other connections, chosen by the record's `target` (0: the connection of the
-// record's port and sub-port, 1: every Port1 connection, 2: every Port2 connection).
-struct RouteSendReport {
-    log::LogRecord request;
-};
-
 // A serial engine's word to its port's COM control pane. TakeRequest is a synchronous call whose
 // answer the receiver writes to `request`; the others are posted.
 struct ComControlReport {
@@ -57,7 +51,7 @@ struct EditorReplaceReport {
     Bytes data;
 };
 
-using Report = std::variant<StatusReport, LogReport, ConnectionOpenedReport, ConnectionClosedReport, RouteSendReport,
+using Report = std::variant<StatusReport, LogReport, ConnectionOpenedReport, ConnectionClosedReport,
     ComControlReport, EditorReplaceReport>;
 
 // Bytes a queued report holds beyond its fixed part, for the pipeline's bound.

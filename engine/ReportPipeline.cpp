@@ -8,8 +8,6 @@ std::size_t reportDataSize(const Report& report)
 {
     if (const auto* log = std::get_if<LogReport>(&report))
         return log->record.data.size();
-    if (const auto* route = std::get_if<RouteSendReport>(&report))
-        return route->request.data.size();
     if (const auto* com = std::get_if<ComControlReport>(&report))
         return com->pending.size();
     return 0;
