@@ -1,10 +1,17 @@
 #include "engine/Connection.h"
 
+#include <atomic>
+
 namespace wirelisk::engine {
+
+namespace {
+std::atomic<std::uint64_t> nextId {1};
+}
 
 Connection::Connection(std::int32_t port_, std::int32_t subPort_, ConnectionKind kind_, std::uint32_t address_,
     std::uint16_t portNumber_, std::string sendEventName_, platform::EventPtr sendEvent)
-    : port(port_)
+    : id(nextId.fetch_add(1, std::memory_order_relaxed))
+    , port(port_)
     , subPort(subPort_)
     , kind(kind_)
     , address(address_)

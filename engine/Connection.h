@@ -1,9 +1,9 @@
 #pragma once
 // Connection: one live data path of a port (a TCP client's connection, one accepted client of a
-// TCP server, an open UDP socket). The engine thread serving the path creates it, reports it
-// opened, and destroys it only after reporting it closed, so the port controller may use it on
-// the user-interface thread between those two reports. The controller pushes data and signals;
-// the engine pops. push/pop are thread-safe; the other fields are fixed once it is reported.
+// TCP server, an open UDP socket, a COM port). The engine thread serving the path owns it; others
+// reach it only through the Router (pushing data and signalling), and the window knows it only
+// by its ConnectionInfo, a copy sent with the opened report. push/pop are thread-safe; the other
+// fields are fixed from the start.
 #include "engine/EngineTypes.h"
 #include "platform/Bytes.h"
 #include "platform/Event.h"
@@ -16,11 +16,23 @@
 
 namespace wirelisk::engine {
 
+// What the window shows of a connection, and the id its closed report names it by.
+struct ConnectionInfo {
+    std::uint64_t id = 0;
+    std::int32_t port = 0;
+    std::int32_t subPort = 0;
+    ConnectionKind kind = ConnectionKind::TcpClient;
+    std::uint32_t address = 0;    // network order in memory
+    std::uint16_t portNumber = 0; // host order (a COM port's index for COM)
+    platform::SystemTime connectTime {};
+};
+
 class Connection {
 public:
     Connection(std::int32_t port, std::int32_t subPort, ConnectionKind kind, std::uint32_t address, std::uint16_t portNumber,
         std::string sendEventName, platform::EventPtr sendEvent);
 
+    const std::uint64_t id; // unique in the process
     const std::int32_t port;
     const std::int32_t subPort;
     const ConnectionKind kind;
@@ -28,6 +40,8 @@ public:
     const std::uint16_t portNumber;  // host order (a COM port's index for COM)
     const platform::SystemTime connectTime;
     const std::string sendEventName;
+
+    ConnectionInfo info() const { return {id, port, subPort, kind, address, portNumber, connectTime}; }
 
     void push(Bytes data, std::int32_t sendKind);
     // Takes the front element; false when the queue is empty.

@@ -9,7 +9,7 @@ namespace wirelisk::engine {
 
 namespace msg = commset::msg;
 
-std::array<std::string, 5> connectionRowTexts(const Connection& c)
+std::array<std::string, 5> connectionRowTexts(const ConnectionInfo& c)
 {
     std::array<std::string, 5> row;
     char text[64];

@@ -17,6 +17,6 @@ inline constexpr std::array<ConnectionColumn, 5> kConnectionColumns {
     {{"Time", 100}, {"ID", 50}, {"IP", 100}, {"Port", 50}, {"Comment", 150}}};
 
 // The five cells of a connection's row, in Windows-31J.
-std::array<std::string, 5> connectionRowTexts(const Connection& connection);
+std::array<std::string, 5> connectionRowTexts(const ConnectionInfo& connection);
 
 } // namespace wirelisk::engine

@@ -72,12 +72,15 @@ void EngineReporter::status(PortStatus status)
 
 void EngineReporter::opened(Connection& connection)
 {
-    env_.sink.call(ConnectionOpenedReport {&connection});
+    // Shown at once, even when the driver then keeps the thread busy; nothing waits for the window.
+    env_.sink.post(ConnectionOpenedReport {connection.info()});
+    env_.sink.flush();
 }
 
 void EngineReporter::closed(Connection& connection)
 {
-    env_.sink.call(ConnectionClosedReport {&connection});
+    env_.sink.post(ConnectionClosedReport {connection.id});
+    env_.sink.flush();
 }
 
 } // namespace wirelisk::engine

@@ -213,7 +213,7 @@ void PortController::handle(ConnectionOpenedReport& report)
 
 void PortController::handle(ConnectionClosedReport& report)
 {
-    std::erase(connections_, report.connection);
+    std::erase_if(connections_, [&](const ConnectionInfo& c) { return c.id == report.id; });
     if (observer_)
         observer_->connectionsChanged();
 }

@@ -86,7 +86,8 @@ public:
         scriptFileFolder_ = std::move(fileFolder);
     }
 
-    const std::vector<Connection*>& connections() const { return connections_; }
+    // The live connections of both ports as the engines reported them, in the order they opened.
+    const std::vector<ConnectionInfo>& connections() const { return connections_; }
     int clientCount(int port) { return env_.control(port).clientCount; }
 
     // The COM control pane's state of a port, and what its controls do: a toggle queues the
@@ -128,7 +129,7 @@ private:
     const commset::CommSet& set_;
     EngineEnvironment env_;
     std::array<Flags, 2> flags_;
-    std::vector<Connection*> connections_;
+    std::vector<ConnectionInfo> connections_;
     std::array<ComControlState, kPortCount> comControl_;
     platform::SerialPortMap serialPorts_;
     std::string setFolder_;

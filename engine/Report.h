@@ -3,6 +3,7 @@
 // is a value the receiver may keep, except the Connection of an opened or closed report, which the
 // engine owns and which is only valid while that (synchronous) report is handled.
 #include "engine/ComControl.h"
+#include "engine/Connection.h"
 #include "engine/EngineTypes.h"
 #include "log/LogRecord.h"
 
@@ -10,7 +11,6 @@
 
 namespace wirelisk::engine {
 
-class Connection;
 
 // A port's status changed (the indicator, the flags, the automatic retry).
 struct StatusReport {
@@ -25,12 +25,12 @@ struct LogReport {
 
 // The connection now serves its path: the controller lists it and may queue data on it.
 struct ConnectionOpenedReport {
-    Connection* connection = nullptr;
+    ConnectionInfo connection;
 };
 
 // The connection is about to be destroyed: the controller forgets it.
 struct ConnectionClosedReport {
-    Connection* connection = nullptr;
+    std::uint64_t id = 0;
 };
 
 // A serial engine's word to its port's COM control pane. TakeRequest is a synchronous call whose

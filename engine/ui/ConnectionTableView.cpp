@@ -43,8 +43,8 @@ void ConnectionTableView::refresh(const PortController& controller)
     const auto& connections = controller.connections();
     setRowCount(static_cast<int>(connections.size()));
     int row = 0;
-    for (const Connection* connection : connections) {
-        const auto texts = connectionRowTexts(*connection);
+    for (const ConnectionInfo& connection : connections) {
+        const auto texts = connectionRowTexts(connection);
         for (int column = 0; column < columnCount(); ++column) {
             auto* item = new QTableWidgetItem(ui::fromCp932(texts[static_cast<std::size_t>(column)]));
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);

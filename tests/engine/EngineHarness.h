@@ -266,8 +266,8 @@ private:
     {
         std::lock_guard lock(mutex_);
         connectionCount_ = {0, 0};
-        for (const engine::Connection* c : controller->connections())
-            ++connectionCount_[static_cast<std::size_t>(c->port)];
+        for (const engine::ConnectionInfo& c : controller->connections())
+            ++connectionCount_[static_cast<std::size_t>(c.port)];
         changed_.notify_all();
     }
 

@@ -193,8 +193,8 @@ TEST(PortController, FlagsFollowTheConnection)
         EXPECT_TRUE(h.controller->running(0));
         EXPECT_FALSE(h.controller->idle(0));
         EXPECT_TRUE(h.controller->connected(0));
-        EXPECT_EQ(h.controller->connections()[0]->kind, engine::ConnectionKind::TcpClient);
-        EXPECT_EQ(h.controller->connections()[0]->address, commset::kLoopback);
+        EXPECT_EQ(h.controller->connections()[0].kind, engine::ConnectionKind::TcpClient);
+        EXPECT_EQ(h.controller->connections()[0].address, commset::kLoopback);
     });
     peer.close();
     ASSERT_TRUE(h.waitIdle(0));

@@ -184,7 +184,7 @@ TEST(ReportPipeline, ACallReturnsAfterEverythingBeforeItWasHandled)
     std::thread engine([&] {
         for (int i = 0; i < 10; ++i)
             r.pipeline.post(numbered(0, i));
-        r.pipeline.call(ConnectionOpenedReport {nullptr});
+        r.pipeline.call(ConnectionOpenedReport {});
         std::lock_guard lock(r.mutex);
         ASSERT_EQ(r.seen.size(), 11u);
         EXPECT_TRUE(std::holds_alternative<ConnectionOpenedReport>(r.seen.back()));
@@ -202,7 +202,7 @@ TEST(ReportPipeline, ClosingReleasesEveryWaitingEngine)
     std::atomic<bool> posterDone {false};
     std::atomic<bool> callerDone {false};
     std::thread caller([&] {
-        r.pipeline.call(ConnectionClosedReport {nullptr});
+        r.pipeline.call(ConnectionClosedReport {});
         callerDone = true;
     });
     // Queued, so its caller waits for a drain that the held receiver never makes.

@@ -439,7 +439,7 @@ TEST(TcpClientEngine, LocalPortIsBoundBeforeConnecting)
     ASSERT_EQ(::getpeername(peer.fd(), reinterpret_cast<sockaddr*>(&from), &length), 0);
     EXPECT_EQ(ntohs(from.sin_port), local);
     h.onUi([&] {
-        const engine::Connection& c = *h.controller->connections()[0];
+        const engine::ConnectionInfo c = h.controller->connections()[0];
         EXPECT_EQ(c.kind, engine::ConnectionKind::TcpClient);
         EXPECT_EQ(c.address, commset::kLoopback);
         EXPECT_EQ(c.portNumber, local);

@@ -83,11 +83,11 @@ TEST(TcpServerEngine, ClientsAreNumberedInOrderAndAnnounced)
         const auto& list = h.controller->connections();
         ASSERT_EQ(list.size(), 3u);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(list[i]->port, 0);
-            EXPECT_EQ(list[i]->subPort, i + 1);
-            EXPECT_EQ(list[i]->kind, engine::ConnectionKind::TcpServerClient);
-            EXPECT_EQ(list[i]->address, commset::kLoopback);
-            EXPECT_EQ(list[i]->portNumber, s.clients[i].localPort());
+            EXPECT_EQ(list[i].port, 0);
+            EXPECT_EQ(list[i].subPort, i + 1);
+            EXPECT_EQ(list[i].kind, engine::ConnectionKind::TcpServerClient);
+            EXPECT_EQ(list[i].address, commset::kLoopback);
+            EXPECT_EQ(list[i].portNumber, s.clients[i].localPort());
         }
         EXPECT_TRUE(h.controller->connected(0));
         EXPECT_EQ(h.controller->clientCount(0), 3);

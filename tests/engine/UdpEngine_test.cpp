@@ -41,7 +41,7 @@ TEST(UdpEngine, UnicastToItselfComesBackWithTheSender)
     h.start(0);
     ASSERT_TRUE(h.waitForConnections(0, 1));
     h.onUi([&] {
-        const engine::Connection& c = *h.controller->connections()[0];
+        const engine::ConnectionInfo c = h.controller->connections()[0];
         EXPECT_EQ(c.kind, engine::ConnectionKind::Udp);
         EXPECT_EQ(c.subPort, 0);
         EXPECT_EQ(c.address, commset::kLoopback);
@@ -96,8 +96,8 @@ TEST(UdpEngine, BroadcastModeShowsTheBroadcastAddress)
     ASSERT_TRUE(h.waitForConnections(0, 1));
     h.onUi([&] {
         ASSERT_EQ(h.controller->connections().size(), 1u);
-        EXPECT_EQ(h.controller->connections()[0]->address, commset::ipv4(255, 255, 255, 255));
-        EXPECT_EQ(h.controller->connections()[0]->portNumber, 40000);
+        EXPECT_EQ(h.controller->connections()[0].address, commset::ipv4(255, 255, 255, 255));
+        EXPECT_EQ(h.controller->connections()[0].portNumber, 40000);
     });
     h.stop(0);
     ASSERT_TRUE(h.waitIdle(0));
