@@ -65,7 +65,7 @@ std::string carriedCode(const CommSet& set, int port)
     const std::string name = "Port" + std::to_string(port + 1) + ": ";
     if (p.extensionOn && !p.extensionDllPath.empty())
         return name + "extension library '" + p.extensionDllPath + "'";
-    if (!p.scriptOn)
+    if (!p.scriptOn || p.scriptText.empty())
         return {};
     const auto* text = reinterpret_cast<const char*>(p.scriptText.data());
     const std::size_t length = ::strnlen(text, p.scriptText.size());
