@@ -695,14 +695,24 @@ void CMainFrame::scheduleTitleUpdate()
         titleUpdate_.start();
 }
 
+std::string CMainFrame::setFolder() const
+{
+    return documentKnown_ ? std::filesystem::absolute(set_.documentPath).parent_path().string() : std::string();
+}
+
+bool CMainFrame::fullLibrary() const
+{
+    return documentKnown_ && trust_.fullLibrary(set_.documentPath);
+}
+
 void CMainFrame::refreshTitleAndFlags()
 {
     titleUpdate_.stop();
     setWindowTitle(titleText());
     tray_->update(preferences_.trayMode, windowTitle());
     // Called after every load, save and new set: the folder relative extension paths come from.
-    controller_->setSetFolder(documentKnown_ ? std::filesystem::absolute(set_.documentPath).parent_path().string() : std::string());
-    controller_->setScriptAccess(documentKnown_ && trust_.fullLibrary(set_.documentPath), trust_.scriptFileFolder);
+    controller_->setSetFolder(setFolder());
+    controller_->setScriptAccess(fullLibrary(), trust_.scriptFileFolder);
     controller_->refreshIdleFlags();
     updateCommandStates();
 }
@@ -806,10 +816,10 @@ void CMainFrame::showWindowFromTray()
 void CMainFrame::openCommSettings()
 {
     SetCodeContext code;
-    code.setFolder = documentKnown_ ? std::filesystem::absolute(set_.documentPath).parent_path().string() : std::string();
+    code.setFolder = setFolder();
     code.mayLoadLibraries = document_->codeAllowed();
     code.fullLibraryAvailable = documentKnown_;
-    code.fullLibrary = documentKnown_ && trust_.fullLibrary(set_.documentPath);
+    code.fullLibrary = fullLibrary();
     CommSettingsDialog dialog(set_, controller_->anyRunning(), settingsPage_, this, code);
     connect(&dialog, &CommSettingsDialog::fullLibraryChanged, this, [this](bool on) {
         trust_.setFullLibrary(set_.documentPath, on);

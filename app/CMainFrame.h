@@ -142,6 +142,10 @@ private:
     void setTheme(int themeCommand);
     void showWindowFromTray();
     void openCommSettings();
+    // The folder of the set's file (empty while it has none), where relative paths are taken from.
+    std::string setFolder() const;
+    // Whether the user gave the set's scripts the full library.
+    bool fullLibrary() const;
     void openOtherSettings(int page);
     void applyHexPaneSettings(int pane);
     void showAbout();

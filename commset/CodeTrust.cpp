@@ -147,7 +147,6 @@ void CodeTrust::trustFolder(const std::string& folder)
 void CodeTrust::forgetFolder(const std::string& folder)
 {
     remove(folders_, trustKey(folder));
-    remove(folders_, folder);
 }
 
 bool CodeTrust::fullLibrary(const std::string& setPath) const

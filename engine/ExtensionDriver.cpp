@@ -137,15 +137,12 @@ bool ExtensionDriver::carryOut(ConnectionLoop& loop)
             std::optional<Bytes> data = responseData(loop, "ActSend");
             if (!data)
                 return false;
-            // Route 0 is this connection, 1 and 2 every connection of Port1 or Port2. Route 0 is
-            // queued here rather than through the controller, as the controller would queue it,
-            // without the round trip through the user-interface thread.
+            // Route 0 is this connection, 1 and 2 every connection of Port1 or Port2.
             if (response_.param == 0) {
                 loop.connection().push(std::move(*data), kSendKindAutomatic);
                 loop.connection().signal();
             } else if (response_.param <= 2) {
-                loop.env().router.route(loop.port(), loop.connection().subPort, static_cast<std::int32_t>(response_.param), *data,
-                    kSendKindAutomatic);
+                loop.env().router.toPort(static_cast<std::int32_t>(response_.param) - 1, *data, kSendKindAutomatic);
             }
         } else if (action & ActEnd) {
             return false;

@@ -46,7 +46,7 @@ bool PlainDriver::received(ConnectionLoop& loop, const ReceivedBlock& block)
     // A reply to every connection of a port goes out whether or not this one ends now.
     if (loop.settings().replyTarget != commset::ReplyReceivingConnection) {
         if (std::optional<Bytes> reply = loop.env().replyData(loop.port(), block.data))
-            loop.env().router.route(loop.port(), loop.connection().subPort, loop.settings().replyTarget, *reply, kSendKindAutomatic);
+            loop.env().router.toPort(loop.settings().replyTarget - 1, *reply, kSendKindAutomatic);
     }
     if (loop.settings().disconnectAfterRecv)
         return false;

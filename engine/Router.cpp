@@ -16,23 +16,6 @@ void Router::remove(Connection& connection)
     std::erase(live_, &connection);
 }
 
-int Router::route(std::int32_t port, std::int32_t subPort, std::int32_t target, const Bytes& data, std::int32_t sendKind)
-{
-    if (target == 1 || target == 2)
-        return toPort(target - 1, data, sendKind);
-    if (target != 0)
-        return 0;
-    std::lock_guard lock(mutex_);
-    for (Connection* connection : live_) {
-        if (connection->port == port && connection->subPort == subPort) {
-            connection->push(data, sendKind);
-            connection->signal();
-            return 1;
-        }
-    }
-    return 0;
-}
-
 int Router::toPort(std::int32_t port, const Bytes& data, std::int32_t sendKind)
 {
     int reached = 0;

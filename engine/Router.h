@@ -21,10 +21,8 @@ public:
     void add(Connection& connection);
     void remove(Connection& connection);
 
-    // Queues `data` and signals: target 0 the connection `port`/`subPort` itself, 1 every Port1
-    // connection, 2 every Port2 connection. Returns how many connections got it.
-    int route(std::int32_t port, std::int32_t subPort, std::int32_t target, const Bytes& data, std::int32_t sendKind);
-    // Every connection of `port` (0 or 1).
+    // Queues `data` on every connection of `port` (0 or 1) and signals each; a connection's own
+    // reply goes on its own queue, never through here. Returns how many connections got it.
     int toPort(std::int32_t port, const Bytes& data, std::int32_t sendKind);
     std::size_t size() const;
 

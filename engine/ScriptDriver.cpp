@@ -108,7 +108,7 @@ void ScriptDriver::sendNow(ByteSpan data)
 
 void ScriptDriver::routeSend(ByteSpan data, int route)
 {
-    loop_->env().router.route(port_, loop_->connection().subPort, route, Bytes(data.begin(), data.end()), kSendKindAutomatic);
+    loop_->env().router.toPort(route - 1, Bytes(data.begin(), data.end()), kSendKindAutomatic);
 }
 
 void ScriptDriver::startTimer(int timer, int intervalMs)

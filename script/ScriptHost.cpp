@@ -6,6 +6,7 @@
 #include "commset/MessageCatalog.h"
 #include "commset/MessageIds.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -28,7 +29,6 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,19 +190,31 @@ void pushTableOf(lua_State* L, const TableData& data)
     }
 }
 
-// Pushes a new byte table; kRaise when Lua ran out of memory (the error value is pushed then).
-int pushByteTable(lua_State* L, ByteSpan bytes, bool signedValues = false)
+// Leaves on the stack the one value `push` pushes (which may allocate, and so raise); kRaise
+// when Lua ran out of memory (the error value is pushed then).
+int pushProtected(lua_State* L, void (*push)(lua_State*, void*), void* data)
 {
-    TableData data {bytes, signedValues};
-    const int status = runProtected(L, [](lua_State* S, void* d) {
-        pushTableOf(S, *static_cast<TableData*>(d));
+    struct Push {
+        void (*push)(lua_State*, void*);
+        void* data;
+    } call {push, data};
+    const int status = runProtected(L, [](lua_State* S, void* c) {
+        const auto* p = static_cast<Push*>(c);
+        p->push(S, p->data);
         stashResult(S);
         return 0;
-    }, &data);
+    }, &call);
     if (status != 0)
         return kRaise;
     takeResult(L);
     return 1;
+}
+
+// Pushes a new byte table (see pushProtected).
+int pushByteTable(lua_State* L, ByteSpan bytes, bool signedValues = false)
+{
+    TableData data {bytes, signedValues};
+    return pushProtected(L, [](lua_State* S, void* d) { pushTableOf(S, *static_cast<TableData*>(d)); }, &data);
 }
 
 int pushResult(lua_State* L, int code)
@@ -231,19 +243,13 @@ public:
     int fd;
 };
 
-// Pushes a copy of `text`; kRaise when Lua ran out of memory (the error value is pushed then).
+// Pushes a copy of `text` (see pushProtected).
 int pushString(lua_State* L, std::string_view text)
 {
-    const int status = runProtected(L, [](lua_State* S, void* d) {
+    return pushProtected(L, [](lua_State* S, void* d) {
         const auto* t = static_cast<std::string_view*>(d);
         lua_pushlstring(S, t->data(), t->size());
-        stashResult(S);
-        return 0;
     }, &text);
-    if (status != 0)
-        return kRaise;
-    takeResult(L);
-    return 1;
 }
 
 // What loading precompiled code says: Lua 5.1 does not check bytecode, so a crafted chunk could
@@ -630,17 +636,7 @@ struct Host {
         struct stat status {};
         if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode))
             return pushResult(L, 4);
-        bool written = true;
-        for (std::size_t done = 0; done < data.size();) {
-            const ssize_t n = ::write(file.fd, data.data() + done, data.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                written = false;
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
+        const bool written = platform::writeAllToDescriptor(file.fd, data);
         const bool closed = file.close();
         return pushResult(L, written && closed ? 0 : 5);
     }
@@ -760,34 +756,24 @@ struct Host {
         std::string tried;
         for (const std::string& folder : self.policy_.moduleFolders) {
             const std::string path = folder + "/" + relative + ".lua";
-            const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-            struct stat status {};
-            if (file.fd < 0 || ::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            const std::uintmax_t limit = std::min(kMaxModuleSize, self.memoryLimit_);
+            Bytes chunk;
+            if (!platform::readWholeFile(path, chunk, limit)) {
+                std::error_code error;
+                if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) > limit) {
+                    pushString(L, "module '" + name + "' in '" + path + "' is too large");
+                    return kRaise;
+                }
                 tried += "\n\tno file '" + path + "'";
                 continue;
             }
-            const auto size = static_cast<std::uintmax_t>(status.st_size);
-            if (size > std::min(kMaxModuleSize, self.memoryLimit_)) {
-                pushString(L, "module '" + name + "' in '" + path + "' is too large");
-                return kRaise;
-            }
-            std::string chunk(static_cast<std::size_t>(size), '\0');
-            std::size_t got = 0;
-            while (got < chunk.size()) {
-                const ssize_t n = ::read(file.fd, chunk.data() + got, chunk.size() - got);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                got += static_cast<std::size_t>(n);
-            }
-            chunk.resize(got);
-            if (isBinaryChunk(chunk.data(), chunk.size())) {
+            const auto* source = reinterpret_cast<const char*>(chunk.data());
+            if (isBinaryChunk(source, chunk.size())) {
                 pushString(L, "error loading module '" + name + "' from file '" + path + "':\n\t" + kBinaryChunk);
                 return kRaise;
             }
             const std::string chunkName = "@" + path;
-            if (luaL_loadbuffer(L, chunk.data(), chunk.size(), chunkName.c_str()) != 0)
+            if (luaL_loadbuffer(L, source, chunk.size(), chunkName.c_str()) != 0)
                 return kRaise;
             return 1;
         }
