@@ -1,25 +1,42 @@
 #pragma once
-// ThreadCounter: starts detached worker threads and knows how many still run. Engines are never
-// joined by the user-interface thread (it must not wait for them); shutdown and tests wait here
-// until the last one has ended. Thread-safe.
+// ThreadCounter: runs each piece of engine work (a port's run, an accepted client) on a thread of
+// its own and knows how many still run. Engines are never joined by the user-interface thread (it
+// must not wait for them); shutdown and tests wait here until the last one has ended.
+//
+// A thread whose work ended parks for a while and takes the next piece instead of a new thread
+// being started: a burst of short clients would otherwise spend most of its time creating and
+// tearing down threads and their stacks. Work never waits for a busy thread; parked threads end
+// after kParkTime without work, and at once when the counter goes. Thread-safe.
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 
 namespace wirelisk::engine {
 
 class ThreadCounter {
 public:
-    void spawn(std::function<void()> work);
+    static constexpr std::chrono::seconds kParkTime {5};
+
+    ThreadCounter();
+    ~ThreadCounter();
+    ThreadCounter(const ThreadCounter&) = delete;
+    ThreadCounter& operator=(const ThreadCounter&) = delete;
+
+    // False only when no thread could be started (the system's limit); the work is then dropped.
+    bool spawn(std::function<void()> work);
+    // Pieces of work started and not yet ended.
     int live();
-    // True when no thread runs any more; false when `timeout` passed first.
+    // Threads alive, busy or parked.
+    int threads();
+    // True when no work runs any more; false when `timeout` passed first.
     bool waitAllEnded(std::chrono::milliseconds timeout);
 
+    struct Shared;
+
 private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    int live_ = 0;
+    // Held by every thread too: a parked thread may outlive the counter by the moment it takes to
+    // notice that it is going.
+    std::shared_ptr<Shared> shared_;
 };
 
 } // namespace wirelisk::engine
