@@ -46,7 +46,6 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -130,7 +129,7 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     createPanes();
     sink_ = new GuiReportSink(this);
     sendData_ = new EditorSendData(sendEditorWindow_->editor(), this);
-    controller_ = std::make_unique<engine::PortController>(set_, *sendData_, *sink_, static_cast<std::uint32_t>(::getpid()));
+    controller_ = std::make_unique<engine::PortController>(set_, *sendData_, *sink_);
     sink_->setController(controller_.get());
     controller_->setObserver(this);
     for (engine::ComControlPane* comPane : comPanes_)

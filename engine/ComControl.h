@@ -1,9 +1,9 @@
 #pragma once
 // The COM control pane's side of a serial port, kept by the port controller on the user-interface
 // thread: the lamps' line status word, the bytes received but not yet delimited, the state of the
-// RTS/DTR/BRK buttons and the queue of control requests the engine fetches one per signal. The
-// engine reaches it only through ComControlReport (Report.h); the pane reads it and changes it
-// through the controller. Plain values.
+// RTS/DTR/BRK buttons and the control requests queued in the port's inbox (ComInbox) that the
+// engine has not yet taken. The engine reports to it only through ComControlReport (Report.h);
+// the pane reads it and changes it through the controller. Plain values.
 #include "platform/Bytes.h"
 
 #include <cstdint>
@@ -35,7 +35,7 @@ enum class ComPaneOperation : std::int32_t {
     Opening = 0,     // controls enabled, everything else reset
     Closed = 1,      // as Opening, then controls disabled
     LineStatus = 2,  // set the lamps
-    TakeRequest = 3, // the oldest queued request, 0 when none (synchronous)
+    RequestTaken = 3, // the engine took the oldest request from the port's inbox
     Pending = 4,     // show the pending bytes
     RequestDone = 5, // a line request was carried out, or failed: the buttons show the line
 };

@@ -9,7 +9,7 @@ std::atomic<std::uint64_t> nextId {1};
 }
 
 Connection::Connection(std::int32_t port_, std::int32_t subPort_, ConnectionKind kind_, std::uint32_t address_,
-    std::uint16_t portNumber_, std::string sendEventName_, platform::EventPtr sendEvent)
+    std::uint16_t portNumber_)
     : id(nextId.fetch_add(1, std::memory_order_relaxed))
     , port(port_)
     , subPort(subPort_)
@@ -17,8 +17,7 @@ Connection::Connection(std::int32_t port_, std::int32_t subPort_, ConnectionKind
     , address(address_)
     , portNumber(portNumber_)
     , connectTime(platform::localTimeNow())
-    , sendEventName(std::move(sendEventName_))
-    , sendEvent_(std::move(sendEvent))
+    , sendEvent_(platform::Event::createForOneWaiter(platform::Event::Reset::Auto))
 {
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Connection: one live data path of a port (a TCP client's connection, one accepted client of a
 // TCP server, an open UDP socket, a COM port). The engine thread serving the path owns it; others
-// reach it only through the Router (pushing data and signalling), and the window knows it only
-// by its ConnectionInfo, a copy sent with the opened report. push/pop are thread-safe; the other
-// fields are fixed from the start.
+// reach it only through the Router, which puts data into its inbox (the send queue and the event
+// its loop waits on), and the window knows it only by its ConnectionInfo, a copy sent with the
+// opened report. push/pop/signal are thread-safe; the other fields are fixed from the start.
 #include "engine/EngineTypes.h"
 #include "platform/Bytes.h"
 #include "platform/Event.h"
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
-#include <string>
 
 namespace wirelisk::engine {
 
@@ -29,8 +28,9 @@ struct ConnectionInfo {
 
 class Connection {
 public:
-    Connection(std::int32_t port, std::int32_t subPort, ConnectionKind kind, std::uint32_t address, std::uint16_t portNumber,
-        std::string sendEventName, platform::EventPtr sendEvent);
+    // The send event has no descriptor of its own (its loop's thread is the only one to wait on
+    // it), so a connection costs its socket alone.
+    Connection(std::int32_t port, std::int32_t subPort, ConnectionKind kind, std::uint32_t address, std::uint16_t portNumber);
 
     const std::uint64_t id; // unique in the process
     const std::int32_t port;
@@ -39,7 +39,6 @@ public:
     const std::uint32_t address;     // network order in memory
     const std::uint16_t portNumber;  // host order (a COM port's index for COM)
     const platform::SystemTime connectTime;
-    const std::string sendEventName;
 
     ConnectionInfo info() const { return {id, port, subPort, kind, address, portNumber, connectTime}; }
 

@@ -17,8 +17,6 @@ namespace msg = commset::msg;
 
 namespace {
 
-using platform::Event;
-
 // The extension takes precedence over a script. An extension that cannot be loaded has reported
 // why; the connection is then not served.
 std::unique_ptr<ConnectionDriver> makeDriver(EngineEnvironment& env, const RunEvents& run, std::int32_t port, std::int32_t subPort)
@@ -36,9 +34,7 @@ std::unique_ptr<ConnectionDriver> makeDriver(EngineEnvironment& env, const RunEv
 RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port)
 {
     RunEvents run;
-    run.stopName = env.stopName(port);
-    run.sendName = env.sendName(port);
-    run.stop = env.events.open(run.stopName, Event::Reset::Manual);
+    run.stop = env.control(port).stopEvent();
     run.settings = env.settings(port);
     return run;
 }
@@ -66,15 +62,12 @@ ConnectionLoop::ConnectionLoop(EngineEnvironment& env, const RunEvents& run, Tra
 {
 }
 
-bool ConnectionLoop::openEvents()
+bool ConnectionLoop::makeConnection()
 {
-    const std::string sendEventName = connectionSendEventName(run_.sendName, who_.subPort);
     stop_ = run_.stop;
-    platform::EventPtr sendEvent = env_.events.open(sendEventName, Event::Reset::Auto);
-    if (!stop_ || !sendEvent)
+    if (!stop_)
         return false;
-    connection_ = std::make_unique<Connection>(who_.port, who_.subPort, who_.kind, who_.address.address, who_.address.port,
-        sendEventName, std::move(sendEvent));
+    connection_ = std::make_unique<Connection>(who_.port, who_.subPort, who_.kind, who_.address.address, who_.address.port);
     return true;
 }
 
@@ -196,7 +189,7 @@ int ConnectionLoop::allocateReceiveBuffer()
 
 LoopEnd ConnectionLoop::run()
 {
-    if (!openEvents()) {
+    if (!makeConnection()) {
         reporter_.message(messages_.eventCreateFailed, messages_.errorCode(EMFILE));
         transport_.close();
         return LoopEnd::Ended;

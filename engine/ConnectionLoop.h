@@ -5,7 +5,7 @@
 // UDP socket, and whatever transport comes next.
 //
 // The loop owns what must be the same for all of them:
-// - the Connection and its send event, named after the run's events;
+// - the Connection and its inbox (send queue and send event);
 // - the order: ConnectionOpened, driver opened(), transport prepare(), driver established(),
 //   the waits, driver closing(), ConnectionClosed, timers stopped, transport closed;
 // - the precedence: the stop event, a due tick of timer 0, then of timer 1, then the transport's
@@ -32,15 +32,12 @@ namespace wirelisk::engine {
 
 enum class LoopEnd { Ended, StoppedByUser };
 
-// A run's own stop event and event names, taken when its engine thread starts. A server's client
-// uses its listener's: it may open its events after the listener has ended, when the port's
-// current names no longer lead to that run's stop event.
-// What one run of a port's engine shares among its connections: the stop event, the event names
-// and the settings the run took when it started (every connection of the run reads those).
+// What one run of a port's engine shares among its connections, taken when its engine thread
+// starts: the stop event and the settings the run took when it started (every connection of the
+// run reads those). A server's client holds its listener's, since it may still run when the port
+// has been started again with a new stop event and new settings.
 struct RunEvents {
-    platform::EventPtr stop; // nullptr when it could not be opened
-    std::string stopName;
-    std::string sendName;
+    platform::EventPtr stop; // nullptr when it could not be made
     std::shared_ptr<const commset::PortSettings> settings;
 };
 RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port);
@@ -97,7 +94,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    bool openEvents();
+    bool makeConnection();
     // The first running timer (0 before 1) whose tick is due at `now`, or -1.
     int dueTimer(Clock::time_point now) const;
     // How long the wait may block until the next tick: kWaitForever without a running timer.

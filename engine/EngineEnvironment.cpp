@@ -3,37 +3,62 @@
 #include <cstdio>
 
 namespace wirelisk::engine {
-namespace {
 
-std::string portEventName(std::uint32_t processId, const char* what, std::int32_t engineIndex)
+platform::EventPtr PortControl::openScriptSendEvent()
 {
-    char name[64];
-    std::snprintf(name, sizeof name, "%08X%08XWireliskThread%s%04d", 0u, processId, what, static_cast<int>(engineIndex));
-    return name;
+    std::lock_guard lock(mutex_);
+    if (platform::EventPtr event = scriptSend_.lock())
+        return event;
+    platform::EventPtr event = platform::Event::create(platform::Event::Reset::Auto);
+    scriptSend_ = event;
+    return event;
 }
 
-std::string suffixed(const std::string& base, const char* tag, std::int32_t subPort)
+bool PortControl::setScriptSendEvent()
 {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "_%s%04d", tag, static_cast<int>(subPort));
-    return base + suffix;
+    platform::EventPtr event;
+    {
+        std::lock_guard lock(mutex_);
+        event = scriptSend_.lock();
+    }
+    if (!event)
+        return false;
+    event->set();
+    return true;
 }
 
-} // namespace
+ComInbox::ComInbox() : event_(platform::Event::create(platform::Event::Reset::Auto)) {}
 
-std::string EngineEnvironment::stopName(int port) const
+void ComInbox::push(std::int32_t request)
 {
-    return portEventName(processId, "Stop", ports[static_cast<std::size_t>(port)].engineIndex.load());
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+    }
+    if (event_)
+        event_->set();
 }
 
-std::string EngineEnvironment::sendName(int port) const
+bool ComInbox::take(std::int32_t& request)
 {
-    return portEventName(processId, "Send", ports[static_cast<std::size_t>(port)].engineIndex.load());
+    std::lock_guard lock(mutex_);
+    if (requests_.empty())
+        return false;
+    request = requests_.front();
+    requests_.pop_front();
+    // One wake carries out one request, as the loop serves one item per wait; what is left
+    // gets a wake of its own.
+    if (!requests_.empty() && event_)
+        event_->set();
+    return true;
 }
 
-std::string EngineEnvironment::comName(int port) const
+void ComInbox::clear()
 {
-    return portEventName(processId, "Com", ports[static_cast<std::size_t>(port)].engineIndex.load());
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+    if (event_)
+        event_->reset();
 }
 
 void EngineEnvironment::replaceScriptText(commset::CommSet& owner, int port, Bytes text)
@@ -68,16 +93,6 @@ std::optional<Bytes> EngineEnvironment::replyData(int port, ByteSpan received)
     default:
         return std::nullopt;
     }
-}
-
-std::string connectionSendEventName(const std::string& sendName, std::int32_t subPort)
-{
-    return suffixed(sendName, "AT", subPort);
-}
-
-std::string scriptSendEventName(int port)
-{
-    return "WireliskLuaScriptSendEvent" + std::to_string(port);
 }
 
 } // namespace wirelisk::engine

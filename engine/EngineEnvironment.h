@@ -1,15 +1,16 @@
 #pragma once
 // EngineEnvironment: what the engine threads of one program instance share: the report channel,
-// the send data, the named events, and the two ports' control blocks, each with the settings of
-// its current run. Owned by the port controller; it outlives every engine thread (the controller
-// waits for them before it goes). The live set belongs to the user-interface thread alone.
+// the send data, the router, and the two ports' control blocks, each with the settings of its
+// current run and the handles its engines wait on. Owned by the port controller; it outlives
+// every engine thread (the controller waits for them before it goes). The live set belongs to the
+// user-interface thread alone.
 #include "bintools/RandomRegionState.h"
 #include "commset/CommSet.h"
 #include "engine/ReportSink.h"
 #include "engine/Router.h"
 #include "engine/SendDataSource.h"
 #include "engine/ThreadCounter.h"
-#include "platform/EventRegistry.h"
+#include "platform/Event.h"
 #include "platform/SerialDevice.h"
 #include "script/LuaModules.h"
 #include "script/ScriptHost.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,26 @@
 #include <vector>
 
 namespace wirelisk::engine {
+
+// A serial port's inbox of COM control requests (RTS, DTR, break, discard, flush): the
+// controller pushes what the pane asks for, the port's serial run takes one request per wake of
+// its event. One per port, for every run of it; a run empties it when it opens the device.
+// Any thread.
+class ComInbox {
+public:
+    ComInbox();
+    void push(std::int32_t request);
+    // The oldest request; false when none waits.
+    bool take(std::int32_t& request);
+    void clear();
+    // What the serial run waits on; null only when the system was out of descriptors.
+    platform::Event* event() const { return event_.get(); }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::int32_t> requests_;
+    platform::EventPtr event_;
+};
 
 // The per-port block read by the engine threads.
 struct PortControl {
@@ -55,13 +77,31 @@ struct PortControl {
         std::lock_guard lock(mutex_);
         scriptText_ = std::move(text);
     }
+    // The stop event of the port's runs: a new one for each start, kept through retries until the
+    // engine ended for good, so a stop given at once is not lost and one left from an earlier run
+    // cannot end this one. A run holds its own copy (RunEvents::stop). Any thread.
+    platform::EventPtr stopEvent() const
+    {
+        std::lock_guard lock(mutex_);
+        return stopEvent_;
+    }
+    void setStopEvent(platform::EventPtr event)
+    {
+        std::lock_guard lock(mutex_);
+        stopEvent_ = std::move(event);
+    }
+    // The event the port's script connections wait on for the send command: one auto-reset event
+    // for all of them (one wakes per send), alive only while a connection holds it, so a send
+    // given while none runs is not kept for a later one. Any thread.
+    platform::EventPtr openScriptSendEvent();
+    // Sets it when a connection holds it; false otherwise.
+    bool setScriptSendEvent();
 
     std::atomic<std::int32_t> engineIndex {-1}; // the port index while an engine runs or retries
     std::atomic<std::int32_t> retryStart {0};   // 1: this run is a retry and waits first
     std::int32_t clientCount = 0;               // accepted clients (user-interface thread only)
     bintools::RandomRegionState randomState;
-    // Held from the start until the engine ended for good, so a stop given at once is not lost.
-    platform::EventPtr stopEvent;
+    ComInbox comRequests;
     // The device a serial run opens, resolved from the COM name by the controller before it
     // starts the engine thread (each retry resolves it again).
     std::string comDevicePath;
@@ -76,19 +116,18 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const commset::PortSettings> settings_ = std::make_shared<const commset::PortSettings>();
     Bytes scriptText_;
+    platform::EventPtr stopEvent_;
+    std::weak_ptr<platform::Event> scriptSend_;
 };
 
 class EngineEnvironment {
 public:
-    EngineEnvironment(ReportSink& reportSink, SendDataSource& sendDataSource, std::uint32_t processIdentifier)
-        : sink(reportSink), sendData(sendDataSource), processId(processIdentifier)
+    EngineEnvironment(ReportSink& reportSink, SendDataSource& sendDataSource) : sink(reportSink), sendData(sendDataSource)
     {
     }
 
     ReportSink& sink;
     SendDataSource& sendData;
-    const std::uint32_t processId;
-    platform::EventRegistry events;
     std::array<PortControl, 2> ports;
     // The live connections of both ports, for sends that pick connections by port.
     Router router;
@@ -112,12 +151,6 @@ public:
     PortControl& control(int port) { return ports[static_cast<std::size_t>(port)]; }
     const PortControl& control(int port) const { return ports[static_cast<std::size_t>(port)]; }
 
-    // Event names: "%08X%08XWireliskThreadStop%04d" with 0, the process id and the engine index.
-    std::string stopName(int port) const;
-    std::string sendName(int port) const;
-    // "%08X%08XWireliskThreadCom%04d": the COM control pane signals the serial engine by it.
-    std::string comName(int port) const;
-
     // The send data with the port's random regions filled in when they are on.
     Bytes sendDataWithRandom(int port);
     // What the port's receive-time reply sends for a received block: nothing when the port does
@@ -125,8 +158,5 @@ public:
     // itself or as many fill bytes, per `replyKind`.
     std::optional<Bytes> replyData(int port, ByteSpan received);
 };
-
-std::string connectionSendEventName(const std::string& sendName, std::int32_t subPort); // "%s_AT%04d"
-std::string scriptSendEventName(int port);                                               // "WireliskLuaScriptSendEvent%d"
 
 } // namespace wirelisk::engine

@@ -4,7 +4,6 @@
 #include "log/LogFile.h"
 
 #include <thread>
-#include <unistd.h>
 
 namespace wirelisk::engine {
 
@@ -16,7 +15,7 @@ HeadlessSession::HeadlessSession(const commset::CommSet& set, int maxLogCount)
     dispatcher_.invoke([] { bintools::seedThreadRandFromClock(); });
     store_.setMaxLogCount(maxLogCount);
     store_.setDisplaySettings(&set_.logDisplay);
-    controller_ = std::make_unique<PortController>(set_, sendData_, pipeline_, static_cast<std::uint32_t>(::getpid()));
+    controller_ = std::make_unique<PortController>(set_, sendData_, pipeline_);
     controller_->setObserver(this);
     pipeline_.setReceiver([this](Report& report) { controller_->onEngineReport(report); },
         [this] { dispatcher_.post([this] { pipeline_.drain(); }); }, dispatcher_.threadId());

@@ -10,9 +10,9 @@
 
 namespace wirelisk::engine {
 
-PortController::PortController(const commset::CommSet& set, SendDataSource& sendData, ReportSink& sink, std::uint32_t processId)
+PortController::PortController(const commset::CommSet& set, SendDataSource& sendData, ReportSink& sink)
     : set_(set)
-    , env_(sink, sendData, processId)
+    , env_(sink, sendData)
 {
     for (int port = 0; port < kPortCount; ++port)
         setIndicator(port, "None", 0);
@@ -80,11 +80,8 @@ void PortController::startPort(int port)
     control.retryStart = 0;
     control.setScriptText(settings.scriptText);
     control.clientCount = 0;
-    // Held until the engine has ended for good, so that a stop given at once is not lost and
-    // a signal left from an earlier run cannot end this one.
-    control.stopEvent = env_.events.open(env_.stopName(port), platform::Event::Reset::Manual);
-    if (control.stopEvent)
-        control.stopEvent->reset();
+    // A new one for each start, so a stop left from an earlier run cannot end this one.
+    control.setStopEvent(platform::Event::create(platform::Event::Reset::Manual));
     control.randomState.reset(bintools::parseRegions(settings.randomRegions), settings.randomPerSend ? 0 : settings.randomRefreshSec);
     spawnEngine(port);
     Flags& f = flags(port);
@@ -95,7 +92,8 @@ void PortController::startPort(int port)
 
 void PortController::stopPort(int port)
 {
-    env_.events.set(env_.stopName(port));
+    if (platform::EventPtr stop = env_.control(port).stopEvent())
+        stop->set();
     flags(port).running = false;
 }
 
@@ -104,7 +102,7 @@ void PortController::sendPort(int port)
     const commset::PortSettings& settings = set_.ports[static_cast<std::size_t>(port)];
     // An extension takes precedence over a script: its connections have no script to wake.
     if (settings.scriptOn && !settings.extensionOn) {
-        env_.events.set(scriptSendEventName(port));
+        env_.control(port).setScriptSendEvent();
         return;
     }
     env_.router.toPort(port, env_.sendDataWithRandom(port), kSendKindUser);
@@ -176,7 +174,7 @@ void PortController::onStatus(const StatusReport& report)
         f.connected = false;
         if (!retry) {
             control.engineIndex = -1;
-            control.stopEvent.reset();
+            control.setStopEvent(nullptr);
             f.idle = true;
             f.running = false;
         }
@@ -237,18 +235,10 @@ void PortController::handle(ComControlReport& report)
     case ComPaneOperation::LineStatus:
         state.lineStatus = report.lineStatus;
         break;
-    case ComPaneOperation::TakeRequest:
-        if (report.request) {
-            *report.request = 0;
-            if (!state.requests.empty()) {
-                *report.request = state.requests.front();
-                state.requests.pop_front();
-            }
-            // One signal carries out one request; two presses faster than the engine share one
-            // signal, so the one left waiting gets a signal of its own.
-            if (!state.requests.empty())
-                env_.events.set(env_.comName(report.port));
-        }
+    case ComPaneOperation::RequestTaken:
+        // The pane's list mirrors the port's inbox: the engine took its oldest request.
+        if (!state.requests.empty())
+            state.requests.pop_front();
         return; // nothing shown changes
     case ComPaneOperation::Pending:
         state.pending = std::move(report.pending);
@@ -267,7 +257,7 @@ void PortController::queueComRequest(int port, std::int32_t request)
     if (!state.enabled)
         return;
     state.requests.push_back(request);
-    env_.events.set(env_.comName(port));
+    env_.control(port).comRequests.push(request);
     if (observer_)
         observer_->comControlChanged(port);
 }

@@ -49,7 +49,7 @@ public:
 
 class PortController {
 public:
-    PortController(const commset::CommSet& set, SendDataSource& sendData, ReportSink& sink, std::uint32_t processId);
+    PortController(const commset::CommSet& set, SendDataSource& sendData, ReportSink& sink);
     PortController(const PortController&) = delete;
     PortController& operator=(const PortController&) = delete;
 

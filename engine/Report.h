@@ -33,14 +33,12 @@ struct ConnectionClosedReport {
     std::uint64_t id = 0;
 };
 
-// A serial engine's word to its port's COM control pane. TakeRequest is a synchronous call whose
-// answer the receiver writes to `request`; the others are posted.
+// A serial engine's word to its port's COM control pane, posted like every other report.
 struct ComControlReport {
     std::int32_t port = 0;
     ComPaneOperation operation = ComPaneOperation::Opening;
     std::uint32_t lineStatus = 0; // LineStatus
     Bytes pending;                // Pending
-    std::int32_t* request = nullptr;
     std::int32_t done = 0;        // RequestDone: the request carried out
     std::int32_t error = 0;       // RequestDone: 0, or the system error that refused it
 };

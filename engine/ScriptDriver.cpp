@@ -35,8 +35,8 @@ bool ScriptDriver::established(ConnectionLoop& loop)
 
 void ScriptDriver::addWaits(std::vector<platform::WaitItem>& items)
 {
-    // Opened by every connection of the port: the controller sets it only while one exists.
-    scriptSendEvent_ = env_.events.open(scriptSendEventName(port_), platform::Event::Reset::Auto);
+    // Shared by the port's script connections: the controller sets it only while one holds it.
+    scriptSendEvent_ = env_.control(port_).openScriptSendEvent();
     if (scriptSendEvent_)
         items.push_back(platform::WaitItem::forEvent(scriptSendEvent_.get()));
 }

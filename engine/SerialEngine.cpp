@@ -36,8 +36,8 @@ std::string openFailureText(int comIndex, const std::string& path, int error)
 bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& reporter, const RunEvents& run)
 {
     const commset::PortSettings& s = *run.settings;
-    // Opened before the pane is told, so a request signalled at once is not lost.
-    platform::EventPtr comEvent = env.events.open(env.comName(port), platform::Event::Reset::Auto);
+    // Emptied before the pane is told, so what the pane asks for from now on is this run's.
+    env.control(port).comRequests.clear();
     reporter.message(msg::serial::SerialStart);
     reporter.status(PortStatus::Connected);
     tellPane(env, port, ComPaneOperation::Opening);
@@ -57,7 +57,7 @@ bool openAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& rep
         device->close();
         return false;
     }
-    return runSerialConnection(env, run, *device, port, std::move(comEvent)) == LoopEnd::StoppedByUser;
+    return runSerialConnection(env, run, *device, port) == LoopEnd::StoppedByUser;
 }
 
 } // namespace

@@ -130,21 +130,20 @@ bool configureSerialDevice(platform::SerialDevice& device, const commset::PortSe
     return true;
 }
 
-SerialTransport::SerialTransport(EngineEnvironment& env, std::int32_t port, platform::SerialDevice& device,
-    platform::EventPtr comEvent)
+SerialTransport::SerialTransport(EngineEnvironment& env, const RunEvents& run, std::int32_t port, platform::SerialDevice& device)
     : env_(env)
     , port_(port)
-    , settingsHold_(env.settings(port))
+    , settingsHold_(run.settings)
     , settings_(*settingsHold_)
     , device_(device)
-    , comEvent_(std::move(comEvent))
+    , requests_(env.control(port).comRequests)
 {
 }
 
 bool SerialTransport::prepare(EngineReporter& reporter)
 {
     writeDone_ = platform::Event::create(platform::Event::Reset::Auto);
-    if (!writeDone_ || !comEvent_) {
+    if (!writeDone_ || !requests_.event()) {
         reporter.message(msg::serial::EventCreateFailed, serialErrorCode(EMFILE));
         return false;
     }
@@ -165,7 +164,7 @@ std::vector<TransportWait> SerialTransport::waits()
     waits.push_back({TransportWait::Kind::Io, device_.writeWait(), Writable});
     for (const platform::WaitItem& item : device_.eventWaits())
         waits.push_back({TransportWait::Kind::Io, item, DeviceEvent});
-    waits.push_back({TransportWait::Kind::Io, platform::WaitItem::forEvent(comEvent_.get()), ComControl});
+    waits.push_back({TransportWait::Kind::Io, platform::WaitItem::forEvent(requests_.event()), ComControl});
     return waits;
 }
 
@@ -374,11 +373,12 @@ bool SerialTransport::deliverBlocks(ReceivedBlocks& received)
 Transport::IoResult SerialTransport::serveControlRequest(EngineReporter& reporter, ReceivedBlocks& received)
 {
     std::int32_t request = 0;
-    ComControlReport ask;
-    ask.port = port_;
-    ask.operation = ComPaneOperation::TakeRequest;
-    ask.request = &request;
-    env_.sink.call(std::move(ask));
+    if (!requests_.take(request))
+        return IoResult::Continue;
+    ComControlReport taken;
+    taken.port = port_;
+    taken.operation = ComPaneOperation::RequestTaken;
+    env_.sink.post(std::move(taken));
 
     auto escape = [&](SerialFunction function) {
         // The record keeps the driver's reason, so the log says why (a pty has no modem lines).
@@ -431,11 +431,10 @@ void SerialTransport::close()
     device_.close();
 }
 
-LoopEnd runSerialConnection(EngineEnvironment& env, const RunEvents& run, platform::SerialDevice& device, std::int32_t port,
-    platform::EventPtr comEvent)
+LoopEnd runSerialConnection(EngineEnvironment& env, const RunEvents& run, platform::SerialDevice& device, std::int32_t port)
 {
     const commset::PortSettings& s = *run.settings;
-    SerialTransport transport(env, port, device, std::move(comEvent));
+    SerialTransport transport(env, run, port, device);
     ConnectionIdentity who;
     who.kind = ConnectionKind::Com;
     who.address = {0, static_cast<std::uint16_t>(std::clamp(s.comPortIndex, 0, 0xFFFF))};

@@ -37,7 +37,7 @@ platform::SerialLineSettings lineSettingsFor(const commset::PortSettings& settin
 
 class SerialTransport final : public Transport {
 public:
-    SerialTransport(EngineEnvironment& env, std::int32_t port, platform::SerialDevice& device, platform::EventPtr comEvent);
+    SerialTransport(EngineEnvironment& env, const RunEvents& run, std::int32_t port, platform::SerialDevice& device);
 
     const LoopMessages& messages() const override { return serialLoopMessages(); }
     bool prepare(EngineReporter& reporter) override;
@@ -72,7 +72,7 @@ private:
     const std::shared_ptr<const commset::PortSettings> settingsHold_;
     const commset::PortSettings& settings_;
     platform::SerialDevice& device_;
-    platform::EventPtr comEvent_;
+    ComInbox& requests_;
     platform::EventPtr writeDone_;
 
     struct PendingWrite {
@@ -91,10 +91,8 @@ private:
 // purge); false when a step failed (reported).
 bool configureSerialDevice(platform::SerialDevice& device, const commset::PortSettings& settings, EngineReporter& reporter);
 
-// Serves an opened, configured device until the run ends; returns how it ended.
-// `comEvent` is the port's COM control event, opened before the pane was told of the opening so
-// that no request signal is lost.
-LoopEnd runSerialConnection(EngineEnvironment& env, const RunEvents& run, platform::SerialDevice& device, std::int32_t port,
-    platform::EventPtr comEvent);
+// Serves an opened, configured device until the run ends; returns how it ended. The pane's
+// requests come through the port's inbox (PortControl::comRequests).
+LoopEnd runSerialConnection(EngineEnvironment& env, const RunEvents& run, platform::SerialDevice& device, std::int32_t port);
 
 } // namespace wirelisk::engine

@@ -1,5 +1,7 @@
 #include "platform/Event.h"
 
+#include "platform/WakeSignal.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <sys/eventfd.h>
@@ -18,9 +20,24 @@ std::shared_ptr<Event> Event::create(Reset reset, bool initiallySet)
     return event;
 }
 
+std::shared_ptr<Event> Event::createForOneWaiter(Reset reset)
+{
+    installWakeSignal();
+    return std::shared_ptr<Event>(new Event(-1, reset));
+}
+
 Event::~Event()
 {
-    ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void Event::registerWaiter(bool waiting)
+{
+    std::lock_guard lock(mutex_);
+    hasWaiter_ = waiting;
+    if (waiting)
+        waiter_ = ::pthread_self();
 }
 
 void Event::set()
@@ -29,6 +46,12 @@ void Event::set()
     if (signaled_)
         return;
     signaled_ = true;
+    if (fd_ < 0) {
+        // The waiter is alive while registered: it deregisters under this lock before it returns.
+        if (hasWaiter_)
+            wakeThread(waiter_);
+        return;
+    }
     const std::uint64_t one = 1;
     // The counter cannot overflow: it is drained whenever the event is reset.
     while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -64,6 +87,8 @@ bool Event::tryAcquire()
 
 void Event::drainLocked()
 {
+    if (fd_ < 0)
+        return;
     std::uint64_t count = 0;
     while (::read(fd_, &count, sizeof count) < 0 && errno == EINTR) {
     }

@@ -5,9 +5,14 @@
 // releases exactly one waiter and is reset by that release.
 // Thread-safe: any thread may set, reset or wait. Shared by std::shared_ptr; the eventfd is
 // closed when the last owner lets go.
+//
+// An event made by createForOneWaiter() has no descriptor: only one thread at a time waits for
+// it, and set() wakes that thread with a signal meant for it alone (see Wait.cpp). A port with
+// thousands of connections then spends one descriptor per connection (its socket), not two.
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 
 namespace wirelisk::platform {
 
@@ -17,6 +22,8 @@ public:
 
     // Fails (returns nullptr) only when the system is out of descriptors.
     static std::shared_ptr<Event> create(Reset reset, bool initiallySet = false);
+    // Never fails. Waiting for it from two threads at once is not allowed.
+    static std::shared_ptr<Event> createForOneWaiter(Reset reset);
     ~Event();
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -28,8 +35,13 @@ public:
 
     // Takes the event when it is set: resets an auto-reset event, leaves a manual one set.
     bool tryAcquire();
-    // The descriptor that poll() reports readable while the event may be set.
+    // The descriptor that poll() reports readable while the event may be set; -1 for an event
+    // of one waiter.
     int pollDescriptor() const { return fd_; }
+
+    // For the wait: the calling thread is about to sleep on this event of one waiter (true), or
+    // is done (false). set() signals a registered waiter.
+    void registerWaiter(bool waiting);
 
 private:
     Event(int fd, Reset reset) : fd_(fd), reset_(reset) {}
@@ -40,6 +52,8 @@ private:
     mutable std::mutex mutex_;
     // Changed under the mutex; read without it by waits that only want to know whether to look.
     std::atomic<bool> signaled_ {false};
+    bool hasWaiter_ = false;
+    pthread_t waiter_ {};
 };
 
 using EventPtr = std::shared_ptr<Event>;

@@ -1,5 +1,7 @@
 #include "platform/Wait.h"
 
+#include "platform/WakeSignal.h"
+
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -20,6 +22,39 @@ int pollOnce(pollfd* fds, std::size_t count, int timeoutMs)
             return n;
     }
 }
+
+// Sleeps in poll() until a descriptor is ready or the time is up; with `sleepMask`, in ppoll()
+// with the wake signal let through, and a wake ends the sleep (returns 0) instead of a retry.
+int sleepOnce(pollfd* fds, std::size_t count, int timeoutMs, const sigset_t* sleepMask)
+{
+    if (!sleepMask)
+        return pollOnce(fds, count, timeoutMs);
+    timespec timeout {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    const int n = ::ppoll(fds, count, timeoutMs < 0 ? nullptr : &timeout, sleepMask);
+    return n < 0 && errno == EINTR ? 0 : n;
+}
+
+// Registers the thread as the sleeper on the events of one waiter for the lifetime of the guard.
+class OneWaiterGuard {
+public:
+    explicit OneWaiterGuard(std::span<WaitItem> items) : items_(items)
+    {
+        for (WaitItem& item : items_)
+            if (item.event && item.event->pollDescriptor() < 0)
+                item.event->registerWaiter(true);
+    }
+    ~OneWaiterGuard()
+    {
+        for (WaitItem& item : items_)
+            if (item.event && item.event->pollDescriptor() < 0)
+                item.event->registerWaiter(false);
+    }
+    OneWaiterGuard(const OneWaiterGuard&) = delete;
+    OneWaiterGuard& operator=(const OneWaiterGuard&) = delete;
+
+private:
+    std::span<WaitItem> items_;
+};
 
 } // namespace
 
@@ -46,12 +81,16 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error, BeforeBlock
         descriptors = heapDescriptors.data();
     }
     std::size_t descriptorCount = 0;
+    bool oneWaiter = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const WaitItem& item = items[i];
+        // An event of one waiter has no descriptor: poll() skips the negative one.
         all[i].fd = item.event ? item.event->pollDescriptor() : item.fd;
         all[i].events = item.event ? POLLIN : item.pollEvents;
         if (!item.event)
             descriptors[descriptorCount++] = all[i];
+        else if (item.event->pollDescriptor() < 0)
+            oneWaiter = true;
     }
 
     // The first ready item in list order, judged by the events' own state and by the descriptors'
@@ -96,6 +135,16 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error, BeforeBlock
     if (beforeBlocking.function)
         beforeBlocking.function(beforeBlocking.context);
 
+    // A set() before the registration sent no wake, so the events are looked at once more after it.
+    const sigset_t* sleepMask = oneWaiter ? &wakeSleepMask() : nullptr;
+    const OneWaiterGuard registration(oneWaiter ? items : std::span<WaitItem>());
+    if (oneWaiter) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            all[i].revents = 0;
+        if (const int ready = firstReady(all, false); ready != -1)
+            return ready;
+    }
+
     for (;;) {
         int remaining = -1;
         if (timeoutMs >= 0) {
@@ -104,7 +153,7 @@ int waitForAny(std::span<WaitItem> items, int timeoutMs, int* error, BeforeBlock
         }
         for (std::size_t i = 0; i < items.size(); ++i)
             all[i].revents = 0;
-        const int n = pollOnce(all, items.size(), remaining);
+        const int n = sleepOnce(all, items.size(), remaining, sleepMask);
         if (n < 0) {
             if (error)
                 *error = errno;

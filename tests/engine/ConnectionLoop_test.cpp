@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace wirelisk;
@@ -132,26 +131,18 @@ private:
 };
 
 struct LoopFixture {
-    LoopFixture() : env(sink, sendData, static_cast<std::uint32_t>(::getpid()))
+    LoopFixture() : env(sink, sendData)
     {
         env.control(0).engineIndex = 0;
         env.control(0).takeSettings(set.ports[0]);
+        env.control(0).setStopEvent(platform::Event::create(platform::Event::Reset::Manual));
         run = openRunEvents(env, 0);
     }
-    // One of the loop's own events for port 0, sub-port 0, opened ahead of it by its name and
-    // kept open, so the loop finds it set.
-    platform::Event& event(const std::string& name)
-    {
-        kept.push_back(env.events.open(name, platform::Event::Reset::Auto));
-        return *kept.back();
-    }
-
     commset::CommSet set;
     SharedSendData sendData;
     RecordingSink sink;
     EngineEnvironment env;
     RunEvents run;
-    std::vector<platform::EventPtr> kept;
 };
 
 // Lets both timers' first ticks fall due before the loop first waits; the next ones are 40 ms
@@ -172,8 +163,10 @@ TEST(ConnectionLoop, ServesWhatIsReadyInTheOrderOfTheWaitList)
     LoopFixture f;
     FakeTransport transport;
     CountingDriver driver(4);
-    driver.onEstablished = startBothTimersAndLetThemFallDue;
-    f.event(connectionSendEventName(f.run.sendName, 0)).set();
+    driver.onEstablished = [](ConnectionLoop& loop) {
+        loop.connection().signal();
+        startBothTimersAndLetThemFallDue(loop);
+    };
     transport.ready->set();
 
     ConnectionLoop loop(f.env, f.run, transport, driver, {ConnectionKind::TcpClient, {}, 0, 0});

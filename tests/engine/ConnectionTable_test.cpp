@@ -29,8 +29,7 @@ TEST(ConnectionTable, RowsFollowTheKindOfConnection)
         {1, 0, ConnectionKind::Com, 2, "2:(-)", "", "COM3", msg::text::ComPort},
     };
     for (const Case& c : cases) {
-        const ConnectionInfo connection = Connection(c.port, c.subPort, c.kind, commset::kLoopback, c.portNumber, "x",
-            platform::Event::create(platform::Event::Reset::Auto)).info();
+        const ConnectionInfo connection = Connection(c.port, c.subPort, c.kind, commset::kLoopback, c.portNumber).info();
         const auto row = connectionRowTexts(connection);
         EXPECT_EQ(row[0].size(), 12u) << "HH:MM:SS.mmm";
         EXPECT_EQ(row[1], c.id);

@@ -23,7 +23,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace wirelisk::test {
@@ -36,7 +35,7 @@ public:
         : set(initial)
         , socketsBefore(platform::Socket::liveCount())
     {
-        controller = std::make_unique<engine::PortController>(set, sendData, sink, static_cast<std::uint32_t>(::getpid()));
+        controller = std::make_unique<engine::PortController>(set, sendData, sink);
         controller->setObserver(this);
         sink.setReceiver([this](engine::Report& report) { controller->onEngineReport(report); },
             [this] { ui.post([this] { sink.drain(); }); }, ui.threadId());

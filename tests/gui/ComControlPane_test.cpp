@@ -20,7 +20,6 @@
 #include <QtTest/QtTest>
 
 #include <deque>
-#include <unistd.h>
 
 using namespace wirelisk;
 using namespace wirelisk::engine;
@@ -47,15 +46,18 @@ private:
 
 void report(PortController& controller, int port, ComPaneOperation operation, std::uint32_t lineStatus = 0, Bytes pending = {})
 {
-    Report message = ComControlReport {port, operation, lineStatus, std::move(pending), nullptr};
+    Report message = ComControlReport {port, operation, lineStatus, std::move(pending)};
     controller.onEngineReport(message);
 }
 
-// The engine's side of one line request: it takes the oldest request and reports how it went.
+// The engine's side of one line request: it takes the oldest request from the port's inbox and
+// reports that, then how it went; 0 when none waited.
 std::int32_t carryOut(PortController& controller, int port, std::int32_t error)
 {
     std::int32_t request = 0;
-    Report take = ComControlReport {port, ComPaneOperation::TakeRequest, 0, {}, &request};
+    if (!controller.environment().control(port).comRequests.take(request))
+        return 0;
+    Report take = ComControlReport {port, ComPaneOperation::RequestTaken, 0, {}};
     controller.onEngineReport(take);
     ComControlReport done;
     done.port = port;
@@ -94,7 +96,7 @@ struct Bench {
     commset::CommSet set;
     SharedSendData sendData;
     app::GuiReportSink sink;
-    PortController controller {set, sendData, sink, static_cast<std::uint32_t>(::getpid())};
+    PortController controller {set, sendData, sink};
     ComControlPane pane {1};
     PaneFeeder feeder {pane};
 

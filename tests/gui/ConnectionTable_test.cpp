@@ -16,7 +16,6 @@
 #include <QtTest/QtTest>
 
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using namespace wirelisk;
@@ -78,7 +77,7 @@ private slots:
         set.ports[0].tcpServerLocalPort = serverPort;
         SharedSendData sendData;
         app::GuiReportSink sink;
-        PortController controller(set, sendData, sink, static_cast<std::uint32_t>(::getpid()));
+        PortController controller(set, sendData, sink);
         sink.setController(&controller);
         ConnectionTableView table;
         TableFeeder feeder(table, controller);

@@ -124,7 +124,7 @@ int main(int argc, char** argv)
     // The COM control pane of Port1 as its serial engine would feed it (reports straight to the
     // controller, as the report channel delivers them).
     const auto comReport = [&frame](engine::ComPaneOperation operation, std::uint32_t lineStatus, Bytes pending) {
-        engine::Report report = engine::ComControlReport {0, operation, lineStatus, std::move(pending), nullptr};
+        engine::Report report = engine::ComControlReport {0, operation, lineStatus, std::move(pending)};
         frame.controller().onEngineReport(report);
     };
     comReport(engine::ComPaneOperation::Opening, 0, {});

@@ -1,7 +1,6 @@
 // Events and the wait for several of them: which one a wait serves, how auto- and manual-reset
 // events release waiters, and the time-out.
 #include "platform/Event.h"
-#include "platform/EventRegistry.h"
 #include "platform/Wait.h"
 
 #include <gtest/gtest.h>
@@ -125,24 +124,53 @@ TEST(Wait, BadListsFail)
     EXPECT_NE(error, 0);
 }
 
-// Guards the names: one registry hands out one event per name; another registry (another
-// program instance) has its own.
-TEST(EventRegistry, NamesAreSharedWithinARegistryOnly)
+// Guards the wake of an event without a descriptor: every set() reaches the one thread that waits
+// for it beside a descriptor, whether it comes before that thread sleeps or while it sleeps, and
+// each set is taken once. A lost wake shows as a round that never ends (bounded by the deadline).
+TEST(Wait, AnEventOfOneWaiterWakesItsSleeperEveryTime)
 {
-    EventRegistry one;
-    EventRegistry two;
-    EventPtr a = one.open("Stop0000", Event::Reset::Manual);
-    EventPtr same = one.open("Stop0000", Event::Reset::Auto);
-    EventPtr other = two.open("Stop0000", Event::Reset::Manual);
-    EXPECT_EQ(a, same);
-    EXPECT_TRUE(same->isManualReset()) << "the first opener decides the kind";
-    EXPECT_NE(a, other);
-    EXPECT_TRUE(one.set("Stop0000"));
-    EXPECT_TRUE(a->isSet());
-    EXPECT_FALSE(other->isSet());
-    EXPECT_FALSE(one.set("Unknown"));
-    a.reset();
-    same.reset();
-    EXPECT_EQ(one.find("Stop0000"), nullptr) << "a name lives only while someone holds it";
-    EXPECT_EQ(one.liveCount(), 0u);
+    EventPtr wake = Event::createForOneWaiter(Event::Reset::Auto);
+    EventPtr idle = Event::create(Event::Reset::Auto); // a descriptor that never becomes ready
+    EventPtr done = Event::create(Event::Reset::Auto);
+    ASSERT_TRUE(idle && done);
+    EXPECT_LT(wake->pollDescriptor(), 0);
+    constexpr int kRounds = 20000;
+    std::atomic<int> served {0};
+    std::atomic<bool> failed {false};
+    std::thread waiter([&] {
+        WaitItem items[] = {WaitItem::forEvent(idle.get()), WaitItem::forEvent(wake.get())};
+        while (served < kRounds) {
+            const int which = waitForAny(items, 10000);
+            if (which != 1) {
+                failed = true;
+                break;
+            }
+            ++served;
+            done->set();
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (int round = 0; round < kRounds && !failed && std::chrono::steady_clock::now() < deadline; ++round) {
+        wake->set();
+        if (waitForEvent(*done, 10000) != 0)
+            break;
+    }
+    if (served < kRounds) {
+        failed = true;
+        wake->set(); // lets the waiter go
+    }
+    waiter.join();
+    EXPECT_EQ(served.load(), kRounds);
+    EXPECT_FALSE(wake->isSet()) << "each wake is taken by the wait that returned it";
+}
+
+// Guards the wait's own time with an event of one waiter: the sleep still ends at the time-out.
+TEST(Wait, AnEventOfOneWaiterDoesNotBreakTheTimeOut)
+{
+    EventPtr wake = Event::createForOneWaiter(Event::Reset::Manual);
+    WaitItem items[] = {WaitItem::forEvent(wake.get())};
+    EXPECT_EQ(waitForAny(items, 20), kWaitTimeout);
+    wake->set();
+    EXPECT_EQ(waitForAny(items, 20), 0);
+    EXPECT_EQ(waitForAny(items, 20), 0) << "a manual-reset event stays set";
 }
