@@ -17,9 +17,6 @@ namespace wirelisk::platform {
 
 namespace {
 
-// Whole datagrams behind the largest link header we strip.
-constexpr int kSnapLength = 65535 + 64;
-
 std::string dotted(std::uint32_t address)
 {
     char text[INET_ADDRSTRLEN] = {};
@@ -89,16 +86,7 @@ bool LiveCapture::open(std::uint32_t address, Failure& failure)
     close();
     interface_.clear();
     const auto fail = [&](Step step, int errnoValue, std::string reason) {
-        const bool notPermitted = errnoValue == EPERM || errnoValue == EACCES;
-        if (notPermitted) {
-            char exe[4096] = {};
-            const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-            reason += "\r\nCapturing needs root, or the capabilities CAP_NET_RAW and CAP_NET_ADMIN granted to the"
-                      " program: sudo setcap cap_net_raw,cap_net_admin+eip "
-                + std::string(n > 0 ? exe : "<program>");
-        }
-        failure = {step, errnoValue, std::move(reason), notPermitted};
-        close();
+        failure = {step, errnoValue, std::move(reason), false};
         return false;
     };
 
@@ -115,12 +103,25 @@ bool LiveCapture::open(std::uint32_t address, Failure& failure)
     ::freeifaddrs(list);
     if (interface_.empty())
         return fail(Step::Bind, EADDRNOTAVAIL, "no interface of this host has the address " + dotted(address));
+    return openInterface(interface_, Options {}, failure);
+}
+
+bool LiveCapture::openInterface(const std::string& name, const Options& options, Failure& failure)
+{
+    close();
+    interface_ = name;
+    const auto fail = [&](Step step, int errnoValue, std::string reason) {
+        const bool notPermitted = errnoValue == EPERM || errnoValue == EACCES;
+        failure = {step, errnoValue, std::move(reason), notPermitted};
+        close();
+        return false;
+    };
 
     char error[PCAP_ERRBUF_SIZE] = {};
     handle_ = pcap_create(interface_.c_str(), error);
     if (!handle_)
         return fail(Step::Open, ENODEV, error);
-    pcap_set_snaplen(handle_, kSnapLength);
+    pcap_set_snaplen(handle_, options.snapLength);
     // Not immediate mode: that takes the ring of fixed-size slots, each as large as the snap
     // length, so the buffer holds a few hundred packets. Blocks handed over at least every
     // kDeliveryMs pack the packets densely instead; the stop does not wait for them.
@@ -141,7 +142,7 @@ bool LiveCapture::open(std::uint32_t address, Failure& failure)
             "the interface's link type " + std::to_string(pcap_datalink(handle_)) + " carries no frames read here");
 
     bpf_program program {};
-    if (pcap_compile(handle_, &program, "ip", 1, PCAP_NETMASK_UNKNOWN) != 0)
+    if (pcap_compile(handle_, &program, options.filter.c_str(), 1, PCAP_NETMASK_UNKNOWN) != 0)
         return fail(Step::Filter, EINVAL, pcap_geterr(handle_));
     const int set = pcap_setfilter(handle_, &program);
     pcap_freecode(&program);

@@ -3,7 +3,8 @@
 // datagram from the first byte of the IP header, through libpcap: the interface found with
 // getifaddrs, a filter for IPv4, delivery within kDeliveryMs, a large kernel buffer, and whole datagrams
 // (up to 65535 bytes; the link header is stripped). Capturing needs CAP_NET_RAW and CAP_NET_ADMIN
-// (root, or the capabilities granted to the executable). One thread at a time per object.
+// (root, or the capture helper that holds them, docs/capture-helper.md); a refusal is marked
+// notPermitted and its reason is libpcap's alone. One thread at a time per object.
 #include "platform/Bytes.h"
 #include "platform/Event.h"
 #include "platform/LinkLayer.h"
@@ -44,6 +45,14 @@ public:
     static constexpr int kBufferBytes = 64 << 20;
     // Longest a datagram waits in the kernel before it is handed over.
     static constexpr int kDeliveryMs = 20;
+    // Whole datagrams behind the largest link header that is stripped.
+    static constexpr int kSnapLength = 65535 + 64;
+
+    // What an open by interface name may choose; the defaults are what open() uses.
+    struct Options {
+        std::string filter = "ip"; // libpcap filter expression
+        int snapLength = kSnapLength;
+    };
 
     LiveCapture() = default;
     ~LiveCapture();
@@ -51,8 +60,10 @@ public:
     LiveCapture& operator=(const LiveCapture&) = delete;
 
     // Opens the interface that owns `address` (network byte order). The interface's name is
-    // interfaceName() afterwards.
+    // interfaceName() afterwards, also when the open fails past finding it.
     bool open(std::uint32_t address, Failure& failure);
+    // Opens the interface `name` with `options` (the capture helper's way in).
+    bool openInterface(const std::string& name, const Options& options, Failure& failure);
     // Waits for traffic or `stop`, then hands every waiting datagram to `each`. Frames that carry
     // no IPv4 datagram are skipped.
     Wait next(Event& stop, const Handler& each, Failure& failure);

@@ -64,4 +64,21 @@ std::optional<ProgramLibraryFolders> programLibraryFolders()
     return programLibraryFoldersFor(*folder);
 }
 
+std::string captureHelperPathFor(const std::string& executableFolder)
+{
+    if (const std::optional<fs::path> prefix = prefixOf(executableFolder)) {
+        const fs::path libraries = *prefix / kInstallLibraryDir;
+        std::error_code error;
+        if (fs::is_directory(libraries, error))
+            return (libraries / kCaptureHelperName).string();
+    }
+    return (fs::path(executableFolder) / kCaptureHelperName).string();
+}
+
+std::string captureHelperPath()
+{
+    const std::optional<std::string> folder = executableFolder();
+    return folder ? captureHelperPathFor(*folder) : std::string();
+}
+
 } // namespace wirelisk::platform

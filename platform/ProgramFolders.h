@@ -24,4 +24,12 @@ ProgramLibraryFolders programLibraryFoldersFor(const std::string& executableFold
 // The folders of the running executable; nullopt when its folder cannot be read.
 std::optional<ProgramLibraryFolders> programLibraryFolders();
 
+// The capture helper's file name, and where the program looks for it: in the installed library
+// folder for an installed executable, else beside the executable (a build tree). The path is
+// returned whether or not the file is there, so a message can name it.
+inline constexpr const char* kCaptureHelperName = "wirelisk-capture-helper";
+std::string captureHelperPathFor(const std::string& executableFolder);
+// For the running executable; "" when its folder cannot be read.
+std::string captureHelperPath();
+
 } // namespace wirelisk::platform
