@@ -4,6 +4,10 @@
 // stamp and hands them to the sink in batches: all that waited at one wake-up, so a burst costs
 // one hand-over rather than one per packet. The stop is an event the thread waits on beside the
 // capture, so it ends a run at once. The sink is called on the run's thread.
+//
+// A process that may not capture starts the capture helper instead (docs/capture-helper.md) and
+// reads its packet stream (capture/PacketStream.h) into the same batches; a helper that is missing,
+// may not be run or lacks its capabilities fails the run with a text that says what to do.
 #include "capture/PacketStore.h"
 #include "platform/Event.h"
 #include "platform/LiveCapture.h"
@@ -13,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace wirelisk::capture {
 
@@ -44,6 +49,13 @@ public:
     CaptureEngine(const CaptureEngine&) = delete;
     CaptureEngine& operator=(const CaptureEngine&) = delete;
 
+    // Where a run captures: in this process, falling back to the helper when this process may
+    // not (the default); always through the helper; or never through it.
+    enum class HelperUse { WhenNotPermitted, Always, Never };
+    // Before start(). An empty path is the helper of the running program's layout
+    // (platform::captureHelperPath()).
+    void setHelper(HelperUse use, std::string path = {});
+
     // Starts a run on `address` (network byte order); false while one runs.
     bool start(std::uint32_t address);
     // Asks the run to end; does not wait.
@@ -54,11 +66,17 @@ public:
 
 private:
     void run(std::uint32_t address);
+    void runInProcess(platform::LiveCapture& capture, CaptureCounts& counts);
+    // `refused` is the in-process failure the helper stands in for (its step and code).
+    void runThroughHelper(const std::vector<std::string>& arguments, const platform::LiveCapture::Failure& refused,
+        CaptureCounts& counts);
 
     CaptureSink& sink_;
     std::shared_ptr<platform::Event> stop_;
     std::thread thread_;
     std::atomic<bool> running_ {false};
+    HelperUse helperUse_ = HelperUse::WhenNotPermitted;
+    std::string helperPath_;
 };
 
 } // namespace wirelisk::capture

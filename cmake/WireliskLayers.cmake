@@ -4,7 +4,7 @@
 # include path, so including a header of a layer one does not link fails to compile.
 
 # Folders that hold sources but are not layers: the executables, the tests and tools around them.
-set(WIRELISK_NOT_LAYERS app/main.cpp cli/main.cpp tests bench fuzz examples cmake include scripts packaging)
+set(WIRELISK_NOT_LAYERS app/main.cpp cli/main.cpp capture/helper/main.cpp tests bench fuzz examples cmake include scripts packaging)
 
 # wirelisk_layer(<folder> [LINKS <targets>...] [SOURCES_EXCLUDE <regex>])
 # Defines the library wirelisk_<folder with / as _> from <folder>/*.cpp.
