@@ -44,7 +44,7 @@ void printUsage()
         "  wirelisk-cli capture --address A [options]        capture the IPv4 traffic of a local address\n"
         "      --duration SEC  --count N  --print | --csv  --wkp F  --pcap F  --autosave DIR\n"
         "      --filters F.wkc  --filter-mode 0|1|2 (all / checked only / all but checked)\n"
-        "      needs root, or CAP_NET_RAW and CAP_NET_ADMIN; exit status 3 when the capture fails\n"
+        "      needs root, or the capture helper (group wirelisk-capture); exit status 3 when the capture fails\n"
         "  wirelisk-cli packets FILE [--print | --csv OUT | --text OUT | --wkp OUT | --pcap OUT]\n"
         "      [--range A-B] [--only-shown] [--filters F.wkc] [--filter-mode M]\n"
         "                                                    print or export a .wkp, pcap or pcapng file\n"

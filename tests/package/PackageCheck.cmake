@@ -1,6 +1,7 @@
 # Builds the Debian package, unpacks it into a scratch root and checks it as an installation: the
 # files are where they belong, the package names its libraries, and the installed runner works
-# from there, finding the installed extension and Lua module in its own library folder.
+# from there, finding the installed extension and Lua module in its own library folder. The capture
+# helper's set-up (group, owner, mode, capabilities) is run and checked when this runs as root.
 # Arguments: CPACK_CONFIG, WORK, ARCH (multiarch), VERSION, MAN_PAGES, CC.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/config ${WORK}/data)
@@ -25,7 +26,8 @@ run(dpkg-deb --field ${packages} Package Version Architecture Depends)
 if(NOT out MATCHES "^Package: wirelisk\nVersion: ${VERSION}\n")
   message(FATAL_ERROR "package fields:\n${out}")
 endif()
-foreach(dependency libqt6widgets6 libqt6gui6 libqt6core6 liblua5.1-0 libpcap0.8 libc6 "libstdc\\+\\+6" qt6-qpa-plugins)
+foreach(dependency libqt6widgets6 libqt6gui6 libqt6core6 liblua5.1-0 libpcap0.8 libc6 "libstdc\\+\\+6" qt6-qpa-plugins
+                   adduser libcap2-bin)
   if(NOT out MATCHES "Depends:[^\n]*[ ,]${dependency}[ ,\n]")
     message(FATAL_ERROR "the package does not depend on ${dependency}:\n${out}")
   endif()
@@ -37,7 +39,7 @@ set(lib usr/lib/${ARCH}/wirelisk)
 set(expected
   usr/bin/wirelisk usr/bin/wirelisk-cli
   ${lib}/extensions/wkx_example.so ${lib}/extensions/wkx_framer.so ${lib}/extensions/wkx_heartbeat.so
-  ${lib}/lua/wirelisk_checksum.so
+  ${lib}/lua/wirelisk_checksum.so ${lib}/wirelisk-capture-helper
   usr/share/wirelisk/examples/demo.wkx usr/share/wirelisk/examples/demo.wkl
   usr/share/wirelisk/examples/scripts/echo_counter.lua usr/share/wirelisk/examples/extension/example_extension.c
   usr/share/wirelisk/examples/luamodule/wirelisk_checksum.c usr/share/wirelisk/examples/luamodule/README.md
@@ -181,5 +183,75 @@ if(MAN_PAGES)
       message(FATAL_ERROR "${page}.1 has no title line")
     endif()
   endforeach()
+endif()
+# The capture helper: mode 0750 in the package itself, so that it is never runnable by all, not
+# even between unpacking and the postinst.
+set(helper ${root}/${lib}/wirelisk-capture-helper)
+run(dpkg-deb -c ${packages})
+if(NOT out MATCHES "\n-rwxr-x--- root/root [^\n]* \\./${lib}/wirelisk-capture-helper\n")
+  message(FATAL_ERROR "the capture helper is not -rwxr-x--- root/root in the package:\n${out}")
+endif()
+# As installed, it refuses what it was not made for, in one line and a status of its own.
+execute_process(COMMAND ${helper} --interface "../lo" RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT output STREQUAL "" OR NOT err MATCHES "^wirelisk-capture-helper: \"../lo\" is not an interface name")
+  message(FATAL_ERROR "the installed capture helper took a bad interface name (${rc}): ${output}${err}")
+endif()
+# The maintainer scripts that set it up and take the group away again.
+run(dpkg-deb -e ${packages} ${WORK}/control)
+foreach(pair "postinst:addgroup --system" "postinst:setcap cap_net_raw,cap_net_admin\\+ep" "postinst:chmod 0750"
+             "postrm:delgroup --system")
+  string(REPLACE ":" ";" parts "${pair}")
+  list(GET parts 0 script)
+  list(GET parts 1 words)
+  file(READ ${WORK}/control/${script} text)
+  if(NOT text MATCHES "${words}")
+    message(FATAL_ERROR "the package's ${script} lacks '${words}':\n${text}")
+  endif()
+endforeach()
+
+# The set-up itself needs root: the scripts run on the unpacked tree (dpkg's DPKG_ROOT), and the
+# group they add is the host's, so it is taken away again unless it was there before.
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+find_program(GETCAP getcap PATHS /usr/sbin /sbin)
+find_program(SETPRIV setpriv)
+if(NOT uid STREQUAL "0" OR NOT GETCAP)
+  message(STATUS "package: the capture helper's group, mode and capabilities are not checked: that needs root"
+                 " and getcap (libcap2-bin), and this runs as uid ${uid}")
+else()
+  execute_process(COMMAND getent group wirelisk-capture RESULT_VARIABLE had_group OUTPUT_QUIET)
+  set(ENV{DPKG_ROOT} ${root})
+  run(sh ${WORK}/control/postinst configure)
+  run(stat -c "%a %U:%G" ${helper})
+  if(NOT out STREQUAL "750 root:wirelisk-capture\n")
+    message(FATAL_ERROR "the installed capture helper is ${out}, not 750 root:wirelisk-capture")
+  endif()
+  run(${GETCAP} ${helper})
+  if(NOT out MATCHES " cap_net_admin,cap_net_raw=ep\n$")
+    message(FATAL_ERROR "the installed capture helper has the capabilities '${out}', not cap_net_admin,cap_net_raw=ep")
+  endif()
+  # A member of the group captures through it without root (it opens lo and ends at the end of its
+  # input); anyone else may not even run it.
+  if(SETPRIV)
+    run(getent group wirelisk-capture)
+    string(REGEX REPLACE "^[^:]*:[^:]*:([0-9]+):.*" "\\1" gid "${out}")
+    execute_process(COMMAND ${SETPRIV} --reuid=nobody --regid=nogroup --groups=${gid} ${helper} --interface lo
+                    INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE err TIMEOUT 20)
+    if(NOT rc EQUAL 0 OR NOT output MATCHES "^WKCH")
+      message(FATAL_ERROR "a member of wirelisk-capture could not capture through the helper (${rc}): ${err}")
+    endif()
+    execute_process(COMMAND ${SETPRIV} --reuid=nobody --regid=nogroup --clear-groups ${helper} --interface lo
+                    INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err TIMEOUT 20)
+    if(rc EQUAL 0)
+      message(FATAL_ERROR "a user outside wirelisk-capture ran the capture helper")
+    endif()
+  endif()
+  if(NOT had_group EQUAL 0)
+    run(sh ${WORK}/control/postrm purge)
+    execute_process(COMMAND getent group wirelisk-capture RESULT_VARIABLE has_group OUTPUT_QUIET)
+    if(has_group EQUAL 0)
+      message(FATAL_ERROR "the package's postrm purge left the group wirelisk-capture")
+    endif()
+  endif()
+  unset(ENV{DPKG_ROOT})
 endif()
 message(STATUS "package ${packages} checked")
