@@ -277,6 +277,31 @@ elseif(NOT rc EQUAL 3 OR NOT err MATCHES "CAP_NET_RAW")
   message(FATAL_ERROR "capture on 127.0.0.1 failed (${rc}): ${out}${err}")
 endif()
 
+# The capture helper beside the runner refuses what it was not made for, in one line and the usage,
+# with status 2; given good arguments and no input it opens lo and ends at once (status 0, the
+# stream's header and nothing else), or says it may not (status 4) where the build has no rights.
+get_filename_component(bin ${CLI} DIRECTORY)
+set(helper ${bin}/wirelisk-capture-helper)
+foreach(bad "--interface|lo/id" "--interface|abcdefghijklmnop" "--interface|lo|--snaplen|99999999999" "--interface"
+            "--interface|lo|--filter|ip|--snaplen|100|--bogus" "--address|127.0.0.01" "")
+  string(REPLACE "|" ";" args "${bad}")
+  execute_process(COMMAND ${helper} ${args} INPUT_FILE /dev/null RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 2 OR NOT out STREQUAL "" OR NOT err MATCHES "^wirelisk-capture-helper: [^\n]+\nusage: wirelisk-capture-helper [^\n]+\n$")
+    message(FATAL_ERROR "the capture helper should refuse '${bad}' (got ${rc}): ${out}${err}")
+  endif()
+endforeach()
+execute_process(COMMAND ${helper} --interface lo --filter "udp port 9" INPUT_FILE /dev/null
+                RESULT_VARIABLE rc OUTPUT_FILE ${WORK}/helper.stream ERROR_VARIABLE err TIMEOUT 20)
+if(rc EQUAL 0)
+  file(SIZE ${WORK}/helper.stream length)
+  file(READ ${WORK}/helper.stream mark LIMIT 4)
+  if(NOT mark STREQUAL "WKCH" OR NOT length EQUAL 16)
+    message(FATAL_ERROR "the capture helper's stream without packets should be its 16-byte header (${length} bytes)")
+  endif()
+elseif(NOT rc EQUAL 4 OR NOT err MATCHES "is not permitted")
+  message(FATAL_ERROR "the capture helper on lo failed (${rc}): ${err}")
+endif()
+
 run(TRUE errors 10048)
 if(NOT out MATCHES "WSAEADDRINUSE \\(10048\\)\nAddress already in use")
   message(FATAL_ERROR "errors 10048 printed: ${out}")

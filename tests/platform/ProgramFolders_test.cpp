@@ -41,6 +41,11 @@ TEST(ProgramFolders, InstalledLayoutOnlyWithTheBinFolderAndTheLibraryFolder)
         SCOPED_TRACE(c.executableFolder);
         EXPECT_EQ(programLibraryFoldersFor(c.executableFolder), c.expected);
     }
+    // The capture helper lives where the libraries do.
+    EXPECT_EQ(captureHelperPathFor((root / "usr" / kInstallBinDir).string()), installed + "/wirelisk-capture-helper");
+    EXPECT_EQ(captureHelperPathFor((root / "opt" / kInstallBinDir).string()),
+        (root / "opt" / kInstallBinDir / "wirelisk-capture-helper").string());
+    EXPECT_EQ(captureHelperPathFor((root / "build").string()), (root / "build" / "wirelisk-capture-helper").string());
 }
 
 TEST(ProgramFolders, TheTestProgramIsInABuildTree)
