@@ -31,6 +31,14 @@ bool capabilityData(__user_cap_data_struct (&data)[_LINUX_CAPABILITY_U32S_3])
 
 void closeDescriptorsAboveStandard()
 {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // open() takes the lowest free number, which is this one.
+            const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (opened > 2)
+                ::close(opened);
+        }
+    }
 #ifdef SYS_close_range
     if (::syscall(SYS_close_range, 3u, ~0u, 0u) == 0)
         return;

@@ -10,7 +10,8 @@
 
 namespace wirelisk::platform {
 
-// Closes every descriptor above standard error.
+// Closes every descriptor above standard error, and opens /dev/null on any of the standard three
+// that is closed, so that nothing opened later (a capture socket) can stand in for them.
 void closeDescriptorsAboveStandard();
 
 // Empties the environment: nothing the caller set can steer libraries loaded later.
