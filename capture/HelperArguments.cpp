@@ -40,9 +40,9 @@ std::optional<std::uint32_t> dottedAddress(const std::string& text)
         const std::size_t end = i < 3 ? text.find('.', begin) : text.size();
         if (end == std::string::npos)
             return std::nullopt;
-        const std::string part = text.substr(begin, end - begin);
-        const auto value = decimal(part, 3);
-        if (!value || *value > 255 || (part.size() > 1 && part.front() == '0'))
+        const std::string field = text.substr(begin, end - begin);
+        const auto value = decimal(field, 3);
+        if (!value || *value > 255 || (field.size() > 1 && field.front() == '0'))
             return std::nullopt;
         parts[i] = static_cast<std::uint8_t>(*value);
         begin = end + 1;
