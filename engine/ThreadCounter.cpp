@@ -58,12 +58,14 @@ bool ThreadCounter::spawn(std::function<void()> work)
 {
     Shared& s = *shared_;
     {
-        std::lock_guard lock(s.mutex);
+        std::unique_lock lock(s.mutex);
         ++s.live;
         // Only as much work waits in the queue as there are parked threads to take it, so no
         // work ever waits for a busy one.
         if (s.parked > static_cast<int>(s.queue.size())) {
             s.queue.push_back(std::move(work));
+            // Woken after the unlock, so the parked thread does not wake into a held lock.
+            lock.unlock();
             s.workArrived.notify_one();
             return true;
         }
