@@ -17,6 +17,8 @@ namespace msg = commset::msg;
 namespace {
 
 constexpr int kKernelListenQueue = 4096;
+// Clients accepted at most per wake before the listener looks at its wait list again.
+constexpr int kAcceptBurst = 64;
 
 // Handed from the listener to a new client thread.
 struct ClientStart {
@@ -115,22 +117,27 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
             reporter.message(msg::engine::NoNetworkEvent);
             return false;
         }
-        auto start = std::make_unique<ClientStart>();
-        const int error = listener.accept(start->socket, start->peer);
-        if (error == platform::kWsaEWouldBlock)
-            continue; // the client gave up between the notification and the accept
-        if (error != 0) {
-            reporter.message(msg::engine::AcceptError, error);
-            return false;
+        // Takes what the kernel has queued before waiting again: a burst of clients waits in the
+        // kernel's listen queue, and once that is full Linux drops the next handshakes (the
+        // clients retry only after a second). The stop still comes first between two accepts.
+        for (int burst = 0; burst < kAcceptBurst && !stop.isSet(); ++burst) {
+            auto start = std::make_unique<ClientStart>();
+            const int error = listener.accept(start->socket, start->peer);
+            if (error == platform::kWsaEWouldBlock)
+                break; // nothing more queued, or the client gave up between the notification and the accept
+            if (error != 0) {
+                reporter.message(msg::engine::AcceptError, error);
+                return false;
+            }
+            start->port = port;
+            start->subPort = ++nextSubPort;
+            start->run = run;
+            std::shared_ptr<ClientStart> client = std::move(start);
+            env.threads.spawn([&env, client] {
+                runServerClient(env, *client);
+                env.sink.flush();
+            });
         }
-        start->port = port;
-        start->subPort = ++nextSubPort;
-        start->run = run;
-        std::shared_ptr<ClientStart> client = std::move(start);
-        env.threads.spawn([&env, client] {
-            runServerClient(env, *client);
-            env.sink.flush();
-        });
     }
 }
 
