@@ -12,13 +12,16 @@
 // Who owns what:
 // - the set belongs to the window (or the runner) and this thread alone; a port run copies its
 //   settings when its engine thread starts (PortControl::takeSettings), and all connections of
-//   that run share the copy (RunEvents::settings);
-// - the environment (events, control blocks, thread counter) belongs to the controller and
-//   outlives every engine thread;
-// - a Connection belongs to its ConnectionLoop, on its engine thread; the controller keeps a
-//   pointer to it from the ConnectionOpened report until the ConnectionClosed call, which the
-//   engine waits for before it destroys the connection;
-// - an engine thread belongs to the environment's thread counter until it has ended.
+//   that run share the copy (RunEvents::settings), so applying the dialog reaches later runs only;
+// - the environment (control blocks, router, thread counter) belongs to the controller and
+//   outlives every engine thread; a port's control block holds the handles its engines wait on:
+//   the run's stop event, the script send event, the COM request inbox;
+// - a Connection belongs to its ConnectionLoop, on its engine thread; requests reach it through
+//   its inbox (the Router pushes and signals), and the controller knows it only by the
+//   ConnectionInfo copy of its opened report and the id of its closed report;
+// - reports travel one way, engine to controller, through the ReportSink; the only call that
+//   waits for an answer is the script's replacement of the send data (EditorReplaceReport);
+// - an engine thread belongs to the environment's thread counter until its work has ended.
 #include "commset/CommSet.h"
 #include "engine/ComControl.h"
 #include "engine/Connection.h"
