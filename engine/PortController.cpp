@@ -66,10 +66,16 @@ void PortController::spawnEngine(int port)
     env_.control(port).setFolder = setFolder_;
     env_.control(port).scriptPolicy = script::ScriptPolicy {
         fullLibrary_, script::scriptFileFolders(setFolder_, scriptFileFolder_), script::LuaModules::defaultFolders()};
-    env_.threads.spawn([this, engine, port] {
+    const bool started = env_.threads.spawn([this, engine, port] {
         engine(env_, port);
         env_.sink.flush();
     });
+    if (!started) {
+        // No thread could be started (the system's limit): the run ends as an engine's would,
+        // without a retry, instead of the port showing a run that never comes.
+        flags(port).running = false;
+        onStatus(StatusReport {port, PortStatus::EngineEnded});
+    }
 }
 
 void PortController::startPort(int port)
@@ -83,11 +89,11 @@ void PortController::startPort(int port)
     // A new one for each start, so a stop left from an earlier run cannot end this one.
     control.setStopEvent(platform::Event::create(platform::Event::Reset::Manual));
     control.randomState.reset(bintools::parseRegions(settings.randomRegions), settings.randomPerSend ? 0 : settings.randomRefreshSec);
-    spawnEngine(port);
     Flags& f = flags(port);
     f.idle = false;
     f.connected = false;
     f.running = true;
+    spawnEngine(port);
 }
 
 void PortController::stopPort(int port)

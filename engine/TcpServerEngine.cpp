@@ -133,6 +133,7 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
             start->subPort = ++nextSubPort;
             start->run = run;
             std::shared_ptr<ClientStart> client = std::move(start);
+            // A client no thread can be started for is closed at once: its socket goes with `client`.
             env.threads.spawn([&env, client] {
                 runServerClient(env, *client);
                 env.sink.flush();
