@@ -26,7 +26,8 @@ constexpr const char* kEntryGroup = "[Desktop Entry]";
 constexpr const char* kProgramIconName = "wirelisk";
 constexpr std::uint64_t kMaxListSize = 4u << 20; // mimeapps.list and desktop entries are small
 
-const char* const kOurTypes[] = {DesktopAssociation::kDocumentType, DesktopAssociation::kLogType};
+const char* const kOurTypes[] = {DesktopAssociation::kDocumentType, DesktopAssociation::kLogType, DesktopAssociation::kTextSetType};
+constexpr std::size_t kTypeCount = std::size(kOurTypes);
 
 // Without any home directory the files go under /tmp rather than nowhere.
 std::string rootOrTemporary(std::optional<std::string> root, const char* underHome)
@@ -87,15 +88,16 @@ std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
-bool isOurType(const std::string& key)
+// The position of `key` among our types; kTypeCount when it is none of them.
+std::size_t ourType(const std::string& key)
 {
-    for (const char* type : kOurTypes)
-        if (key == type)
-            return true;
-    return false;
+    for (std::size_t t = 0; t < kTypeCount; ++t)
+        if (key == kOurTypes[t])
+            return t;
+    return kTypeCount;
 }
 
-// Rewrites the [Default Applications] lines of our two types in a mimeapps.list image: with `add`
+// Rewrites the [Default Applications] lines of our types in a mimeapps.list image: with `add`
 // our desktop entry goes first in each list (the others stay as fall-backs) and missing lines are
 // added; without it our entry leaves each list and a list left empty loses its line. Every other
 // line is kept as it was.
@@ -107,7 +109,7 @@ std::string editDefaults(const std::string& text, bool add)
     bool sectionSeen = false;
     bool firstSection = false;
     std::size_t insertAt = 0;
-    bool written[2] = {false, false};
+    bool written[kTypeCount] = {};
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (isGroupHeader(lines[i])) {
@@ -124,7 +126,8 @@ std::string editDefaults(const std::string& text, bool add)
         if (firstSection && !trim(lines[i], kLineBlanks).empty())
             insertAt = i + 1;
         const std::string key = keyOf(lines[i]);
-        if (!isOurType(key))
+        const std::size_t type = ourType(key);
+        if (type == kTypeCount)
             continue;
         std::vector<std::string> ids;
         if (add)
@@ -132,7 +135,7 @@ std::string editDefaults(const std::string& text, bool add)
         for (std::string& id : splitList(valueOf(lines[i])))
             if (id != DesktopAssociation::kDesktopId)
                 ids.push_back(std::move(id));
-        written[key == kOurTypes[0] ? 0 : 1] = true;
+        written[type] = true;
         if (ids.empty()) {
             drop[i] = true;
             continue;
@@ -145,7 +148,7 @@ std::string editDefaults(const std::string& text, bool add)
 
     std::vector<std::string> added;
     if (add)
-        for (int t = 0; t < 2; ++t)
+        for (std::size_t t = 0; t < kTypeCount; ++t)
             if (!written[t])
                 added.push_back(std::string(kOurTypes[t]) + "=" + DesktopAssociation::kDesktopId + ";");
 
@@ -220,6 +223,12 @@ std::string mimePackage()
            "    <icon name=\"application-x-wirelisk-log\"/>\n"
            "    <glob pattern=\"*.wkl\"/>\n"
            "  </mime-type>\n"
+           "  <mime-type type=\"application/x-wirelisk-text-set\">\n"
+           "    <comment>Wirelisk Text Document</comment>\n"
+           "    <sub-class-of type=\"text/plain\"/>\n"
+           "    <icon name=\"application-x-wirelisk-document\"/>\n"
+           "    <glob pattern=\"*.wkt\"/>\n"
+           "  </mime-type>\n"
            "</mime-info>\n";
 }
 
@@ -234,7 +243,8 @@ std::string desktopEntry(const std::string& exePath)
         "Icon=" + kProgramIconName + "\n"
         "Terminal=false\n"
         "Categories=Network;Development;\n"
-        "MimeType=" + DesktopAssociation::kDocumentType + ";" + DesktopAssociation::kLogType + ";\n";
+        "MimeType=" + DesktopAssociation::kDocumentType + ";" + DesktopAssociation::kLogType + ";"
+        + DesktopAssociation::kTextSetType + ";\n";
 }
 
 std::string iconFileName(const char* mimeType)

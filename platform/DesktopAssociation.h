@@ -1,14 +1,16 @@
 #pragma once
 // DesktopAssociation: makes the program, for the current user, the handler of communication-set
-// files (".wkx", application/x-wirelisk-document) and binary log files (".wkl",
-// application/x-wirelisk-log) on a freedesktop.org desktop, or takes that registration back.
+// files (".wkx", application/x-wirelisk-document; text sets ".wkt",
+// application/x-wirelisk-text-set) and binary log files (".wkl", application/x-wirelisk-log) on a
+// freedesktop.org desktop, or takes that registration back.
 //
 // Under the data root (XDG_DATA_HOME, by default ~/.local/share) it writes
-//     mime/packages/wirelisk.xml                          the two MIME types and their globs
-//     applications/wirelisk.desktop                       Exec=<program> %f, both MIME types
+//     mime/packages/wirelisk.xml                          the three MIME types and their globs
+//     applications/wirelisk.desktop                       Exec=<program> %f, the three MIME types
 //     icons/hicolor/<n>x<n>/apps/wirelisk.png             the program icon
 //     icons/hicolor/<n>x<n>/mimetypes/application-x-wirelisk-{document,log}.png
-// and under the config root (XDG_CONFIG_HOME, by default ~/.config) the two lines of
+// (a text set shows the set file's icon) and under the config root (XDG_CONFIG_HOME, by default
+// ~/.config) the three lines of
 // [Default Applications] in mimeapps.list, leaving every other line of that file as it was.
 // Afterwards update-mime-database and update-desktop-database refresh the desktop's caches when
 // they are installed; they run without a shell, with fixed arguments.
@@ -43,6 +45,7 @@ public:
 
     static constexpr const char* kDocumentType = "application/x-wirelisk-document";
     static constexpr const char* kLogType = "application/x-wirelisk-log";
+    static constexpr const char* kTextSetType = "application/x-wirelisk-text-set";
     static constexpr const char* kDesktopId = "wirelisk.desktop";
 
     // The roots named by XDG_DATA_HOME and XDG_CONFIG_HOME when they hold absolute paths,
@@ -54,7 +57,7 @@ public:
     // type and that entry has a command, whatever program the command names.
     bool isAssociated() const;
 
-    // Registers `exePath` (an absolute path) as the handler of both file types.
+    // Registers `exePath` (an absolute path) as the handler of the three file types.
     int associate(const std::string& exePath, const AssociationIcons& icons);
 
     // Removes our default-application entries, the desktop entry, the MIME package and the icons.

@@ -60,18 +60,20 @@ TEST(DesktopAssociation, AssociateWritesTypesEntryIconsAndDefaults)
     const std::string types = read(r.dir.file("data/mime/packages/wirelisk.xml"));
     for (const char* expected : {"<mime-type type=\"application/x-wirelisk-document\">", "<comment>Wirelisk Document</comment>",
                                  "<glob pattern=\"*.wkx\"/>", "<mime-type type=\"application/x-wirelisk-log\">",
-                                 "<comment>Wirelisk Log</comment>", "<glob pattern=\"*.wkl\"/>"})
+                                 "<comment>Wirelisk Log</comment>", "<glob pattern=\"*.wkl\"/>",
+                                 "<mime-type type=\"application/x-wirelisk-text-set\">", "<glob pattern=\"*.wkt\"/>"})
         EXPECT_NE(types.find(expected), std::string::npos) << expected;
 
     const std::string entry = read(r.dir.file("data/applications/wirelisk.desktop"));
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     for (const std::string& expected : std::vector<std::string> {"\nType=Application\n", "\nExec=" + r.exe + " %f\n", "\nIcon=wirelisk\n",
-                                       std::string("\nMimeType=application/x-wirelisk-document;application/x-wirelisk-log;\n")})
+                                       std::string("\nMimeType=application/x-wirelisk-document;application/x-wirelisk-log;application/x-wirelisk-text-set;\n")})
         EXPECT_NE(entry.find(expected), std::string::npos) << expected;
 
     const std::string defaults = "[Default Applications]\n"
                                  "application/x-wirelisk-document=wirelisk.desktop;\n"
-                                 "application/x-wirelisk-log=wirelisk.desktop;\n";
+                                 "application/x-wirelisk-log=wirelisk.desktop;\n"
+                                 "application/x-wirelisk-text-set=wirelisk.desktop;\n";
     EXPECT_EQ(read(r.dir.file("config/mimeapps.list")), defaults);
 
     EXPECT_EQ(read(r.dir.file("data/icons/hicolor/16x16/apps/wirelisk.png")), "program-16");
@@ -133,6 +135,7 @@ TEST(DesktopAssociation, DefaultsEditKeepsOtherLines)
               "text/html=firefox.desktop;\n"
               "application/x-wirelisk-log=wirelisk.desktop;hexviewer.desktop;\n"
               "application/x-wirelisk-document=wirelisk.desktop;\n"
+              "application/x-wirelisk-text-set=wirelisk.desktop;\n"
               "\n"
               "[Removed Associations]\n"
               "image/png=gimp.desktop;\n");
@@ -157,7 +160,8 @@ TEST(DesktopAssociation, DefaultsSectionAddedAfterOtherSections)
               "\n"
               "[Default Applications]\n"
               "application/x-wirelisk-document=wirelisk.desktop;\n"
-              "application/x-wirelisk-log=wirelisk.desktop;\n");
+              "application/x-wirelisk-log=wirelisk.desktop;\n"
+              "application/x-wirelisk-text-set=wirelisk.desktop;\n");
     r.association.removeAssociation();
     EXPECT_EQ(read(r.association.mimeappsPath()), "[Added Associations]\ntext/plain=gedit.desktop;\n\n[Default Applications]\n");
 }
@@ -239,6 +243,7 @@ TEST(DesktopAssociation, CacheToolRunsOnTheDataRoot)
         GTEST_SKIP() << "update-mime-database is not installed";
     // The tool compiled our package into the user's MIME database.
     EXPECT_NE(read(r.dir.file("data/mime/globs2")).find("application/x-wirelisk-document:*.wkx"), std::string::npos);
+    EXPECT_NE(read(r.dir.file("data/mime/globs2")).find("application/x-wirelisk-text-set:*.wkt"), std::string::npos);
     r.association.removeAssociation();
     EXPECT_EQ(read(r.dir.file("data/mime/globs2")).find("wirelisk"), std::string::npos);
 }
