@@ -1,12 +1,13 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/Spawn.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,21 +23,6 @@ bool isExecutableFile(const std::string& path)
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
-
-// Frees the spawn attributes however start() leaves.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions {};
-    posix_spawnattr_t attributes {};
-    bool actionsReady = false;
-    bool attributesReady = false;
-    ~SpawnSetup()
-    {
-        if (actionsReady)
-            posix_spawn_file_actions_destroy(&actions);
-        if (attributesReady)
-            posix_spawnattr_destroy(&attributes);
-    }
-};
 
 } // namespace
 
@@ -98,43 +84,8 @@ int ChildProcess::start(const std::string& executable, const std::vector<std::st
     const int readEnd = fds[0];
     const int writeEnd = fds[1];
 
-    SpawnSetup setup;
-    int error = posix_spawn_file_actions_init(&setup.actions);
-    setup.actionsReady = error == 0;
-    if (error == 0)
-        error = posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    // dup2 clears close-on-exec on the copies; the pipe's own descriptors close at exec.
-    if (error == 0)
-        error = posix_spawn_file_actions_adddup2(&setup.actions, writeEnd, 1);
-    if (error == 0)
-        error = posix_spawn_file_actions_adddup2(&setup.actions, writeEnd, 2);
-    if (error == 0) {
-        error = posix_spawnattr_init(&setup.attributes);
-        setup.attributesReady = error == 0;
-    }
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    if (error == 0)
-        error = posix_spawnattr_setpgroup(&setup.attributes, 0);
-    if (error == 0)
-        error = posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-    if (error == 0)
-        error = posix_spawnattr_setsigdefault(&setup.attributes, &allSignals);
-    if (error == 0)
-        error = posix_spawnattr_setflags(&setup.attributes,
-            static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-
     pid_t pid = -1;
-    if (error == 0)
-        error = posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, args.data(), environ);
+    const int error = spawnInOwnGroup(executable, argv, StandardDescriptors {-1, writeEnd, writeEnd}, environ, pid);
     ::close(writeEnd);
     if (error != 0) {
         ::close(readEnd);
@@ -197,12 +148,7 @@ bool ChildProcess::tryReap()
 void ChildProcess::recordExit(int done, int status)
 {
     reaped_ = true;
-    if (done < 0)
-        exitCode_ = -1; // someone else reaped it (SIGCHLD ignored): the status is lost
-    else if (WIFEXITED(status))
-        exitCode_ = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        exitCode_ = 128 + WTERMSIG(status);
+    exitCode_ = exitCodeOf(done, status); // -1: someone else reaped it (SIGCHLD ignored)
 }
 
 void ChildProcess::waitForExit()

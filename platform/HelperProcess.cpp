@@ -1,11 +1,12 @@
 #include "platform/HelperProcess.h"
 
+#include "platform/Spawn.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,21 +50,6 @@ void setNonBlocking(int fd)
     const int flags = ::fcntl(fd, F_GETFL);
     ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
-
-// Frees the spawn attributes however start() leaves.
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions {};
-    posix_spawnattr_t attributes {};
-    bool actionsReady = false;
-    bool attributesReady = false;
-    ~SpawnSetup()
-    {
-        if (actionsReady)
-            posix_spawn_file_actions_destroy(&actions);
-        if (attributesReady)
-            posix_spawnattr_destroy(&attributes);
-    }
-};
 
 HelperProcess::Read readInto(int& fd, std::uint8_t* buffer, std::size_t size, std::size_t& got)
 {
@@ -122,45 +108,10 @@ int HelperProcess::start(const std::string& executable, const std::vector<std::s
         error.close();
         return why;
     }
-    SpawnSetup setup;
-    int status = posix_spawn_file_actions_init(&setup.actions);
-    setup.actionsReady = status == 0;
-    // dup2 clears close-on-exec on the copies; every other descriptor closes at exec.
-    if (status == 0)
-        status = posix_spawn_file_actions_adddup2(&setup.actions, input.read, 0);
-    if (status == 0)
-        status = posix_spawn_file_actions_adddup2(&setup.actions, output.write, 1);
-    if (status == 0)
-        status = posix_spawn_file_actions_adddup2(&setup.actions, error.write, 2);
-    if (status == 0) {
-        status = posix_spawnattr_init(&setup.attributes);
-        setup.attributesReady = status == 0;
-    }
-    sigset_t noSignals;
-    sigset_t allSignals;
-    sigemptyset(&noSignals);
-    sigfillset(&allSignals);
-    if (status == 0)
-        status = posix_spawnattr_setpgroup(&setup.attributes, 0);
-    if (status == 0)
-        status = posix_spawnattr_setsigmask(&setup.attributes, &noSignals);
-    if (status == 0)
-        status = posix_spawnattr_setsigdefault(&setup.attributes, &allSignals);
-    if (status == 0)
-        status = posix_spawnattr_setflags(&setup.attributes,
-            static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
     // A clean environment: nothing of the caller's reaches a program that holds capabilities.
     char* noEnvironment[] = {nullptr};
-
     pid_t pid = -1;
-    if (status == 0)
-        status = posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, args.data(), noEnvironment);
+    const int status = spawnInOwnGroup(executable, argv, StandardDescriptors {input.read, output.write, error.write}, noEnvironment, pid);
     closeFd(input.read);
     closeFd(output.write);
     closeFd(error.write);
@@ -227,12 +178,7 @@ bool HelperProcess::tryReap()
     if (done == 0)
         return false;
     reaped_ = true;
-    if (done < 0)
-        exitCode_ = -1;
-    else if (WIFEXITED(status))
-        exitCode_ = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        exitCode_ = 128 + WTERMSIG(status);
+    exitCode_ = exitCodeOf(done, status);
     closeFd(pidFd_);
     return true;
 }
