@@ -1,6 +1,7 @@
 // Capture runs: datagrams sent to 127.0.0.1 reach the sink in batches with their local capture
 // time, the stop ends a run, and a failing step is one text with the step, the reason and the
 // code. Live runs are skipped where the process may not capture.
+#include "CollectingSink.h"
 #include "capture/CaptureEngine.h"
 #include "capture/PacketDecoder.h"
 
@@ -21,44 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Collector : public CaptureSink {
-public:
-    void packets(PacketStore&& batch) override
-    {
-        std::lock_guard lock(mutex_);
-        ++batches;
-        store.appendAll(batch);
-        changed_.notify_all();
-    }
-    void failed(const std::string& text) override
-    {
-        std::lock_guard lock(mutex_);
-        failures.push_back(text);
-    }
-    void ended(const CaptureCounts& c) override
-    {
-        std::lock_guard lock(mutex_);
-        counts = c;
-        ++endings;
-        changed_.notify_all();
-    }
-    template <class Predicate>
-    bool waitUntil(Predicate done, std::chrono::milliseconds timeout = 5s)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, done);
-    }
-
-    PacketStore store;
-    int batches = 0;
-    int endings = 0;
-    std::vector<std::string> failures;
-    CaptureCounts counts;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-};
+using Collector = test::CollectingSink;
 
 // Why a run that was just started on loopback ended at once, or "" while it runs. The open
 // happens on the run's thread; a failure there ends the run.

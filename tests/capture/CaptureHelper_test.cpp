@@ -3,6 +3,7 @@
 // Stand-in helpers (small shell scripts) check the engine's side: a missing or forbidden helper
 // and a broken or refused stream each end the run with a text that says what to do. Live runs are
 // skipped where capture is not permitted (the helper built here has no capabilities of its own).
+#include "CollectingSink.h"
 #include "capture/CaptureEngine.h"
 #include "capture/HelperArguments.h"
 #include "capture/PacketStream.h"
@@ -32,47 +33,7 @@ namespace {
 
 const std::string kHelper = WIRELISK_CAPTURE_HELPER;
 
-class Collector : public CaptureSink {
-public:
-    void packets(PacketStore&& batch) override
-    {
-        std::lock_guard lock(mutex_);
-        store.appendAll(batch);
-        changed_.notify_all();
-    }
-    void failed(const std::string& text) override
-    {
-        std::lock_guard lock(mutex_);
-        failures.push_back(text);
-    }
-    void ended(const CaptureCounts& c) override
-    {
-        std::lock_guard lock(mutex_);
-        counts = c;
-        ++endings;
-        changed_.notify_all();
-    }
-    template <class Predicate>
-    bool waitUntil(Predicate done, std::chrono::milliseconds timeout = 10s)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, done);
-    }
-    std::string failure()
-    {
-        std::lock_guard lock(mutex_);
-        return failures.empty() ? std::string() : failures.front();
-    }
-
-    PacketStore store;
-    int endings = 0;
-    std::vector<std::string> failures;
-    CaptureCounts counts;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-};
+using Collector = test::CollectingSink;
 
 bool holdsPayload(const PacketStore& store, const std::string& payload)
 {
