@@ -43,11 +43,6 @@ std::string captureFailureText(const LiveCapture::Failure& failure)
 
 namespace {
 
-// Helper exit statuses (capture/helper/main.cpp).
-constexpr int kHelperRefused = 2;
-constexpr int kHelperCaptureFailed = 3;
-constexpr int kHelperNotPermitted = 4;
-constexpr int kHelperNotDropped = 5;
 // How long a helper asked to end may take before it is killed.
 constexpr int kHelperEndMs = 2000;
 constexpr std::size_t kHelperMessageLimit = 4096;

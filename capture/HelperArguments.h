@@ -42,4 +42,12 @@ std::vector<std::string> helperArguments(const HelperRequest& request);
 // The helper's usage line.
 std::string helperUsage();
 
+// The helper's exit statuses, as the capture engine reads them.
+inline constexpr int kHelperStopped = 0;        // stopped as asked
+inline constexpr int kHelperRefused = 2;        // its arguments were refused
+inline constexpr int kHelperCaptureFailed = 3;  // the capture could not be opened or read
+inline constexpr int kHelperNotPermitted = 4;   // it holds no right to capture
+inline constexpr int kHelperNotDropped = 5;     // it could not give up its privileges
+inline constexpr int kHelperReaderStalled = 6;  // the reader took nothing for too long
+
 } // namespace wirelisk::capture

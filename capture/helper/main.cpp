@@ -24,11 +24,11 @@ using namespace wirelisk;
 
 namespace {
 
-constexpr int kRefused = 2;
-constexpr int kCaptureFailed = 3;
-constexpr int kNotPermitted = 4;
-constexpr int kNotDropped = 5;
-constexpr int kReaderStalled = 6;
+using capture::kHelperCaptureFailed;
+using capture::kHelperNotDropped;
+using capture::kHelperNotPermitted;
+using capture::kHelperReaderStalled;
+using capture::kHelperRefused;
 // A reader that takes nothing for this long is taken to be gone.
 constexpr int kStallMs = 10000;
 
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const capture::HelperParse parse = capture::parseHelperArguments(args);
     if (!parse.ok)
-        return say(kRefused, parse.error + "\n" + capture::helperUsage());
+        return say(kHelperRefused, parse.error + "\n" + capture::helperUsage());
     const capture::HelperRequest& request = parse.request;
 
     // Blocks SIGINT and SIGTERM before the watcher thread starts, so they come as a descriptor.
@@ -105,16 +105,16 @@ int main(int argc, char** argv)
     if (!opened) {
         const std::string where = live.interfaceName().empty() ? std::string("this address") : live.interfaceName();
         if (failure.notPermitted)
-            return say(kNotPermitted, "capture on " + where + " is not permitted: " + failure.reason);
-        return say(kCaptureFailed, "capture on " + where + " failed: " + failure.reason);
+            return say(kHelperNotPermitted, "capture on " + where + " is not permitted: " + failure.reason);
+        return say(kHelperCaptureFailed, "capture on " + where + " failed: " + failure.reason);
     }
     if (!dropped)
-        return say(kNotDropped, why);
+        return say(kHelperNotDropped, why);
 
     const platform::EventPtr stop = platform::Event::create(platform::Event::Reset::Manual);
     const platform::EventPtr done = platform::Event::create(platform::Event::Reset::Manual);
     if (!stop || !done)
-        return say(kCaptureFailed, "out of descriptors");
+        return say(kHelperCaptureFailed, "out of descriptors");
     std::thread watcher([&] { watchForTheEnd(signals, *stop, *done); });
 
     platform::makePipeNonBlocking(1);
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
             const platform::PipeWrite written = platform::writeAllUnlessStopped(1, out, *stop, kStallMs);
             out.clear();
             if (written == platform::PipeWrite::TimedOut) {
-                status = say(kReaderStalled, "the reader took nothing for " + std::to_string(kStallMs / 1000) + " s");
+                status = say(kHelperReaderStalled, "the reader took nothing for " + std::to_string(kStallMs / 1000) + " s");
                 break;
             }
             // Stopped, or the reader has gone (EPIPE): either way the end it asked for.
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         if (result == platform::LiveCapture::Wait::Stopped)
             break;
         if (result == platform::LiveCapture::Wait::Failed) {
-            status = say(kCaptureFailed, "reading the capture failed: " + failure.reason);
+            status = say(kHelperCaptureFailed, "reading the capture failed: " + failure.reason);
             break;
         }
     }
