@@ -3,7 +3,7 @@
 #include "cli/Output.h"
 #include "commset/MessageCatalog.h"
 #include "platform/SystemErrorText.h"
-#include "tools/SocketErrorCatalog.h"
+#include "commset/SocketErrorCatalog.h"
 
 #include <cstdint>
 
@@ -14,7 +14,7 @@ namespace wirelisk::cli {
 
 int runErrorsCommand(const std::vector<std::string>& args)
 {
-    const auto table = tools::socketErrorTable();
+    const auto table = commset::socketErrorTable();
     if (args.empty()) {
         int row = 1;
         for (const auto& entry : table)

@@ -2,7 +2,7 @@
 
 #include "commset/MessageCatalog.h"
 #include "platform/SystemErrorText.h"
-#include "tools/SocketErrorCatalog.h"
+#include "commset/SocketErrorCatalog.h"
 
 namespace wirelisk::log {
 
@@ -19,11 +19,11 @@ std::string detailText(const LogRecord& r)
     text += "\r\n\r\n";
     const std::string code = std::to_string(r.errorCode);
     if (r.messageId < kFirstSystemErrorMessage) {
-        text += tools::toCrLf(tools::SocketErrorText(tools::SocketErrorDefine, r.errorCode));
+        text += commset::toCrLf(commset::SocketErrorText(commset::SocketErrorDefine, r.errorCode));
         text += " (" + code + ")\r\n";
-        text += tools::toCrLf(tools::SocketErrorText(tools::SocketErrorEnglish, r.errorCode));
+        text += commset::toCrLf(commset::SocketErrorText(commset::SocketErrorEnglish, r.errorCode));
         text += "\r\n";
-        text += tools::toCrLf(tools::SocketErrorText(tools::SocketErrorJapanese, r.errorCode));
+        text += commset::toCrLf(commset::SocketErrorText(commset::SocketErrorJapanese, r.errorCode));
     } else {
         text += "RESULT CODE = (" + code + ")\r\n";
         text += platform::systemErrorText(r.errorCode);

@@ -1,6 +1,6 @@
 #include "tools/ui/SocketErrorDialog.h"
 
-#include "tools/SocketErrorCatalog.h"
+#include "commset/SocketErrorCatalog.h"
 #include "ui/UiText.h"
 
 #include <QDialogButtonBox>
@@ -15,6 +15,12 @@
 #include <QVBoxLayout>
 
 namespace wirelisk::tools {
+
+using commset::SocketErrorDefine;
+using commset::SocketErrorEnglish;
+using commset::SocketErrorJapanese;
+using commset::SocketErrorText;
+using commset::toCrLf;
 
 namespace {
 

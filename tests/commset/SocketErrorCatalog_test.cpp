@@ -1,4 +1,4 @@
-#include "tools/SocketErrorCatalog.h"
+#include "commset/SocketErrorCatalog.h"
 
 #include "platform/Cp932.h"
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wirelisk::tools {
+namespace wirelisk::commset {
 namespace {
 
 const int kKinds[] = {SocketErrorEnglish, SocketErrorJapanese, SocketErrorDefine};
@@ -151,4 +151,4 @@ TEST(SocketErrorCatalog, ToCrLfTurnsEveryLineFeedIntoCrLf)
 }
 
 } // namespace
-} // namespace wirelisk::tools
+} // namespace wirelisk::commset

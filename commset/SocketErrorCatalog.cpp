@@ -1,4 +1,4 @@
-#include "tools/SocketErrorCatalog.h"
+#include "commset/SocketErrorCatalog.h"
 
 #include "platform/Cp932.h"
 
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <iterator>
 
-namespace wirelisk::tools {
+namespace wirelisk::commset {
 namespace {
 
 // In ascending code order (checked below). Trailing blanks in some texts are part of them.
@@ -321,4 +321,4 @@ std::string toCrLf(std::string_view text)
     return out;
 }
 
-} // namespace wirelisk::tools
+} // namespace wirelisk::commset

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace wirelisk::tools {
+namespace wirelisk::commset {
 
 struct SocketErrorEntry {
     int code;
@@ -36,4 +36,4 @@ std::string SocketErrorText(int kind, int code);
 // Line-end conversion for multi-line text fields: every "\n" becomes "\r\n".
 std::string toCrLf(std::string_view text);
 
-} // namespace wirelisk::tools
+} // namespace wirelisk::commset
