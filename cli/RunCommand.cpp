@@ -16,6 +16,7 @@
 #include "platform/SerialPortMap.h"
 #include "platform/StopSignals.h"
 #include "platform/Wait.h"
+#include "scenario/ScenarioReports.h"
 #include "script/LuaModules.h"
 #include "script/ScriptHost.h"
 
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -55,11 +57,12 @@ struct RunOptions {
     std::vector<std::string> assignments;
     std::vector<std::pair<int, std::string>> comPaths; // 0-based COM index, device
     bool trust = false; // the set may run the code it carries, wherever it is
+    std::string jsonPath; // records as JSON lines; "-" for standard output
 };
 
 const char kUsage[] = "usage: run SET.wkx [--duration SEC] [--records N] [--csv] [--send PORT:MS] [--send-after PORT:MS] "
                       "[--data-file FILE | --data-hex HEX] [--save-log FILE.wkl] [--autosave DIR] [--fail-on-connection-errors] "
-                      "[--com N=DEVICE ...] [--trust] "
+                      "[--com N=DEVICE ...] [--trust] [--json FILE|-] "
                       "[field=value ...]";
 
 // The whole of `text` as a decimal integer; an overflowing number is not one.
@@ -148,6 +151,9 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
             o.comPaths.emplace_back(static_cast<int>(n - 1), v.substr(equals + 1));
         } else if (arg == "--trust") {
             o.trust = true;
+        } else if (arg == "--json") {
+            if (!value(o.jsonPath) || o.jsonPath.empty())
+                return "--json needs a file name (- for standard output)";
         } else if (arg == "--fail-on-connection-errors") {
             o.failOnConnectionErrors = true;
         } else if (arg.rfind("--", 0) == 0) {
@@ -162,6 +168,8 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
     }
     if (o.setPath.empty())
         return kUsage;
+    if (o.csv && o.jsonPath == "-")
+        return "--csv and --json - both want standard output";
     return "";
 }
 
@@ -233,6 +241,19 @@ int runRunCommand(const std::vector<std::string>& args)
     // session, so they outlive its engine threads.
     script::LuaModules luaModules;
     luaModules.loadFrom(script::LuaModules::defaultFolders());
+    // Opened before the session, closed after it: the record callback writes to it.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> jsonFile(nullptr, std::fclose);
+    std::FILE* json = nullptr;
+    if (options.jsonPath == "-") {
+        json = stdout;
+    } else if (!options.jsonPath.empty()) {
+        jsonFile.reset(std::fopen(options.jsonPath.c_str(), "w"));
+        json = jsonFile.get();
+        if (json == nullptr) {
+            printError("cannot write '" + options.jsonPath + "'");
+            return 1;
+        }
+    }
     engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
     if (options.csv)
         std::fputs(platform::cp932ToUtf8(commset::messageText(commset::msg::text::LogCsvHeader)).c_str(), stdout);
@@ -248,6 +269,13 @@ int runRunCommand(const std::vector<std::string>& args)
                 failed = false;
             if (failsTheRun(record, options.failOnConnectionErrors))
                 failed = true;
+        }
+        if (json != nullptr) {
+            // Every record, shown or not: a filter downstream (jq) picks.
+            std::fputs((scenario::recordJson(record) + "\n").c_str(), json);
+            std::fflush(json);
+            if (json == stdout)
+                return;
         }
         if (!display.isShown(record.port, record.kind))
             return;

@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "cli/RunCommand.h"
 #include "cli/SetCommand.h"
+#include "cli/TestCommand.h"
 #include "cli/VersionLines.h"
 #include "platform/Version.h"
 
@@ -30,9 +31,15 @@ void printUsage()
         "      --data-file F     send data from a file          --data-hex HEX   send data as hex bytes\n"
         "      --autosave DIR    hourly auto-save files in DIR (made if missing)\n"
         "      --fail-on-connection-errors  an error on one of a server's connections also gives 3\n"
+        "      --json F          write every record as a JSON line to F (- for standard output)\n"
         "      --trust           run the set's scripts and extension library even though its folder\n"
         "                        is not trusted (without it, such a set is refused with status 2)\n"
         "      exit status: 0 fine, 1 file error, 2 usage error, 3 a port's engine ended on an error\n"
+        "  wirelisk-cli test SCENARIO.wkt [options]          run a test scenario and give its verdict\n"
+        "      --junit F.xml     write JUnit XML               --json F         NDJSON records and verdicts (- stdout)\n"
+        "      --tap             print TAP                     --com N=DEVICE   --trust   as for run\n"
+        "      exit status: 0 every expectation held, 4 one failed, 1 a file that does not read (the\n"
+        "      scenario names its line), 2 usage error, 3 a port's engine ended on an error\n"
         "  wirelisk-cli set new FILE.wkx [field=value ...]   create a communication set\n"
         "  wirelisk-cli set show FILE.wkx                    print every field of a set\n"
         "  wirelisk-cli set edit FILE.wkx field=value ...    change fields of a set\n"
@@ -75,6 +82,8 @@ int main(int argc, char** argv)
     args.erase(args.begin());
     if (command == "run")
         return wirelisk::cli::runRunCommand(args);
+    if (command == "test")
+        return wirelisk::cli::runTestCommand(args);
     if (command == "set" && !args.empty() && args[0] == "fields")
         return wirelisk::cli::runSetFieldsCommand(std::vector<std::string>(args.begin() + 1, args.end()));
     if (command == "set")

@@ -627,6 +627,43 @@ bool parseTextSet(std::string_view text, std::string_view source, CommSet& set, 
     return ok;
 }
 
+bool parseTextSetTable(std::string_view text, std::string_view source, std::string_view tableName, CommSet& set,
+    std::string& error)
+{
+    set.resetDefaults(false);
+    TextSetReader reader(source, set);
+    bool ok = false;
+    if (const std::size_t line = lineOfUnsafeCharacter(text); line != 0) {
+        error = std::string(source) + ":" + std::to_string(line)
+            + ": characters beyond ASCII belong in strings and comments only";
+        return false;
+    }
+    try {
+        const toml::table document = toml::parse(text, source);
+        const toml::node* node = document.get(tableName);
+        if (node == nullptr || !node->is_table()) {
+            const std::uint32_t line = node ? node->source().begin.line : 1;
+            error = std::string(source) + ":" + std::to_string(line) + ": " + std::string(tableName) + ": expects a table";
+        } else {
+            ok = reader.read(*node->as_table());
+            if (!ok)
+                error = reader.error();
+        }
+    } catch (const toml::parse_error& e) {
+        error = std::string(source) + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    } catch (const std::bad_alloc&) {
+        error = std::string(source) + ": not enough memory to read it";
+    }
+    if (!ok)
+        set.resetDefaults(false);
+    return ok;
+}
+
+std::size_t tomlUnsafeCharacterLine(std::string_view text)
+{
+    return lineOfUnsafeCharacter(text);
+}
+
 bool loadTextSet(CommSet& set, const std::string& path, std::string& error)
 {
     // Looked at before it is opened: a FIFO or a device is refused without a wait, and a large

@@ -27,6 +27,15 @@ std::string buildTextSet(const CommSet& set);
 // "SOURCE:LINE: KEY: what" (the key when there is one); `source` names the text in it.
 bool parseTextSet(std::string_view text, std::string_view source, CommSet& set, std::string& error);
 
+// The same for a set kept as the table `tableName` of a larger TOML text (a scenario's embedded
+// set): only that table is read, and the lines named are the whole text's.
+bool parseTextSetTable(std::string_view text, std::string_view source, std::string_view tableName, CommSet& set,
+    std::string& error);
+
+// The line of the first character toml++ cannot be trusted with (one beyond ASCII outside strings
+// and comments), or 0 when there is none. Any reader of a TOML text asks this before parsing it.
+std::size_t tomlUnsafeCharacterLine(std::string_view text);
+
 // Reads a text set from `path`: only a regular file no larger than kCommSetMaxFileSize, opened
 // without waiting on a FIFO or a device. `error` as parseTextSet's, the path as the source.
 bool loadTextSet(CommSet& set, const std::string& path, std::string& error);

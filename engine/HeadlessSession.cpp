@@ -137,6 +137,12 @@ void HeadlessSession::sendDataReplaceRequested(const Bytes& data)
     sendData_.replace(data);
 }
 
+void HeadlessSession::connectionsChanged()
+{
+    if (onConnections_)
+        onConnections_(*controller_);
+}
+
 void HeadlessSession::portStatusChanged(int port)
 {
     if (onStatus_)

@@ -24,12 +24,15 @@ class HeadlessSession : private PortControllerObserver {
 public:
     using RecordCallback = std::function<void(const log::LogRecord& stored, const log::LogStore& store)>;
     using StatusCallback = std::function<void(int port, const PortController& controller)>;
+    using ConnectionsCallback = std::function<void(const PortController& controller)>;
 
     explicit HeadlessSession(const commset::CommSet& set, int maxLogCount = log::LogStore::kDefaultLogCount);
     ~HeadlessSession() override;
 
     void setRecordCallback(RecordCallback callback) { onRecord_ = std::move(callback); }
     void setStatusCallback(StatusCallback callback) { onStatus_ = std::move(callback); }
+    // Called on the dispatcher thread whenever a connection opened or closed.
+    void setConnectionsCallback(ConnectionsCallback callback) { onConnections_ = std::move(callback); }
     // Appends every record to the hour's auto-save file in `directory` with the prefix.
     void enableAutoSave(const std::string& directory, const std::string& prefix);
     // Which device each COM name stands for (before the ports start).
@@ -59,7 +62,7 @@ public:
 private:
     void logRecordArrived(log::LogRecord&& record) override;
     void portStatusChanged(int port) override;
-    void connectionsChanged() override {}
+    void connectionsChanged() override;
     void sendDataReplaceRequested(const Bytes& data) override;
 
     commset::CommSet set_;
@@ -67,6 +70,7 @@ private:
     log::LogStore store_;
     RecordCallback onRecord_;
     StatusCallback onStatus_;
+    ConnectionsCallback onConnections_;
     ReportPipeline pipeline_;
     std::unique_ptr<PortController> controller_;
     // Last, so it goes first: a drain it still holds runs while the pipeline and the controller

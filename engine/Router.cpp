@@ -31,6 +31,19 @@ int Router::toPort(std::int32_t port, const Bytes& data, std::int32_t sendKind)
     return reached;
 }
 
+bool Router::toConnection(std::int32_t port, std::int32_t subPort, const Bytes& data, std::int32_t sendKind)
+{
+    std::lock_guard lock(mutex_);
+    for (Connection* connection : live_) {
+        if (connection->port == port && connection->subPort == subPort) {
+            connection->push(data, sendKind);
+            connection->signal();
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t Router::size() const
 {
     std::lock_guard lock(mutex_);

@@ -24,6 +24,9 @@ public:
     // Queues `data` on every connection of `port` (0 or 1) and signals each; a connection's own
     // reply goes on its own queue, never through here. Returns how many connections got it.
     int toPort(std::int32_t port, const Bytes& data, std::int32_t sendKind);
+    // The same for the one connection of `port` numbered `subPort` (a server's client); false
+    // when it is not open.
+    bool toConnection(std::int32_t port, std::int32_t subPort, const Bytes& data, std::int32_t sendKind);
     std::size_t size() const;
 
 private:

@@ -1,0 +1,387 @@
+#include "scenario/ScenarioRunner.h"
+
+#include "commset/CommSetFields.h"
+#include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
+#include "engine/EngineTypes.h"
+#include "log/LogText.h"
+#include "platform/Cp932.h"
+
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace wirelisk::scenario {
+namespace {
+
+// Blocks kept for the expectations of the running case; the oldest go first.
+constexpr std::size_t kJournalLimit = 100'000;
+
+// What the session has logged and how its ports stand, shared between the dispatcher thread
+// (which fills it) and the runner (which waits on it).
+struct Journal {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<log::LogRecord> records;
+    std::uint64_t base = 0; // the absolute index of records.front()
+    std::array<int, 2> connections {};
+    std::array<bool, 2> listening {};
+    std::array<bool, 2> running {};
+    std::array<bool, 2> failed {};
+
+    std::uint64_t end() const { return base + records.size(); }
+};
+
+bool failsTheRun(const log::LogRecord& record)
+{
+    return record.kind == log::Message && record.subPort <= 0
+        && (record.errorCode != 0 || commset::isFailureMessage(record.messageId));
+}
+
+class Runner {
+public:
+    Runner(const Scenario& scenario, ScenarioListener* listener) : scenario_(scenario), listener_(listener) {}
+
+    ScenarioResult run(const SessionSetup& setup)
+    {
+        ScenarioResult result;
+        started_ = Clock::now();
+        engine::HeadlessSession session(scenario_.set, log::LogStore::kMaxLogCount);
+        session_ = &session;
+        session.setSetFolder(scenario_.setFolder);
+        if (setup)
+            setup(session);
+        session.setRecordCallback([this](const log::LogRecord& record, const log::LogStore&) { logged(record); });
+        session.setStatusCallback([this](int port, const engine::PortController& controller) {
+            {
+                std::lock_guard lock(journal_.mutex);
+                journal_.listening[static_cast<std::size_t>(port)] = controller.statusIcon(port) == engine::PortController::kListeningIcon;
+                journal_.running[static_cast<std::size_t>(port)] = controller.running(port);
+            }
+            journal_.changed.notify_all();
+        });
+        session.setConnectionsCallback([this](const engine::PortController& controller) {
+            std::array<int, 2> count {};
+            for (const engine::ConnectionInfo& c : controller.connections())
+                if (c.port == 0 || c.port == 1)
+                    ++count[static_cast<std::size_t>(c.port)];
+            {
+                std::lock_guard lock(journal_.mutex);
+                journal_.connections = count;
+            }
+            journal_.changed.notify_all();
+        });
+        if (scenario_.startPorts)
+            session.startUsedPorts();
+
+        for (std::size_t i = 0; i < scenario_.cases.size(); ++i) {
+            CaseResult done = runCase(i);
+            if (listener_)
+                listener_->caseDone(i, done);
+            result.cases.push_back(std::move(done));
+        }
+        session.stopAllAndWait(std::chrono::seconds(10));
+        {
+            std::lock_guard lock(journal_.mutex);
+            result.engineFailed = journal_.failed[0] || journal_.failed[1];
+        }
+        // The callbacks point into this runner, which outlives the session.
+        session_ = nullptr;
+        result.seconds = secondsSince(started_);
+        return result;
+    }
+
+private:
+    double secondsSince(Clock::time_point from) const
+    {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    }
+
+    // On the dispatcher thread.
+    void logged(const log::LogRecord& record)
+    {
+        {
+            std::lock_guard lock(journal_.mutex);
+            journal_.records.push_back(record);
+            if (journal_.records.size() > kJournalLimit) {
+                journal_.records.pop_front();
+                ++journal_.base;
+            }
+            if (record.port == 0 || record.port == 1) {
+                bool& failed = journal_.failed[static_cast<std::size_t>(record.port)];
+                if (record.kind == log::Message
+                    && (record.messageId == commset::msg::engine::SocketStart || record.messageId == commset::msg::serial::SerialStart))
+                    failed = false;
+                if (failsTheRun(record))
+                    failed = true;
+            }
+        }
+        journal_.changed.notify_all();
+        if (listener_)
+            listener_->recordLogged(record);
+    }
+
+    CaseResult runCase(std::size_t index)
+    {
+        const TestCase& testCase = scenario_.cases[index];
+        CaseResult out;
+        out.name = testCase.name;
+        const auto caseStarted = Clock::now();
+        out.startSeconds = std::chrono::duration<double>(caseStarted - started_).count();
+        std::uint64_t first = 0;
+        {
+            std::lock_guard lock(journal_.mutex);
+            first = journal_.end();
+        }
+        cursor_ = first;
+        bool stopped = false;
+        for (std::size_t s = 0; s < testCase.steps.size(); ++s) {
+            StepResult step;
+            if (stopped) {
+                step.verdict = Verdict::Skipped;
+            } else {
+                step = runStep(testCase.steps[s]);
+                step.atSeconds = secondsSince(started_);
+                if (step.verdict == Verdict::Failed) {
+                    out.passed = false;
+                    stopped = testCase.stopOnFail;
+                }
+            }
+            if (listener_)
+                listener_->stepDone(index, s, step);
+            out.steps.push_back(std::move(step));
+        }
+        out.seconds = secondsSince(caseStarted);
+        std::lock_guard lock(journal_.mutex);
+        for (std::uint64_t i = std::max(first, journal_.base); i < journal_.end(); ++i)
+            out.excerpt.push_back(recordLine(journal_.records[i - journal_.base], scenario_.set.logDisplay));
+        if (out.excerpt.size() > kExcerptLines)
+            out.excerpt.erase(out.excerpt.begin(), out.excerpt.end() - static_cast<std::ptrdiff_t>(kExcerptLines));
+        return out;
+    }
+
+    StepResult runStep(const Step& step)
+    {
+        switch (step.kind) {
+        case StepKind::Send:
+            return send(step);
+        case StepKind::Expect:
+            return expect(step);
+        case StepKind::Wait:
+            return wait(step);
+        case StepKind::Set: {
+            StepResult r;
+            std::string error;
+            session_->inspect([&](engine::PortController&, log::LogStore&) {
+                error = commset::setField(session_->set(), step.field, step.value, commset::FileArguments::Literal);
+            });
+            if (!error.empty())
+                return failed(error);
+            return r;
+        }
+        case StepKind::Start:
+            return start(step.port);
+        case StepKind::Stop:
+            return stop(step.port);
+        }
+        return {};
+    }
+
+    static StepResult failed(std::string message)
+    {
+        StepResult r;
+        r.verdict = Verdict::Failed;
+        r.message = std::move(message);
+        r.decided = Clock::now();
+        return r;
+    }
+
+    static std::string portName(int port) { return "port" + std::to_string(port + 1); }
+
+    StepResult send(const Step& step)
+    {
+        Bytes data;
+        for (const DataPiece& piece : step.data) {
+            if (piece.variable.empty()) {
+                data.insert(data.end(), piece.bytes.begin(), piece.bytes.end());
+                continue;
+            }
+            const auto found = variables_.find(piece.variable);
+            if (found == variables_.end())
+                return failed("variable '" + piece.variable + "' has no value: the step that captures it did not match");
+            data.insert(data.end(), found->second.begin(), found->second.end());
+        }
+        bool reached = false;
+        session_->inspect([&](engine::PortController& controller, log::LogStore&) {
+            engine::Router& router = controller.environment().router;
+            reached = step.client > 0 ? router.toConnection(step.port, step.client, data, engine::kSendKindUser)
+                                      : router.toPort(step.port, data, engine::kSendKindUser) > 0;
+        });
+        if (!reached)
+            return failed(portName(step.port) + " has no open connection"
+                + (step.client > 0 ? " numbered " + std::to_string(step.client) : std::string()) + " to send on");
+        return {};
+    }
+
+    StepResult expect(const Step& step)
+    {
+        StepResult r;
+        r.deadline = Clock::now() + std::chrono::milliseconds(step.withinMs);
+        const std::int32_t kind = step.received ? log::Recv : log::Send;
+        int hits = 0;
+        std::unique_lock lock(journal_.mutex);
+        std::uint64_t scan = std::max(cursor_, journal_.base);
+        Captures captures;
+        for (;;) {
+            scan = std::max(scan, journal_.base);
+            for (; scan < journal_.end(); ++scan) {
+                const log::LogRecord& record = journal_.records[scan - journal_.base];
+                if (record.port != step.port || record.kind != kind)
+                    continue;
+                const MatchOutcome outcome = matchBlock(step.pattern, record.data, &captures);
+                if (outcome == MatchOutcome::LimitReached) {
+                    r = failed("the regular expression reached its match limit on a block of " + std::to_string(record.data.size())
+                        + " bytes");
+                    r.expected = step.describe();
+                    r.anyActual = true;
+                    r.actual = record.data;
+                    return r;
+                }
+                if (outcome == MatchOutcome::NoMatch) {
+                    r.anyActual = true;
+                    r.actual = record.data;
+                    continue;
+                }
+                if (step.negate) {
+                    r.verdict = Verdict::Failed;
+                    r.message = "a block that should not have come arrived";
+                    r.expected = step.describe();
+                    r.anyActual = true;
+                    r.actual = record.data;
+                    r.decided = Clock::now();
+                    return r;
+                }
+                if (++hits >= step.count) {
+                    for (auto& [name, value] : captures)
+                        variables_[name] = std::move(value);
+                    cursor_ = scan + 1;
+                    r = StepResult();
+                    r.deadline = Clock::now(); // decided early: no lateness to speak of
+                    r.decided = r.deadline;
+                    return r;
+                }
+            }
+            // Blocks logged up to the deadline count; the wait ends at it or at the next block.
+            if (Clock::now() >= r.deadline)
+                break;
+            journal_.changed.wait_until(lock, r.deadline);
+        }
+        r.decided = Clock::now();
+        if (step.negate)
+            return r;
+        r.verdict = Verdict::Failed;
+        r.expected = step.describe();
+        r.message = step.count > 1 ? std::to_string(hits) + " of " + std::to_string(step.count) + " blocks fitted within "
+                + std::to_string(step.withinMs) + " ms"
+                                   : (r.anyActual ? "no block fitted" : "nothing arrived") + std::string(" within ")
+                + std::to_string(step.withinMs) + " ms";
+        return r;
+    }
+
+    StepResult wait(const Step& step)
+    {
+        StepResult r;
+        const int ms = step.wait == WaitKind::Time ? step.waitMs : step.withinMs;
+        r.deadline = Clock::now() + std::chrono::milliseconds(ms);
+        std::unique_lock lock(journal_.mutex);
+        std::uint64_t scan = cursor_;
+        auto reached = [&]() {
+            const std::size_t port = static_cast<std::size_t>(std::max(step.port, 0));
+            switch (step.wait) {
+            case WaitKind::Time:
+                return false;
+            case WaitKind::Open:
+                return journal_.connections[port] > 0;
+            case WaitKind::Close:
+                return journal_.connections[port] == 0;
+            case WaitKind::Message:
+                for (scan = std::max(scan, journal_.base); scan < journal_.end(); ++scan) {
+                    const log::LogRecord& record = journal_.records[scan - journal_.base];
+                    if (record.kind == log::Message && record.messageId == step.messageId && (step.port < 0 || record.port == step.port))
+                        return true;
+                }
+                return false;
+            }
+            return false;
+        };
+        const bool done = journal_.changed.wait_until(lock, r.deadline, reached);
+        r.decided = Clock::now();
+        if (done || step.wait == WaitKind::Time)
+            return r;
+        r.verdict = Verdict::Failed;
+        r.expected = step.describe();
+        r.message = "not so within " + std::to_string(ms) + " ms";
+        return r;
+    }
+
+    StepResult start(int port)
+    {
+        session_->start(port);
+        // A server is given up to 2 s to listen, so a client started next is not refused.
+        if (scenario_.set.ports[static_cast<std::size_t>(port)].commType != commset::TcpServer)
+            return {};
+        std::unique_lock lock(journal_.mutex);
+        journal_.changed.wait_for(lock, std::chrono::seconds(2), [&] {
+            return journal_.listening[static_cast<std::size_t>(port)] || !journal_.running[static_cast<std::size_t>(port)];
+        });
+        return {};
+    }
+
+    StepResult stop(int port)
+    {
+        session_->stop(port);
+        std::unique_lock lock(journal_.mutex);
+        if (!journal_.changed.wait_for(lock, std::chrono::seconds(10), [&] { return !journal_.running[static_cast<std::size_t>(port)]; }))
+            return failed(portName(port) + " did not stop within 10 s");
+        return {};
+    }
+
+    const Scenario& scenario_;
+    ScenarioListener* listener_;
+    engine::HeadlessSession* session_ = nullptr;
+    Journal journal_;
+    std::uint64_t cursor_ = 0;
+    std::map<std::string, Bytes> variables_;
+    Clock::time_point started_;
+};
+
+} // namespace
+
+int ScenarioResult::failedCases() const
+{
+    int n = 0;
+    for (const CaseResult& c : cases)
+        n += c.passed ? 0 : 1;
+    return n;
+}
+
+ScenarioResult runScenario(const Scenario& scenario, const SessionSetup& setup, ScenarioListener* listener)
+{
+    Runner runner(scenario, listener);
+    return runner.run(setup);
+}
+
+std::string recordLine(const log::LogRecord& record, const commset::LogDisplaySettings& display)
+{
+    std::string contents = log::contentsText(record, display);
+    for (char& c : contents)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return platform::cp932ToUtf8(log::numberText(record.number) + "  " + log::idText(record.port, record.subPort) + "  "
+        + log::timeText(record.time, display.dateFormat) + "  " + contents);
+}
+
+} // namespace wirelisk::scenario
