@@ -136,7 +136,9 @@ private:
             std::lock_guard lock(journal_.mutex);
             first = journal_.end();
         }
-        cursor_ = first;
+        for (auto& perPort : cursor_)
+            perPort = {first, first};
+        caseFirst_ = first;
         bool stopped = false;
         for (std::size_t s = 0; s < testCase.steps.size(); ++s) {
             StepResult step;
@@ -233,7 +235,8 @@ private:
         const std::int32_t kind = step.received ? log::Recv : log::Send;
         int hits = 0;
         std::unique_lock lock(journal_.mutex);
-        std::uint64_t scan = std::max(cursor_, journal_.base);
+        std::uint64_t& cursor = cursor_[static_cast<std::size_t>(step.port)][step.received ? 1 : 0];
+        std::uint64_t scan = std::max(cursor, journal_.base);
         Captures captures;
         for (;;) {
             scan = std::max(scan, journal_.base);
@@ -267,7 +270,7 @@ private:
                 if (++hits >= step.count) {
                     for (auto& [name, value] : captures)
                         variables_[name] = std::move(value);
-                    cursor_ = scan + 1;
+                    cursor = scan + 1;
                     r = StepResult();
                     r.deadline = Clock::now(); // decided early: no lateness to speak of
                     r.decided = r.deadline;
@@ -297,7 +300,7 @@ private:
         const int ms = step.wait == WaitKind::Time ? step.waitMs : step.withinMs;
         r.deadline = Clock::now() + std::chrono::milliseconds(ms);
         std::unique_lock lock(journal_.mutex);
-        std::uint64_t scan = cursor_;
+        std::uint64_t scan = caseFirst_;
         auto reached = [&]() {
             const std::size_t port = static_cast<std::size_t>(std::max(step.port, 0));
             switch (step.wait) {
@@ -353,7 +356,9 @@ private:
     ScenarioListener* listener_;
     engine::HeadlessSession* session_ = nullptr;
     Journal journal_;
-    std::uint64_t cursor_ = 0;
+    // Where each port's expectations look next, for blocks sent and received; an absolute index.
+    std::array<std::array<std::uint64_t, 2>, 2> cursor_ {};
+    std::uint64_t caseFirst_ = 0;
     std::map<std::string, Bytes> variables_;
     Clock::time_point started_;
 };

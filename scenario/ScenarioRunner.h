@@ -5,8 +5,9 @@
 // record journal's condition, never by sleeping and looking again.
 //
 // Expectations consume blocks in order: each case starts looking at what is logged after it
-// began, and a fulfilled expectation moves the starting point past the block that fulfilled it,
-// so two expectations in a row match two blocks in that order. A "not" expectation leaves it.
+// began, and a fulfilled expectation moves the starting point past the block that fulfilled it
+// (one starting point per port and direction), so two expectations in a row match two blocks in
+// that order. A "not" expectation leaves it. A wait for a message looks from the case's start.
 // Threads: runScenario runs on the caller's thread; listeners' recordLogged comes on the
 // session's dispatcher thread, the other calls on the caller's.
 #include "engine/HeadlessSession.h"
