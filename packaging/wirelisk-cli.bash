@@ -25,15 +25,17 @@ _wirelisk_cli()
     COMPREPLY=()
 
     if (( n <= 1 )); then
-        mapfile -t candidates < <(compgen -W "run set log capture packets errors --help --version" -- "$cur")
+        mapfile -t candidates < <(compgen -W "run test set log capture packets errors --help --version" -- "$cur")
     else
         local command=${words[1]} prev=${words[n-1]}
         local valued="" flags="" files="" folders="" extension="" fields=0 first=2
         case $command in
             run)
-                valued="--duration --records --save-log --send --send-after --data-file --data-hex --autosave --com"
+                valued="--duration --records --save-log --send --send-after --data-file --data-hex --autosave --com --json"
                 flags="--csv --fail-on-connection-errors --trust"
-                files="--save-log --data-file" folders="--autosave" extension="wk[xt]" fields=1 ;;
+                files="--save-log --data-file --json" folders="--autosave" extension="wk[xt]" fields=1 ;;
+            test)
+                valued="--junit --json --com" flags="--tap --trust" files="--junit --json" extension="wkt" ;;
             set)
                 first=3 extension="wk[xt]" fields=1 ;;
             log)

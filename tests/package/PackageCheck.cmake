@@ -150,7 +150,9 @@ set(cases
   "set e|2|edit"
   "set edit x.wkx port1.commT|4|port1.commType="
   "set edit x.wkx port1.commType=Tcp|6|TcpClient TcpServer"
-  "run x.wkx port2.usePort=|4|=true =false")
+  "run x.wkx port2.usePort=|4|=true =false"
+  "te|1|test"
+  "test --j|2|--junit --json")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 line)
