@@ -17,8 +17,8 @@
 namespace wirelisk::scenario {
 namespace {
 
-// Blocks kept for the expectations of the running case; the oldest go first.
-constexpr std::size_t kJournalLimit = 100'000;
+// Records kept for the running case, as many as the log store keeps; the oldest go first.
+constexpr std::size_t kJournalLimit = 9'999;
 
 // What the session has logged and how its ports stand, shared between the dispatcher thread
 // (which fills it) and the runner (which waits on it).
@@ -133,8 +133,11 @@ private:
         out.startSeconds = std::chrono::duration<double>(caseStarted - started_).count();
         std::uint64_t first = 0;
         {
+            // What earlier cases saw is theirs: a case looks only at what is logged from now on.
             std::lock_guard lock(journal_.mutex);
             first = journal_.end();
+            journal_.base = first;
+            journal_.records.clear();
         }
         for (auto& perPort : cursor_)
             perPort = {first, first};
