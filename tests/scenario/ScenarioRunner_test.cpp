@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 using namespace wirelisk;
@@ -163,4 +164,60 @@ TEST(ScenarioReports, JsonStringsAndRecords)
     EXPECT_NE(json.find("\"port\":2,\"connection\":2,\"kind\":\"receive\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"remote\":\"127.0.0.1:5000\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"hex\":\"4F 4B 0D 0A\",\"data\":\"OK\\\\r\\\\n\""), std::string::npos) << json;
+}
+
+TEST(ScenarioRunner, SendsToOneClientOfAServerPort)
+{
+    // A free port for the server port: the system picks one, and it is given back at once.
+    std::uint16_t port = 0;
+    {
+        const test::PeerSocket probe = test::peerListen();
+        port = probe.localPort();
+    }
+    Scenario scenario;
+    std::string error;
+    ASSERT_TRUE(parseScenario("[set]\n[set.port1]\ncommType = \"TcpServer\"\ntcpServerLocalPort = " + std::to_string(port)
+                                  + "\n[set.port2]\nusePort = false\n[[case]]\n"
+                                    "[[case.step]]\nwait = 0\n"
+                                    "[[case.step]]\nexpect = 1\ntext = \"A\\r\\n\"\nwithin = 10000\n"
+                                    "[[case.step]]\nexpect = 1\ntext = \"B\\r\\n\"\nwithin = 10000\n"
+                                    "[[case.step]]\nsend = 1\nclient = 2\ntext = \"TO B\\r\\n\"\n"
+                                    "[[case.step]]\nsend = 1\ntext = \"ALL\\r\\n\"\n"
+                                    "[[case.step]]\nsend = 1\nclient = 9\ntext = \"nobody\"\n",
+        "server.wkt", "", scenario, error))
+        << error;
+    // The server listens before the first step runs: the clients connect once it is done.
+    struct Listening : ScenarioListener {
+        std::promise<void> started;
+        void stepDone(std::size_t, std::size_t step, const StepResult&) override
+        {
+            if (step == 0)
+                started.set_value();
+        }
+    } listening;
+    Bytes gotA;
+    Bytes gotB;
+    std::future<void> started = listening.started.get_future();
+    std::thread peers([&] {
+        if (started.wait_for(20s) != std::future_status::ready)
+            return;
+        // The second client to connect is the server's connection 2.
+        const test::PeerSocket a = test::peerConnect(port, 10s);
+        a.sendAll(asBytes("A\r\n"));
+        const test::PeerSocket b = test::peerConnect(port, 10s);
+        b.sendAll(asBytes("B\r\n"));
+        gotB = b.readExactly(11, 10s);
+        gotA = a.readExactly(5, 10s);
+    });
+    const ScenarioResult result = runScenario(scenario, {}, &listening);
+    peers.join();
+    ASSERT_EQ(result.cases.size(), 1u);
+    const std::vector<StepResult>& steps = result.cases[0].steps;
+    ASSERT_EQ(steps.size(), 6u);
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(steps[i].verdict, Verdict::Passed) << i << ": " << steps[i].message;
+    EXPECT_EQ(toText(gotB), "TO B\r\nALL\r\n");
+    EXPECT_EQ(toText(gotA), "ALL\r\n");
+    EXPECT_EQ(steps[5].verdict, Verdict::Failed);
+    EXPECT_NE(steps[5].message.find("numbered 9"), std::string::npos) << steps[5].message;
 }
