@@ -19,6 +19,8 @@ namespace {
 
 // Records kept for the running case, as many as the log store keeps; the oldest go first.
 constexpr std::size_t kJournalLimit = 9'999;
+// How long a send step waits for its data to leave.
+constexpr std::chrono::milliseconds kSendTimeout {10'000};
 
 // What the session has logged and how its ports stand, shared between the dispatcher thread
 // (which fills it) and the runner (which waits on it).
@@ -219,15 +221,34 @@ private:
                 return failed("variable '" + piece.variable + "' has no value: the step that captures it did not match");
             data.insert(data.end(), found->second.begin(), found->second.end());
         }
-        bool reached = false;
+        int reached = 0;
+        std::uint64_t from = 0;
         session_->inspect([&](engine::PortController& controller, log::LogStore&) {
+            // Records are added on this thread: nothing is logged between here and the push.
+            {
+                std::lock_guard lock(journal_.mutex);
+                from = journal_.end();
+            }
             engine::Router& router = controller.environment().router;
-            reached = step.client > 0 ? router.toConnection(step.port, step.client, data, engine::kSendKindUser)
-                                      : router.toPort(step.port, data, engine::kSendKindUser) > 0;
+            reached = step.client > 0 ? (router.toConnection(step.port, step.client, data, engine::kSendKindUser) ? 1 : 0)
+                                      : router.toPort(step.port, data, engine::kSendKindUser);
         });
-        if (!reached)
+        if (reached == 0)
             return failed(portName(step.port) + " has no open connection"
                 + (step.client > 0 ? " numbered " + std::to_string(step.client) : std::string()) + " to send on");
+        // The step ends when each connection has logged the send, so what follows (the end of
+        // the run, a stop) never finds the data still queued.
+        std::unique_lock lock(journal_.mutex);
+        const bool sent = journal_.changed.wait_for(lock, kSendTimeout, [&] {
+            int logged = 0;
+            for (std::uint64_t i = std::max(from, journal_.base); i < journal_.end(); ++i) {
+                const log::LogRecord& record = journal_.records[i - journal_.base];
+                logged += record.port == step.port && record.kind == log::Send ? 1 : 0;
+            }
+            return logged >= reached;
+        });
+        if (!sent)
+            return failed("the data was not sent within " + std::to_string(kSendTimeout.count()) + " ms");
         return {};
     }
 

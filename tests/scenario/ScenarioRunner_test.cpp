@@ -179,10 +179,12 @@ TEST(ScenarioRunner, SendsToOneClientOfAServerPort)
     ASSERT_TRUE(parseScenario("[set]\n[set.port1]\ncommType = \"TcpServer\"\ntcpServerLocalPort = " + std::to_string(port)
                                   + "\n[set.port2]\nusePort = false\n[[case]]\n"
                                     "[[case.step]]\nwait = 0\n"
-                                    "[[case.step]]\nexpect = 1\ntext = \"A\\r\\n\"\nwithin = 10000\n"
-                                    "[[case.step]]\nexpect = 1\ntext = \"B\\r\\n\"\nwithin = 10000\n"
+                                    // Each client's connection has its own thread: either may be logged first.
+                                    "[[case.step]]\nexpect = 1\nregex = '^[AB]\\r\\n$'\ncount = 2\nwithin = 10000\n"
                                     "[[case.step]]\nsend = 1\nclient = 2\ntext = \"TO B\\r\\n\"\n"
                                     "[[case.step]]\nsend = 1\ntext = \"ALL\\r\\n\"\n"
+                                    // One block to B, then one to each client.
+                                    "[[case.step]]\nexpect = 1\ndirection = \"send\"\nregex = '^(TO B|ALL)\\r\\n$'\ncount = 3\nwithin = 10000\n"
                                     "[[case.step]]\nsend = 1\nclient = 9\ntext = \"nobody\"\n",
         "server.wkt", "", scenario, error))
         << error;
