@@ -24,6 +24,8 @@ bool applyAssignments(commset::CommSet& set, const std::vector<std::string>& arg
 // Either form, as the file name asks.
 bool save(const commset::CommSet& set, const std::string& path)
 {
+    if (const std::string losses = commset::binaryFormLosses(set, path); !losses.empty())
+        printError("warning: " + losses);
     if (const std::string error = commset::saveAnySet(set, path); !error.empty()) {
         printError(error);
         return false;

@@ -33,6 +33,8 @@ enum CommType : std::int32_t { TcpClient = 0, TcpServer = 1, Udp = 2, Com = 3 };
 enum UdpCastMode : std::int32_t { Unicast = 0, Broadcast = 1, Multicast = 2 };
 enum UdpBindMode : std::int32_t { BindAny = 0, NoBind = 1, BindAddress = 2 };
 enum ComDelimitMode : std::int32_t { DelimitRaw = 0, DelimitFixedSize = 1, DelimitChar = 2 };
+enum Framing : std::int32_t { FramingNone = 0, FramingIdle = 1, FramingLength = 2 };
+enum LengthOnError : std::int32_t { LengthErrorSkip = 0, LengthErrorClose = 1 };
 enum ReplyTarget : std::int32_t { ReplyReceivingConnection = 0, ReplyAllOfPort1 = 1, ReplyAllOfPort2 = 2 };
 enum ReplyKind : std::int32_t { ReplySendData = 0, ReplyEcho = 1, ReplyFill = 2 };
 
@@ -131,6 +133,18 @@ struct PortSettings {
     std::uint8_t replyFillByte = 0;
     std::int32_t extensionOn = 0;
     std::int32_t scriptOn = 0;
+
+    // Message framing of TCP and serial ports. The text form keeps these; a .wkx has no place for
+    // them, so a binary set always reads back with the defaults (no framing).
+    std::int32_t framing = FramingNone;
+    std::int32_t framingIdleMs = 0; // 0: Modbus RTU's 3.5 characters on a serial line, 10 ms on TCP
+    std::int32_t lengthOffset = 0;
+    std::int32_t lengthSize = 2;
+    std::int32_t lengthBigEndian = 1;
+    std::int32_t lengthIncludesHeader = 0;
+    std::int32_t lengthAdjust = 0;
+    std::int32_t lengthMax = 65536;
+    std::int32_t lengthOnError = LengthErrorSkip;
 
     Bytes comDelimiterBytes;
     SocketOptionBlock socketOptions;

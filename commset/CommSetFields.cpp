@@ -230,6 +230,20 @@ void addPortFields(std::vector<Field>& fields, std::size_t index)
     flag("extensionOn", &PortSettings::extensionOn);
     flag("scriptOn", &PortSettings::scriptOn);
 
+    const std::size_t firstTextOnly = fields.size();
+    add("framing", 0, 2, &PortSettings::framing, {"none", "idle", "length"});
+    add("framingIdleMs", 0, 60000, &PortSettings::framingIdleMs);
+    add("lengthOffset", 0, 65535, &PortSettings::lengthOffset);
+    add("lengthSize", 1, 4, &PortSettings::lengthSize);
+    fields.back().only = {1, 2, 4};
+    flag("lengthBigEndian", &PortSettings::lengthBigEndian);
+    flag("lengthIncludesHeader", &PortSettings::lengthIncludesHeader);
+    add("lengthAdjust", -65535, 65535, &PortSettings::lengthAdjust);
+    add("lengthMax", 1, 16 * 1024 * 1024, &PortSettings::lengthMax);
+    add("lengthOnError", 0, 1, &PortSettings::lengthOnError, {"skip", "close"});
+    for (std::size_t i = firstTextOnly; i < fields.size(); ++i)
+        fields[i].textOnly = true;
+
     bytes("comDelimiterBytes", &PortSettings::comDelimiterBytes);
     const char* optionNames[] = {"IP_TTL", "SO_REUSEADDR", "SO_KEEPALIVE", "IP_MULTICAST_TTL", "IP_MULTICAST_LOOP"};
     for (int i = 0; i < SocketOptionBlock::kUsedEntries; ++i) {
@@ -361,6 +375,12 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
             return "value '" + std::string(value) + "' is not a number for " + field->name;
         if (number < field->minimum || number > field->maximum)
             return rangeError(*field, value);
+        if (!field->only.empty() && std::find(field->only.begin(), field->only.end(), number) == field->only.end()) {
+            std::string allowed;
+            for (const std::int64_t v : field->only)
+                allowed += (allowed.empty() ? "" : ", ") + std::to_string(v);
+            return "value '" + std::string(value) + "' for " + field->name + " must be one of " + allowed;
+        }
         field->integer(set) = static_cast<std::int32_t>(number);
         return "";
     }
@@ -499,6 +519,16 @@ std::string fieldValueText(const CommSet& constSet, const Field& field)
     return "";
 }
 
+std::vector<std::string> textOnlyFieldsInUse(const CommSet& set)
+{
+    const CommSet defaults;
+    std::vector<std::string> names;
+    for (const Field& field : commSetFields())
+        if (field.textOnly && fieldValueText(set, field) != fieldValueText(defaults, field))
+            names.push_back(field.name);
+    return names;
+}
+
 void clampToFieldRanges(CommSet& set)
 {
     for (const Field& field : commSetFields()) {
@@ -506,6 +536,11 @@ void clampToFieldRanges(CommSet& set)
             continue;
         std::int32_t& value = field.integer(set);
         value = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, field.minimum, field.maximum));
+        // A value between the allowed ones becomes the next allowed one above it.
+        if (!field.only.empty() && std::find(field.only.begin(), field.only.end(), value) == field.only.end()) {
+            const auto above = std::find_if(field.only.begin(), field.only.end(), [&](std::int64_t v) { return v > value; });
+            value = static_cast<std::int32_t>(above != field.only.end() ? *above : field.only.back());
+        }
     }
 }
 

@@ -34,6 +34,8 @@ struct Field {
     std::int64_t minimum = 0;
     std::int64_t maximum = 0;
     std::vector<std::string> choices; // names of an enumerated Integer field, by value
+    std::vector<std::int64_t> only;   // an Integer field's only allowed values, when not empty
+    bool textOnly = false;            // kept by the text form only; a .wkx has no place for it
     // One of these accessors is set, according to the type (a Text field stored as a byte
     // string uses `bytes`).
     std::function<std::int32_t&(CommSet&)> integer;
@@ -63,6 +65,10 @@ std::string setFieldAssignment(CommSet& set, std::string_view assignment);
 // the minimum becomes the minimum, above the maximum the maximum. A set read from a file passes
 // through here before anything uses it, so no engine sees a port of 70000 or a 2 GiB buffer.
 void clampToFieldRanges(CommSet& set);
+
+// The names of the text-only fields whose value in `set` is not their default: what a .wkx of
+// the set would not keep.
+std::vector<std::string> textOnlyFieldsInUse(const CommSet& set);
 
 // The value of a field in the form setField accepts (text fields in UTF-8).
 std::string fieldValueText(const CommSet& set, const Field& field);

@@ -53,6 +53,7 @@ inline constexpr int ScriptInfo = 10039;
 inline constexpr int ScriptNotice = 10040;
 inline constexpr int ScriptWarning = 10041;
 inline constexpr int ScriptErrorDetail = 10042;
+inline constexpr int FrameLengthError = 10043; // a message length outside the framing's limits
 } // namespace engine
 
 // The communication settings tree: its hint and its node labels.

@@ -733,3 +733,20 @@ std::string saveAnySet(const CommSet& set, const std::string& path)
 }
 
 } // namespace wirelisk::commset
+
+namespace wirelisk::commset {
+
+std::string binaryFormLosses(const CommSet& set, const std::string& path)
+{
+    if (isTextSetPath(path))
+        return "";
+    const std::vector<std::string> names = textOnlyFieldsInUse(set);
+    if (names.empty())
+        return "";
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "" : ", ") + name;
+    return path + ": a .wkx cannot keep " + list + " (they read back as their defaults; save as .wkt to keep them)";
+}
+
+} // namespace wirelisk::commset

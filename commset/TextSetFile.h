@@ -50,5 +50,8 @@ bool saveTextSet(const CommSet& set, const std::string& path, std::string& error
 std::string loadAnySet(CommSet& set, const std::string& path);
 // Saves `set` to `path` in the form its name asks for; "" when saved, otherwise one line.
 std::string saveAnySet(const CommSet& set, const std::string& path);
+// What saving `set` to `path` would not keep, as one line naming the fields: settings only the
+// text form holds (framing) when `path` is a .wkx. "" when nothing is lost.
+std::string binaryFormLosses(const CommSet& set, const std::string& path);
 
 } // namespace wirelisk::commset

@@ -113,6 +113,8 @@ int ConnectionLoop::waitTimeout(Clock::time_point now) const
     for (const Timer& t : timers_)
         if (t.running && (!next || t.next < *next))
             next = t.next;
+    if (const auto due = transport_.deadline(); due && (!next || *due < *next))
+        next = *due;
     if (!next)
         return platform::kWaitForever;
     // Rounded up, so the wait never wakes just before the tick and spins.
@@ -246,10 +248,18 @@ LoopEnd ConnectionLoop::run()
             go = driver_.timer(*this, timer);
             continue;
         }
+        if (const auto due = transport_.deadline(); due && *due <= now) {
+            if (stop_->isSet()) {
+                go = endAsStopped();
+                break;
+            }
+            go = transport_.serveDeadline(now, reporter_, *this) == Transport::IoResult::Continue;
+            continue;
+        }
         int waitError = 0;
         const int which = platform::waitForAny(items, waitTimeout(now), &waitError, reporter_.beforeBlocking());
         if (which == platform::kWaitTimeout)
-            continue; // a tick is due
+            continue; // a tick or the transport's deadline is due
         if (which == platform::kWaitFailed) {
             reporter_.message(messages_.waitFailed, messages_.errorCode(waitError));
             break;

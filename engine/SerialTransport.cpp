@@ -2,6 +2,7 @@
 
 #include "commset/MessageIds.h"
 #include "engine/ConnectionLoop.h"
+#include "engine/FramedTransport.h"
 #include "platform/Win32Error.h"
 
 #include <algorithm>
@@ -334,7 +335,8 @@ Transport::IoResult SerialTransport::readAndDeliver(std::span<std::uint8_t> into
 Transport::IoResult SerialTransport::deliverRead(ByteSpan bytes, ReceivedBlocks& received)
 {
     received.arrived();
-    if (settings_.comDelimitMode == commset::DelimitRaw)
+    // Framing, when on, takes the place of the delimit mode: it gets the bytes as they come.
+    if (settings_.comDelimitMode == commset::DelimitRaw || settings_.framing != commset::FramingNone)
         return received.received({bytes, nullptr}) ? IoResult::Continue : IoResult::End;
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     const bool go = deliverBlocks(received);
@@ -440,7 +442,7 @@ LoopEnd runSerialConnection(EngineEnvironment& env, const RunEvents& run, platfo
     who.address = {0, static_cast<std::uint16_t>(std::clamp(s.comPortIndex, 0, 0xFFFF))};
     who.port = port;
     who.subPort = 0;
-    return runConnection(env, run, transport, who);
+    return runStreamConnection(env, run, transport, who, true);
 }
 
 } // namespace wirelisk::engine

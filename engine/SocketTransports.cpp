@@ -1,6 +1,7 @@
 #include "engine/SocketTransports.h"
 
 #include "commset/MessageIds.h"
+#include "engine/FramedTransport.h"
 #include "platform/WinsockError.h"
 
 namespace wirelisk::engine {
@@ -169,7 +170,7 @@ LoopEnd runTcpConnection(EngineEnvironment& env, const RunEvents& run, Connectio
     platform::SocketAddress address, platform::Socket socket, std::int32_t port, std::int32_t subPort)
 {
     StreamTransport transport(std::move(socket));
-    return runConnection(env, run, transport, {kind, address, port, subPort});
+    return runStreamConnection(env, run, transport, {kind, address, port, subPort}, false);
 }
 
 LoopEnd runUdpConnection(EngineEnvironment& env, const RunEvents& run, platform::SocketAddress destination,

@@ -20,6 +20,8 @@
 //   its item is ready, as the wait would have returned the same item again.
 // - adjustWait(): before every wait, for each of its readiness items: a transport may change what
 //   an item waits for (a serial device waits to write only while bytes are left to write).
+// - deadline() / serveDeadline(): a time the loop's wait must end by (a framer's idle gap); once
+//   it has come, the loop calls serveDeadline() before it waits again, after the timers' ticks.
 // - send(): one whole element, already logged as sent. false: the failure has been reported and
 //   the connection ends.
 // - close(): at the loop's end, after ConnectionClosed.
@@ -29,7 +31,9 @@
 #include "platform/Socket.h"
 #include "platform/Wait.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -87,6 +91,12 @@ public:
         ReceivedBlocks& received)
         = 0;
     virtual void adjustWait(int /*ioId*/, platform::WaitItem& /*item*/) {}
+    virtual std::optional<std::chrono::steady_clock::time_point> deadline() const { return std::nullopt; }
+    virtual IoResult serveDeadline(std::chrono::steady_clock::time_point /*now*/, EngineReporter& /*reporter*/,
+        ReceivedBlocks& /*received*/)
+    {
+        return IoResult::Continue;
+    }
     virtual bool send(ByteSpan element, EngineReporter& reporter) = 0;
     virtual void close() = 0;
 };

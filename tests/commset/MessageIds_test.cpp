@@ -65,6 +65,7 @@ const NamedId kNames[] = {
     WIRELISK_ID(engine, ScriptNotice),
     WIRELISK_ID(engine, ScriptWarning),
     WIRELISK_ID(engine, ScriptErrorDetail),
+    WIRELISK_ID(engine, FrameLengthError),
     WIRELISK_ID(tree, NotSettable),
     WIRELISK_ID(tree, Info),
     WIRELISK_ID(tree, BasicInfo),
