@@ -18,8 +18,9 @@ TEST(CommSetFields, EveryFieldNameIsUniqueAndEveryPortSlotIsThere)
     std::set<std::string> names;
     for (const Field& field : commSetFields())
         EXPECT_TRUE(names.insert(field.name).second) << field.name;
-    // 45 connection slots, 15 actions, 6 byte strings/paths, 5 socket options, 7 display values per port.
-    EXPECT_EQ(commSetFields().size(), 7u + 2u * (45u + 15u + 5u + 5u + 7u));
+    // 45 connection slots, 15 actions, 6 byte strings/paths, 5 socket options, 7 display values and
+    // 9 framing settings (text form only) per port.
+    EXPECT_EQ(commSetFields().size(), 7u + 2u * (45u + 15u + 5u + 5u + 7u + 9u));
     EXPECT_NE(findField("port2.XoffChar"), nullptr);
     EXPECT_EQ(findField("port3.usePort"), nullptr);
 }
@@ -115,7 +116,8 @@ TEST(CommSetFields, EveryIntegerFieldOfALoadedSetIsBroughtIntoItsRange)
 {
     int checked = 0;
     for (const Field& field : commSetFields()) {
-        if (field.type != FieldType::Integer)
+        // A .wkx has no place for text-only fields; the text form refuses them out of range.
+        if (field.type != FieldType::Integer || field.textOnly)
             continue;
         const std::int64_t extremes[] = {INT32_MIN, field.minimum - 1, field.maximum + 1, INT32_MAX};
         for (const std::int64_t raw : extremes) {

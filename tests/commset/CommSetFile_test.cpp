@@ -79,7 +79,7 @@ CommSet fullSetInRange()
     CommSet set = fullSet();
     int spread = 0;
     for (const Field& field : commSetFields()) {
-        if (field.type != FieldType::Integer)
+        if (field.type != FieldType::Integer || field.textOnly)
             continue;
         const std::int64_t span = field.maximum - field.minimum + 1;
         field.integer(set) = static_cast<std::int32_t>(field.minimum + (1000 + 37 * spread++) % span);

@@ -358,3 +358,73 @@ TEST(TextSetFile, TheBundledDemoTextIsTheDemoSet)
 }
 
 } // namespace
+
+namespace wirelisk::commset {
+namespace {
+
+// The framing settings live in the text form only: read and range-checked there, with the file,
+// line and key of a bad value, and named when a set using them is saved as .wkx.
+TEST(TextSetFile, FramingSettingsAreReadAndCheckedInTheTextForm)
+{
+    CommSet set;
+    std::string error;
+    ASSERT_TRUE(parseTextSet("[port2]\nframing = \"length\"\nlengthOffset = 6\nlengthSize = 4\nlengthBigEndian = false\n"
+                             "lengthIncludesHeader = true\nlengthAdjust = -2\nlengthMax = 260\nlengthOnError = \"close\"\n",
+        "f.wkt", set, error))
+        << error;
+    const PortSettings& p = set.ports[1];
+    EXPECT_EQ(p.framing, FramingLength);
+    EXPECT_EQ(p.lengthOffset, 6);
+    EXPECT_EQ(p.lengthSize, 4);
+    EXPECT_EQ(p.lengthBigEndian, 0);
+    EXPECT_EQ(p.lengthIncludesHeader, 1);
+    EXPECT_EQ(p.lengthAdjust, -2);
+    EXPECT_EQ(p.lengthMax, 260);
+    EXPECT_EQ(p.lengthOnError, LengthErrorClose);
+    // Written back, they read as the same set.
+    CommSet again;
+    ASSERT_TRUE(parseTextSet(buildTextSet(set), "again.wkt", again, error)) << error;
+    EXPECT_TRUE(again == set);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"[port1]\nframing = \"sometimes\"\n", "f.wkt:2: port1.framing: value 'sometimes' is not a number for port1.framing"},
+        {"[port1]\n\nlengthSize = 3\n", "f.wkt:3: port1.lengthSize: value '3' for port1.lengthSize must be one of 1, 2, 4"},
+        {"[port1]\nframingIdleMs = 60001\n",
+            "f.wkt:2: port1.framingIdleMs: value '60001' out of range for port1.framingIdleMs (0..60000)"},
+        {"[port1]\nlengthMax = 0\n", "f.wkt:2: port1.lengthMax: value '0' out of range for port1.lengthMax (1..16777216)"},
+        {"[port1]\nlengthOnError = \"retry\"\n",
+            "f.wkt:2: port1.lengthOnError: value 'retry' is not a number for port1.lengthOnError"},
+    };
+    for (const auto& c : bad) {
+        CommSet refused;
+        EXPECT_FALSE(parseTextSet(c.text, "f.wkt", refused, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(TextSetFile, SavingFramingAsWkxNamesWhatItCannotKeep)
+{
+    CommSet set;
+    EXPECT_EQ(binaryFormLosses(set, "plain.wkx"), "");
+    set.ports[0].framing = FramingIdle;
+    set.ports[1].lengthMax = 100;
+    EXPECT_EQ(binaryFormLosses(set, "my.wkt"), "");
+    EXPECT_EQ(binaryFormLosses(set, "my.wkx"),
+        "my.wkx: a .wkx cannot keep port1.framing, port2.lengthMax (they read back as their defaults; save as .wkt to keep them)");
+    // The binary form itself is unchanged, byte for byte: the framing reads back as none.
+    CommSet withoutFraming = set;
+    withoutFraming.ports[0].framing = FramingNone;
+    withoutFraming.ports[1].lengthMax = 65536;
+    const Bytes image = buildCommSetImage(set);
+    EXPECT_EQ(image, buildCommSetImage(withoutFraming));
+    CommSet read;
+    ASSERT_EQ(parseCommSetImage(image, read), CommSetLoaded);
+    EXPECT_EQ(read.ports[0].framing, FramingNone);
+    EXPECT_EQ(read.ports[1].lengthMax, 65536);
+}
+
+} // namespace
+} // namespace wirelisk::commset
