@@ -192,6 +192,9 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
 bool SetDocument::save()
 {
     takeFromViews();
+    // The framing settings have no place in a .wkx: say which are lost before they are.
+    if (const std::string losses = commset::binaryFormLosses(*c_.set, c_.set->documentPath); !losses.empty())
+        showMessage(c_.window, QString::fromStdString(losses), MessageKind::Warning);
     if (const std::string error = commset::saveAnySet(*c_.set, c_.set->documentPath); !error.empty()) {
         showMessage(c_.window, fileMessage(msg::box::FileSaveFailed, c_.set->documentPath, error), MessageKind::Error);
         *c_.documentKnown = false;

@@ -5,7 +5,9 @@
 // many came whole, split or merged, and the decision delay: the time from the end of the gap
 // (the message's write returned, plus the gap) until its record reaches the record callback,
 // p50/p99/max. The same messages without framing give the hand-off's own share (write returned
-// to record callback).
+// to record callback). A bare poll() loop with the Framer on the device side, waiting as the
+// connection loop waits (a timeout rounded up to the next millisecond of the gap's end), gives
+// the decision alone, without the engine's threads and its record hand-off.
 // A pseudo-terminal moves bytes at memory speed whatever the baud rate; the rate only sets the gap.
 // Usage: wirelisk_framing_bench [--messages 1..10000] [--pause-us 2000..20000]. Bounded by count
 // and by a time limit of two minutes a run.
@@ -163,6 +165,80 @@ Run runOnce(std::size_t count, std::chrono::microseconds pause, bool framed)
     return run;
 }
 
+// The Framer in a bare poll() loop on the device side; the writer is a thread here.
+Run bareLoop(std::size_t count, std::chrono::microseconds pause)
+{
+    Pty pty;
+    ::fcntl(pty.device, F_SETFL, ::fcntl(pty.device, F_GETFL) | O_NONBLOCK);
+    engine::FramingRule rule;
+    rule.mode = engine::FramingRule::Mode::Idle;
+    rule.idleGap = engine::modbusSilentInterval(115200, 8, false, 0);
+    engine::Framer framer(rule);
+    std::vector<Clock::time_point> written(count);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        total += message(i).size();
+    std::thread writer([&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            const Bytes m = message(i);
+            std::size_t done = 0;
+            while (done < m.size()) {
+                const ssize_t n = ::write(pty.peer, m.data() + done, m.size() - done);
+                if (n > 0)
+                    done += static_cast<std::size_t>(n);
+            }
+            written[i] = Clock::now();
+            std::this_thread::sleep_until(written[i] + pause);
+        }
+    });
+    std::vector<Bytes> got;
+    std::vector<Clock::time_point> gotAt;
+    std::vector<engine::Framer::Output> out;
+    std::size_t bytes = 0;
+    std::uint8_t buffer[4096];
+    const auto limit = Clock::now() + 120s;
+    while (bytes < total && Clock::now() < limit) {
+        int timeout = 100;
+        if (const auto due = framer.deadline())
+            timeout = static_cast<int>(std::max<long long>(
+                std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count(), 0));
+        pollfd item {pty.device, POLLIN, 0};
+        const int ready = ::poll(&item, 1, timeout);
+        const auto now = Clock::now();
+        if (ready > 0) {
+            const ssize_t n = ::read(pty.device, buffer, sizeof buffer);
+            if (n > 0)
+                framer.feed(ByteSpan(buffer, static_cast<std::size_t>(n)), now, out);
+        } else {
+            framer.expire(now, out);
+        }
+        for (engine::Framer::Output& o : out) {
+            bytes += o.data.size();
+            got.push_back(std::move(o.data));
+            gotAt.push_back(now);
+        }
+        out.clear();
+    }
+    writer.join();
+    Run run;
+    run.records = got.size();
+    run.bytes = bytes;
+    run.timedOut = bytes < total;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        const Bytes& b = got[k];
+        if (b.size() < 4)
+            continue;
+        std::size_t i = 0;
+        for (std::size_t s = 0; s < 4; ++s)
+            i |= static_cast<std::size_t>(b[s]) << (8 * s);
+        if (i >= count || b != message(i))
+            continue;
+        ++run.whole;
+        run.delaysUs.push_back(std::chrono::duration<double, std::micro>(gotAt[k] - (written[i] + rule.idleGap)).count());
+    }
+    return run;
+}
+
 double percentile(std::vector<double> values, double q)
 {
     if (values.empty())
@@ -196,6 +272,7 @@ int main(int argc, char** argv)
     const std::chrono::microseconds pause(pauseUs);
     const Run framed = runOnce(count, pause, true);
     const Run raw = runOnce(count, pause, false);
+    const Run bare = bareLoop(count, pause);
 
     std::printf("Idle-gap framing on a pseudo-terminal, 115200 baud 8N1: gap %lld us, character %lld us, "
                 "%zu messages of 4..64 bytes, one write each, %ld us apart\n",
@@ -204,6 +281,7 @@ int main(int argc, char** argv)
     std::printf("  %-28s%9s%9s%9s%11s%11s%11s\n", "", "sent", "records", "whole", "p50 us", "p99 us", "max us");
     print("idle framing (after gap)", count, framed);
     print("no framing (after write)", count, raw);
-    std::printf("  idle framing: %zu split or merged records; bytes %zu\n", framed.records - framed.whole, framed.bytes);
+    print("bare Framer loop (after gap)", count, bare);
+    std::printf("  split or merged records: engine %zu, bare loop %zu\n", framed.records - framed.whole, bare.records - bare.whole);
     return 0;
 }

@@ -78,6 +78,23 @@ execute_process(COMMAND ${CLI} set show ${WORK}/bad.wkt RESULT_VARIABLE rc ERROR
 if(NOT rc EQUAL 1 OR NOT err MATCHES "bad.wkt:2: port1.tcpServerLocalPort: value '70000' out of range")
   message(FATAL_ERROR "a text set with a value out of range should name its line and key (${rc}): ${err}")
 endif()
+# Framing lives in the text form: shown by set show, checked with its line and key, and named
+# when a .wkx cannot keep it.
+run(TRUE set new ${WORK}/f.wkt port1.framing=length port1.lengthSize=4 port1.lengthOnError=close)
+run(TRUE set show ${WORK}/f.wkt)
+if(NOT out MATCHES "\nport1\.framing = 2  \(length\)\n" OR NOT out MATCHES "\nport1\.lengthSize = 4\n"
+   OR NOT out MATCHES "\nport1\.lengthOnError = 1  \(close\)\n")
+  message(FATAL_ERROR "set show lacks the framing settings:\n${out}")
+endif()
+execute_process(COMMAND ${CLI} set convert ${WORK}/f.wkt ${WORK}/f.wkx RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "warning: [^\n]*f.wkx: a .wkx cannot keep port1.framing, port1.lengthSize, port1.lengthOnError")
+  message(FATAL_ERROR "saving framing as .wkx should name what is lost (${rc}): ${err}")
+endif()
+file(WRITE ${WORK}/bad-framing.wkt "[port1]\nframing = \"idle\"\nlengthSize = 3\n")
+execute_process(COMMAND ${CLI} set show ${WORK}/bad-framing.wkt RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "bad-framing.wkt:3: port1.lengthSize: value '3' for port1.lengthSize must be one of 1, 2, 4")
+  message(FATAL_ERROR "a framing value that is not allowed should name its line and key (${rc}): ${err}")
+endif()
 run(FALSE set convert ${WORK}/demo.wkt)
 run(FALSE set convert ${WORK}/missing.wkt ${WORK}/x.wkx)
 

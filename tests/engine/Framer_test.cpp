@@ -60,7 +60,7 @@ TEST(Framer, LengthFieldCases)
             std::string("\0", 1)},
         {"little-endian two bytes", lengthRule(0, 2, false), {std::string("\x02\0" "ab", 4)},
             {std::string("\x02\0" "ab", 4)}, ""},
-        {"one byte at offset 1", lengthRule(1, 1, true), {std::string("T\x02" "hiT\0", 6)}, {"T\x02" "hi", std::string("T\0", 2)}, ""},
+        {"one byte at offset 1", lengthRule(1, 1, true), {std::string("T\x02" "hiT\0", 6)}, {("T\x02" "hi"), std::string("T\0", 2)}, ""},
         {"four bytes big-endian", lengthRule(0, 4, true), {std::string("\0\0\0\x01" "q", 5)},
             {std::string("\0\0\0\x01" "q", 5)}, ""},
         {"four bytes little-endian", lengthRule(0, 4, false), {std::string("\x01\0\0\0" "q", 5)},
@@ -100,7 +100,7 @@ TEST(Framer, SkipReportsOnceUntilAValidMessageAndAgainAfterIt)
     Framer framer(lengthRule(0, 1, true));
     std::vector<Framer::Output> outputs;
     framer.feed(asBytes(std::string("\x40\x41\x01" "a\x50\x02" "bc", 8)), Clock::time_point {}, outputs);
-    EXPECT_EQ(shown(outputs), (std::vector<std::string> {"!65", "\x01" "a", "!81", "\x02" "bc"}));
+    EXPECT_EQ(shown(outputs), (std::vector<std::string> {"!65", ("\x01" "a"), "!81", ("\x02" "bc")}));
 }
 
 struct IdleStep {
