@@ -82,8 +82,8 @@ endif()
 # when a .wkx cannot keep it.
 run(TRUE set new ${WORK}/f.wkt port1.framing=length port1.lengthSize=4 port1.lengthOnError=close)
 run(TRUE set show ${WORK}/f.wkt)
-if(NOT out MATCHES "\nport1\.framing = 2  \(length\)\n" OR NOT out MATCHES "\nport1\.lengthSize = 4\n"
-   OR NOT out MATCHES "\nport1\.lengthOnError = 1  \(close\)\n")
+if(NOT out MATCHES "\nport1\\.framing = 2  \\(length\\)\n" OR NOT out MATCHES "\nport1\\.lengthSize = 4\n"
+   OR NOT out MATCHES "\nport1\\.lengthOnError = 1  \\(close\\)\n")
   message(FATAL_ERROR "set show lacks the framing settings:\n${out}")
 endif()
 execute_process(COMMAND ${CLI} set convert ${WORK}/f.wkt ${WORK}/f.wkx RESULT_VARIABLE rc ERROR_VARIABLE err)
