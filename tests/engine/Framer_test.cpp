@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,60 @@ TEST(Framer, SkipReportsOnceUntilAValidMessageAndAgainAfterIt)
     std::vector<Framer::Output> outputs;
     framer.feed(asBytes(std::string("\x40\x41\x01" "a\x50\x02" "bc", 8)), Clock::time_point {}, outputs);
     EXPECT_EQ(shown(outputs), (std::vector<std::string> {"!65", ("\x01" "a"), "!81", ("\x02" "bc")}));
+}
+
+// Valid messages in every header layout, cut into reads at random places: the framer gives back
+// exactly the messages, whatever the cuts; random bytes never make it hold more than the maximum.
+TEST(Framer, RandomCutsGiveBackExactlyTheMessages)
+{
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        FramingRule rule = lengthRule(random() % 4, std::array {1, 2, 4}[random() % 3], random() % 2 == 0);
+        rule.lengthIncludesHeader = random() % 2 == 0;
+        rule.lengthAdjust = static_cast<std::int64_t>(random() % 3);
+        rule.maxLength = 300;
+        const std::size_t header = rule.lengthOffset + static_cast<std::size_t>(rule.lengthSize);
+        std::vector<Bytes> messages;
+        Bytes stream;
+        for (int m = 0; m < 20; ++m) {
+            const std::size_t body = random() % (1u << (8 * std::min(rule.lengthSize, 1))) % 200;
+            Bytes message(header + body + static_cast<std::size_t>(rule.lengthAdjust));
+            for (std::uint8_t& b : message)
+                b = static_cast<std::uint8_t>(random());
+            const std::uint64_t value = body + (rule.lengthIncludesHeader ? header : 0);
+            for (int i = 0; i < rule.lengthSize; ++i) {
+                const int shift = 8 * (rule.bigEndian ? rule.lengthSize - 1 - i : i);
+                message[rule.lengthOffset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> shift);
+            }
+            stream.insert(stream.end(), message.begin(), message.end());
+            messages.push_back(std::move(message));
+        }
+        Framer framer(rule);
+        std::vector<Framer::Output> outputs;
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t take = std::min<std::size_t>(1 + random() % 40, stream.size() - at);
+            framer.feed(ByteSpan(stream).subspan(at, take), Clock::time_point {}, outputs);
+            at += take;
+        }
+        std::vector<Bytes> got;
+        for (const Framer::Output& o : outputs) {
+            ASSERT_EQ(o.kind, Framer::Output::Kind::Message);
+            got.push_back(o.data);
+        }
+        EXPECT_EQ(got, messages);
+        EXPECT_TRUE(framer.pending().empty());
+
+        Framer noise(rule);
+        for (int read = 0; read < 50; ++read) {
+            Bytes bytes(random() % 64);
+            for (std::uint8_t& b : bytes)
+                b = static_cast<std::uint8_t>(random());
+            std::vector<Framer::Output> ignored;
+            noise.feed(bytes, Clock::time_point {}, ignored);
+            ASSERT_LE(noise.pending().size(), rule.maxLength);
+        }
+    }
 }
 
 struct IdleStep {
