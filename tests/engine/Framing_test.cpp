@@ -75,6 +75,37 @@ TEST(Framing, LengthFieldOverTcpGivesExactlyTheMessagesHoweverTheyWereWritten)
     EXPECT_EQ(received(h, 0), (std::vector<Bytes> {framed("first"), second, third}));
 }
 
+// A script's OnReceive gets each message whole: its echo is one sent record per message.
+TEST(Framing, AScriptReceivesEachMessageWhole)
+{
+    PeerSocket listener = peerListen();
+    commset::CommSet set;
+    useTcpClient(set.ports[0], listener.localPort());
+    set.ports[0].framing = commset::FramingLength;
+    set.ports[0].scriptOn = 1;
+    set.ports[0].scriptText = toBytes("function OnConnected() end\nfunction OnReceive(t) SendData(t) end\n");
+    EngineHarness h(set);
+    h.start(0);
+    PeerSocket peer = peerAccept(listener);
+    ASSERT_TRUE(peer.valid());
+    ASSERT_TRUE(h.waitForConnections(0, 1));
+    noDelay(peer);
+    const std::vector<Bytes> messages {framed("one"), framed("two"), framed("three, in pieces")};
+    Bytes firstTwo = messages[0];
+    firstTwo.insert(firstTwo.end(), messages[1].begin(), messages[1].end());
+    ASSERT_TRUE(peer.sendAll(firstTwo));
+    ASSERT_TRUE(peer.sendAll(ByteSpan(messages[2]).first(3)));
+    ASSERT_TRUE(peer.sendAll(ByteSpan(messages[2]).subspan(3)));
+    ASSERT_TRUE(h.waitForRecords(0, log::Send, 3));
+    h.stop(0);
+    ASSERT_TRUE(h.waitForEnded(0));
+    std::vector<Bytes> sent;
+    for (const auto& r : h.recordsOf(0, log::Send))
+        sent.push_back(r.data);
+    EXPECT_EQ(sent, messages);
+    EXPECT_EQ(received(h, 0), messages);
+}
+
 TEST(Framing, ALengthOverTheMaximumWithTheCloseRuleIsLoggedAndEndsTheServersClient)
 {
     const std::uint16_t port = freeTcpPort();
