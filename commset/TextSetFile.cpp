@@ -666,23 +666,11 @@ std::size_t tomlUnsafeCharacterLine(std::string_view text)
 
 bool loadTextSet(CommSet& set, const std::string& path, std::string& error)
 {
-    // Looked at before it is opened: a FIFO or a device is refused without a wait, and a large
-    // file costs nothing.
-    std::error_code code;
-    const auto status = std::filesystem::status(path, code);
-    std::string problem;
-    if (code || !std::filesystem::exists(status))
-        problem = "cannot be opened";
-    else if (!std::filesystem::is_regular_file(status))
-        problem = "not a regular file";
-    else if (std::filesystem::file_size(path, code) > kCommSetMaxFileSize && !code)
-        problem = "larger than 64 MiB";
     Bytes bytes;
-    if (problem.empty() && !platform::readWholeFile(path, bytes, kCommSetMaxFileSize))
-        problem = "cannot be read";
+    const std::string problem = platform::readUserFile(path, bytes, kCommSetMaxFileSize);
     if (!problem.empty()) {
         set.resetDefaults(false);
-        error = path + ": " + problem;
+        error = path + " " + problem;
         return false;
     }
     return parseTextSet(toText(bytes), path, set, error);

@@ -64,6 +64,23 @@ bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize)
     return ok;
 }
 
+std::string readUserFile(const std::string& path, Bytes& out, std::uint64_t maxSize)
+{
+    out.clear();
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (code || !std::filesystem::exists(status))
+        return "cannot be opened";
+    if (!std::filesystem::is_regular_file(status))
+        return "is not a regular file";
+    const auto size = std::filesystem::file_size(path, code);
+    if (code || size > maxSize)
+        return "is larger than " + std::to_string(maxSize >> 20) + " MiB";
+    if (!readWholeFile(path, out, maxSize))
+        return "cannot be read";
+    return {};
+}
+
 bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out)
 {
     out.assign(count, 0);

@@ -12,6 +12,12 @@ namespace wirelisk::platform {
 // than `maxSize`, or cannot be read completely.
 bool readWholeFile(const std::string& path, Bytes& out, std::uint64_t maxSize = UINT64_C(1) << 32);
 
+// readWholeFile for files a user names: "" when read, else why not, as a phrase that follows the
+// file's name: "cannot be opened", "is not a regular file", "is larger than N MiB" (N = `maxSize`
+// in MiB) or "cannot be read". The path is looked at before it is opened, so a FIFO or a device is
+// refused without a wait and a large file costs nothing.
+std::string readUserFile(const std::string& path, Bytes& out, std::uint64_t maxSize);
+
 // Reads at most the first `count` bytes of a regular file (fewer when the file is shorter).
 // Neither reader waits on a FIFO or a device: such a path fails at once.
 bool readFilePrefix(const std::string& path, std::size_t count, Bytes& out);

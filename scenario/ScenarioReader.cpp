@@ -333,20 +333,9 @@ private:
     {
         if (!options_.readFiles)
             return fail(line, "file", "data files are not read here");
-        const std::string full = pathOf(path);
-        // Looked at before it is opened: a FIFO or a device is refused without a wait, and a
-        // large file costs nothing.
-        std::error_code code;
-        const auto status = std::filesystem::status(full, code);
-        if (code || !std::filesystem::exists(status))
-            return fail(line, "file", "'" + path + "' cannot be opened");
-        if (!std::filesystem::is_regular_file(status))
-            return fail(line, "file", "'" + path + "' is not a regular file");
-        const auto size = std::filesystem::file_size(full, code);
-        if (code || size > kMaxDataFileSize)
-            return fail(line, "file", "'" + path + "' is larger than 16 MiB");
-        if (!platform::readWholeFile(full, out, kMaxDataFileSize))
-            return fail(line, "file", "'" + path + "' cannot be read");
+        const std::string problem = platform::readUserFile(pathOf(path), out, kMaxDataFileSize);
+        if (!problem.empty())
+            return fail(line, "file", "'" + path + "' " + problem);
         return true;
     }
 
@@ -580,22 +569,13 @@ bool parseScenario(std::string_view text, const std::string& source, const std::
 
 bool loadScenario(const std::string& path, Scenario& out, std::string& error)
 {
-    std::error_code code;
-    const auto status = std::filesystem::status(path, code);
-    std::string problem;
-    if (code || !std::filesystem::exists(status))
-        problem = "cannot be opened";
-    else if (!std::filesystem::is_regular_file(status))
-        problem = "not a regular file";
-    else if (std::filesystem::file_size(path, code) > kMaxScenarioFileSize && !code)
-        problem = "larger than 4 MiB";
     Bytes bytes;
-    if (problem.empty() && !platform::readWholeFile(path, bytes, kMaxScenarioFileSize))
-        problem = "cannot be read";
+    const std::string problem = platform::readUserFile(path, bytes, kMaxScenarioFileSize);
     if (!problem.empty()) {
-        error = path + ": " + problem;
+        error = path + " " + problem;
         return false;
     }
+    std::error_code code;
     const std::string folder = std::filesystem::absolute(path, code).parent_path().string();
     return parseScenario(toText(bytes), path, folder, out, error);
 }

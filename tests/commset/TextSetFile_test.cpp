@@ -283,7 +283,7 @@ TEST(TextSetFile, RefusesAFileAboveTheSizeBoundBeforeReadingIt)
     CommSet set;
     std::string error;
     EXPECT_FALSE(loadTextSet(set, path, error));
-    EXPECT_EQ(error, path + ": larger than 64 MiB");
+    EXPECT_EQ(error, path + " is larger than 64 MiB");
 }
 
 TEST(TextSetFile, DoesNotSaveATextAboveTheSizeBound)
@@ -302,16 +302,16 @@ TEST(TextSetFile, RefusesAFifoWithoutWaitingForAWriter)
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const test::Watchdog watchdog(std::chrono::seconds(20), "loading a FIFO");
     CommSet set;
-    EXPECT_EQ(loadAnySet(set, path), path + ": not a regular file");
+    EXPECT_EQ(loadAnySet(set, path), path + " is not a regular file");
 }
 
 TEST(TextSetFile, NamesAMissingFileAndADirectory)
 {
     test::TempDir dir;
     CommSet set;
-    EXPECT_EQ(loadAnySet(set, dir.file("none.wkt")), dir.file("none.wkt") + ": cannot be opened");
+    EXPECT_EQ(loadAnySet(set, dir.file("none.wkt")), dir.file("none.wkt") + " cannot be opened");
     ASSERT_TRUE(std::filesystem::create_directory(dir.file("folder.wkt")));
-    EXPECT_EQ(loadAnySet(set, dir.file("folder.wkt")), dir.file("folder.wkt") + ": not a regular file");
+    EXPECT_EQ(loadAnySet(set, dir.file("folder.wkt")), dir.file("folder.wkt") + " is not a regular file");
 }
 
 TEST(TextSetFile, TheNameChoosesTheForm)
