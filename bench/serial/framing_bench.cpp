@@ -18,6 +18,8 @@
 #include "log/LogStore.h"
 #include "platform/SerialPortMap.h"
 
+#include "BenchPty.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -40,29 +42,7 @@ using namespace wirelisk;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-struct Pty {
-    int peer = -1;
-    int device = -1;
-    std::string path;
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&peer, &device, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        path = name;
-        termios raw {};
-        ::tcgetattr(device, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(device, TCSANOW, &raw);
-    }
-    ~Pty()
-    {
-        ::close(peer);
-        ::close(device);
-    }
-};
+using bench::Pty;
 
 // Message i: its number in four bytes, then filler up to 4..64 bytes in all.
 Bytes message(std::size_t i)

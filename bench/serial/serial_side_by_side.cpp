@@ -13,6 +13,8 @@
 #include "log/LogStore.h"
 #include "platform/SerialPortMap.h"
 
+#include "BenchPty.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -34,29 +36,7 @@ using namespace wirelisk;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-struct Pty {
-    int peer = -1;
-    int device = -1;
-    std::string path;
-    Pty()
-    {
-        char name[256] = {};
-        if (::openpty(&peer, &device, name, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        path = name;
-        termios raw {};
-        ::tcgetattr(device, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(device, TCSANOW, &raw);
-    }
-    ~Pty()
-    {
-        ::close(peer);
-        ::close(device);
-    }
-};
+using bench::Pty;
 
 // Writes `block` repeatedly into `fd` until `bytes` are written or `deadline`; returns the count.
 std::size_t writeBlocks(int fd, const std::vector<std::uint8_t>& block, std::size_t bytes, Clock::time_point deadline)
