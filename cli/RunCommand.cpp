@@ -142,13 +142,10 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
             if (!value(o.autoSaveDir))
                 return "--autosave needs a directory";
         } else if (arg == "--com") {
-            // "N=DEVICE": COM N stands for DEVICE in this run.
-            const bool given = value(v);
-            const auto equals = v.find('=');
-            if (!given || equals == std::string::npos || !parseNumber(v.substr(0, equals), n) || n < 1 || n > 256
-                || equals + 1 == v.size())
-                return "--com needs N=DEVICE, for example 1=/dev/ttyUSB0";
-            o.comPaths.emplace_back(static_cast<int>(n - 1), v.substr(equals + 1));
+            std::pair<int, std::string> mapping;
+            if (!value(v) || !parseComMapping(v, mapping))
+                return kComMappingHelp;
+            o.comPaths.push_back(std::move(mapping));
         } else if (arg == "--trust") {
             o.trust = true;
         } else if (arg == "--json") {
@@ -174,6 +171,16 @@ std::string parseOptions(const std::vector<std::string>& args, RunOptions& o)
 }
 
 } // namespace
+
+bool parseComMapping(const std::string& value, std::pair<int, std::string>& out)
+{
+    const auto equals = value.find('=');
+    long long n = 0;
+    if (equals == std::string::npos || !parseNumber(value.substr(0, equals), n) || n < 1 || n > 256 || equals + 1 == value.size())
+        return false;
+    out = {static_cast<int>(n - 1), value.substr(equals + 1)};
+    return true;
+}
 
 bool failsTheRun(const log::LogRecord& record, bool connectionErrorsToo)
 {

@@ -1,6 +1,7 @@
 #include "cli/TestCommand.h"
 
 #include "cli/Output.h"
+#include "cli/RunCommand.h"
 #include "commset/CodeTrust.h"
 #include "platform/FileIo.h"
 #include "platform/PreferenceStore.h"
@@ -11,7 +12,6 @@
 #include "script/LuaModules.h"
 #include "script/ScriptHost.h"
 
-#include <charconv>
 #include <cstdio>
 #include <mutex>
 
@@ -52,14 +52,10 @@ std::string parseOptions(const std::vector<std::string>& args, TestOptions& o)
             o.trust = true;
         } else if (arg == "--com") {
             std::string v;
-            const bool given = value(v);
-            const auto equals = v.find('=');
-            int n = 0;
-            const char* end = v.data() + (equals == std::string::npos ? 0 : equals);
-            if (!given || equals == std::string::npos || std::from_chars(v.data(), end, n).ptr != end || n < 1 || n > 256
-                || equals + 1 == v.size())
-                return "--com needs N=DEVICE, for example 1=/dev/ttyUSB0";
-            o.comPaths.emplace_back(n - 1, v.substr(equals + 1));
+            std::pair<int, std::string> mapping;
+            if (!value(v) || !parseComMapping(v, mapping))
+                return kComMappingHelp;
+            o.comPaths.push_back(std::move(mapping));
         } else if (arg.rfind("--", 0) == 0) {
             return "unknown option '" + arg + "'";
         } else if (o.scenarioPath.empty()) {
