@@ -601,34 +601,10 @@ std::string buildTextSet(const CommSet& set)
     return out;
 }
 
-bool parseTextSet(std::string_view text, std::string_view source, CommSet& set, std::string& error)
-{
-    set.resetDefaults(false);
-    TextSetReader reader(source, set);
-    bool ok = false;
-    if (const std::size_t line = lineOfUnsafeCharacter(text); line != 0) {
-        error = std::string(source) + ":" + std::to_string(line)
-            + ": characters beyond ASCII belong in strings and comments only";
-        set.resetDefaults(false);
-        return false;
-    }
-    try {
-        const toml::table document = toml::parse(text, source);
-        ok = reader.read(document);
-        if (!ok)
-            error = reader.error();
-    } catch (const toml::parse_error& e) {
-        error = std::string(source) + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-    } catch (const std::bad_alloc&) {
-        error = std::string(source) + ": not enough memory to read it";
-    }
-    if (!ok)
-        set.resetDefaults(false);
-    return ok;
-}
+namespace {
 
-bool parseTextSetTable(std::string_view text, std::string_view source, std::string_view tableName, CommSet& set,
-    std::string& error)
+// The set in the whole document (`tableName` empty) or in one of its tables.
+bool parseTextSetIn(std::string_view text, std::string_view source, std::string_view tableName, CommSet& set, std::string& error)
 {
     set.resetDefaults(false);
     TextSetReader reader(source, set);
@@ -640,7 +616,7 @@ bool parseTextSetTable(std::string_view text, std::string_view source, std::stri
     }
     try {
         const toml::table document = toml::parse(text, source);
-        const toml::node* node = document.get(tableName);
+        const toml::node* node = tableName.empty() ? &document : document.get(tableName);
         if (node == nullptr || !node->is_table()) {
             const std::uint32_t line = node ? node->source().begin.line : 1;
             error = std::string(source) + ":" + std::to_string(line) + ": " + std::string(tableName) + ": expects a table";
@@ -657,6 +633,19 @@ bool parseTextSetTable(std::string_view text, std::string_view source, std::stri
     if (!ok)
         set.resetDefaults(false);
     return ok;
+}
+
+} // namespace
+
+bool parseTextSet(std::string_view text, std::string_view source, CommSet& set, std::string& error)
+{
+    return parseTextSetIn(text, source, {}, set, error);
+}
+
+bool parseTextSetTable(std::string_view text, std::string_view source, std::string_view tableName, CommSet& set,
+    std::string& error)
+{
+    return parseTextSetIn(text, source, tableName, set, error);
 }
 
 std::size_t tomlUnsafeCharacterLine(std::string_view text)

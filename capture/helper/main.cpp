@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     std::thread watcher([&] { watchForTheEnd(signals, *stop, *done); });
 
     platform::makePipeNonBlocking(1);
-    int status = 0;
+    int status = capture::kHelperStopped;
     Bytes out = capture::packetStreamHeader(static_cast<std::uint32_t>(request.snapLength));
     const platform::LiveCapture::Handler each = [&](std::int64_t seconds, std::uint32_t microseconds, ByteSpan datagram) {
         const auto stamp = static_cast<std::uint32_t>(std::clamp<std::int64_t>(seconds, 0, UINT32_MAX));
