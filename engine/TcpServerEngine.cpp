@@ -8,7 +8,9 @@
 #include "platform/WinsockError.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace wirelisk::engine {
 
@@ -92,6 +94,8 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     reporter.status(PortStatus::Listening);
 
     std::int32_t nextSubPort = 0;
+    std::vector<std::function<void()>> clients;
+    clients.reserve(kAcceptBurst);
     platform::WaitItem items[2] = {platform::WaitItem::forEvent(&stop), acceptEvent.waitItem()};
     for (;;) {
         int waitError = 0;
@@ -120,6 +124,8 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
         // Takes what the kernel has queued before waiting again: a burst of clients waits in the
         // kernel's listen queue, and once that is full Linux drops the next handshakes (the
         // clients retry only after a second). The stop still comes first between two accepts.
+        // The burst is handed to the engine's threads in one go, made or found in the background.
+        bool failed = false;
         for (int burst = 0; burst < kAcceptBurst && !stop.isSet(); ++burst) {
             auto start = std::make_unique<ClientStart>();
             const int error = listener.accept(start->socket, start->peer);
@@ -127,18 +133,22 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
                 break; // nothing more queued, or the client gave up between the notification and the accept
             if (error != 0) {
                 reporter.message(msg::engine::AcceptError, error);
-                return false;
+                failed = true;
+                break;
             }
             start->port = port;
             start->subPort = ++nextSubPort;
             start->run = run;
             std::shared_ptr<ClientStart> client = std::move(start);
-            // A client no thread can be started for is closed at once: its socket goes with `client`.
-            env.threads.spawn([&env, client] {
+            // A client no thread can be made for is closed: its socket goes with `client`.
+            clients.push_back([&env, client] {
                 runServerClient(env, *client);
                 env.sink.flush();
             });
         }
+        env.threads.spawnInBackground(clients);
+        if (failed)
+            return false;
     }
 }
 
