@@ -43,41 +43,27 @@ bool failsTheRun(const log::LogRecord& record)
         && (record.errorCode != 0 || commset::isFailureMessage(record.messageId));
 }
 
-class Runner {
+class Runner : private PortWatcher {
 public:
-    Runner(const Scenario& scenario, ScenarioListener* listener) : scenario_(scenario), listener_(listener) {}
+    Runner(const Scenario& scenario, PortHost& host, ScenarioListener* listener, StopSignal* stop)
+        : scenario_(scenario), listener_(listener), host_(host), stop_(stop)
+    {
+    }
 
-    ScenarioResult run(const SessionSetup& setup)
+    ScenarioResult run()
     {
         ScenarioResult result;
         started_ = Clock::now();
-        engine::HeadlessSession session(scenario_.set, log::LogStore::kMaxLogCount);
-        session_ = &session;
-        session.setSetFolder(scenario_.setFolder);
-        if (setup)
-            setup(session);
-        session.setRecordCallback([this](const log::LogRecord& record, const log::LogStore&) { logged(record); });
-        session.setStatusCallback([this](int port, const engine::PortController& controller) {
-            {
-                std::lock_guard lock(journal_.mutex);
-                journal_.listening[static_cast<std::size_t>(port)] = controller.statusIcon(port) == engine::PortController::kListeningIcon;
-                journal_.running[static_cast<std::size_t>(port)] = controller.running(port);
-            }
-            journal_.changed.notify_all();
-        });
-        session.setConnectionsCallback([this](const engine::PortController& controller) {
-            std::array<int, 2> count {};
-            for (const engine::ConnectionInfo& c : controller.connections())
-                if (c.port == 0 || c.port == 1)
-                    ++count[static_cast<std::size_t>(c.port)];
-            {
-                std::lock_guard lock(journal_.mutex);
-                journal_.connections = count;
-            }
-            journal_.changed.notify_all();
-        });
-        if (scenario_.startPorts)
-            session.startUsedPorts();
+        if (stop_)
+            stop_->setWaker([this] {
+                // Taking the lock orders the flag before any wait that looks at it.
+                { std::lock_guard lock(journal_.mutex); }
+                journal_.changed.notify_all();
+            });
+        host_.watch(this);
+        host_.begin();
+        if (scenario_.startPorts && !stopping())
+            startUsedPorts();
 
         for (std::size_t i = 0; i < scenario_.cases.size(); ++i) {
             CaseResult done = runCase(i);
@@ -85,25 +71,65 @@ public:
                 listener_->caseDone(i, done);
             result.cases.push_back(std::move(done));
         }
-        session.stopAllAndWait(std::chrono::seconds(10));
+        host_.stopAllAndWait(std::chrono::seconds(10));
+        host_.watch(nullptr);
+        if (stop_)
+            stop_->setWaker({});
         {
             std::lock_guard lock(journal_.mutex);
             result.engineFailed = journal_.failed[0] || journal_.failed[1];
         }
-        // The callbacks point into this runner, which outlives the session.
-        session_ = nullptr;
+        result.stopped = stopping();
         result.seconds = secondsSince(started_);
         return result;
     }
 
 private:
+    bool stopping() const { return stop_ != nullptr && stop_->requested(); }
+
+    // TCP servers first, each given up to 2 s to listen (or end), then the others, Port1 before
+    // Port2: a set that pairs a server with its own client never begins with a refused connection.
+    void startUsedPorts()
+    {
+        const auto used = [&](int port) { return scenario_.set.ports[static_cast<std::size_t>(port)].usePort != 0; };
+        const auto server = [&](int port) { return scenario_.set.ports[static_cast<std::size_t>(port)].commType == commset::TcpServer; };
+        for (int port = 0; port < 2; ++port)
+            if (used(port) && server(port))
+                start(port);
+        for (int port = 0; port < 2; ++port)
+            if (used(port) && !server(port))
+                host_.start(port);
+    }
+
+    // On the ports' thread.
+    void portChanged(int port, bool running, bool listening) override
+    {
+        if (port != 0 && port != 1)
+            return;
+        {
+            std::lock_guard lock(journal_.mutex);
+            journal_.listening[static_cast<std::size_t>(port)] = listening;
+            journal_.running[static_cast<std::size_t>(port)] = running;
+        }
+        journal_.changed.notify_all();
+    }
+
+    void connectionsChanged(const std::array<int, 2>& open) override
+    {
+        {
+            std::lock_guard lock(journal_.mutex);
+            journal_.connections = open;
+        }
+        journal_.changed.notify_all();
+    }
+
     double secondsSince(Clock::time_point from) const
     {
         return std::chrono::duration<double>(Clock::now() - from).count();
     }
 
-    // On the dispatcher thread.
-    void logged(const log::LogRecord& record)
+    // On the ports' thread.
+    void recordLogged(const log::LogRecord& record) override
     {
         {
             std::lock_guard lock(journal_.mutex);
@@ -144,14 +170,30 @@ private:
         for (auto& perPort : cursor_)
             perPort = {first, first};
         caseFirst_ = first;
+        if (listener_)
+            listener_->caseStarted(index);
         bool stopped = false;
         for (std::size_t s = 0; s < testCase.steps.size(); ++s) {
             StepResult step;
-            if (stopped) {
+            if (stopping()) {
+                step.verdict = Verdict::Skipped;
+                step.message = "stopped";
+                out.stopped = true;
+            } else if (stopped) {
                 step.verdict = Verdict::Skipped;
             } else {
+                if (listener_)
+                    listener_->stepStarted(index, s);
                 step = runStep(testCase.steps[s]);
                 step.atSeconds = secondsSince(started_);
+                if (stopping() && step.verdict != Verdict::Failed) {
+                    // Ended by the stop, not decided: neither passed nor failed.
+                    step = StepResult();
+                    step.verdict = Verdict::Skipped;
+                    step.message = "stopped";
+                    step.atSeconds = secondsSince(started_);
+                    out.stopped = true;
+                }
                 if (step.verdict == Verdict::Failed) {
                     out.passed = false;
                     stopped = testCase.stopOnFail;
@@ -181,9 +223,9 @@ private:
             return wait(step);
         case StepKind::Set: {
             StepResult r;
-            std::string error;
-            session_->inspect([&](engine::PortController&, log::LogStore&) {
-                error = commset::setField(session_->set(), step.field, step.value, commset::FileArguments::Literal);
+            std::string error = "the ports have gone";
+            host_.inspect([&](engine::PortController&, commset::CommSet& set) {
+                error = commset::setField(set, step.field, step.value, commset::FileArguments::Literal);
             });
             if (!error.empty())
                 return failed(error);
@@ -223,7 +265,7 @@ private:
         }
         int reached = 0;
         std::uint64_t from = 0;
-        session_->inspect([&](engine::PortController& controller, log::LogStore&) {
+        host_.inspect([&](engine::PortController& controller, commset::CommSet&) {
             // Records are added on this thread: nothing is logged between here and the push.
             {
                 std::lock_guard lock(journal_.mutex);
@@ -240,6 +282,8 @@ private:
         // the run, a stop) never finds the data still queued.
         std::unique_lock lock(journal_.mutex);
         const bool sent = journal_.changed.wait_for(lock, kSendTimeout, [&] {
+            if (stopping())
+                return true;
             int logged = 0;
             for (std::uint64_t i = std::max(from, journal_.base); i < journal_.end(); ++i) {
                 const log::LogRecord& record = journal_.records[i - journal_.base];
@@ -302,12 +346,12 @@ private:
                 }
             }
             // Blocks logged up to the deadline count; the wait ends at it or at the next block.
-            if (Clock::now() >= r.deadline)
+            if (Clock::now() >= r.deadline || stopping())
                 break;
             journal_.changed.wait_until(lock, r.deadline);
         }
         r.decided = Clock::now();
-        if (step.negate)
+        if (step.negate || stopping())
             return r;
         r.verdict = Verdict::Failed;
         r.expected = step.describe();
@@ -326,6 +370,8 @@ private:
         std::unique_lock lock(journal_.mutex);
         std::uint64_t scan = caseFirst_;
         auto reached = [&]() {
+            if (stopping())
+                return true;
             const std::size_t port = static_cast<std::size_t>(std::max(step.port, 0));
             switch (step.wait) {
             case WaitKind::Time:
@@ -356,29 +402,30 @@ private:
 
     StepResult start(int port)
     {
-        session_->start(port);
+        host_.start(port);
         // A server is given up to 2 s to listen, so a client started next is not refused.
         if (scenario_.set.ports[static_cast<std::size_t>(port)].commType != commset::TcpServer)
             return {};
         std::unique_lock lock(journal_.mutex);
         journal_.changed.wait_for(lock, std::chrono::seconds(2), [&] {
-            return journal_.listening[static_cast<std::size_t>(port)] || !journal_.running[static_cast<std::size_t>(port)];
+            return stopping() || journal_.listening[static_cast<std::size_t>(port)] || !journal_.running[static_cast<std::size_t>(port)];
         });
         return {};
     }
 
     StepResult stop(int port)
     {
-        session_->stop(port);
+        host_.stop(port);
         std::unique_lock lock(journal_.mutex);
-        if (!journal_.changed.wait_for(lock, std::chrono::seconds(10), [&] { return !journal_.running[static_cast<std::size_t>(port)]; }))
+        if (!journal_.changed.wait_for(lock, std::chrono::seconds(10), [&] { return stopping() || !journal_.running[static_cast<std::size_t>(port)]; }))
             return failed(portName(port) + " did not stop within 10 s");
         return {};
     }
 
     const Scenario& scenario_;
     ScenarioListener* listener_;
-    engine::HeadlessSession* session_ = nullptr;
+    PortHost& host_;
+    StopSignal* stop_;
     Journal journal_;
     // Where each port's expectations look next, for blocks sent and received; an absolute index.
     std::array<std::array<std::uint64_t, 2>, 2> cursor_ {};
@@ -397,10 +444,36 @@ int ScenarioResult::failedCases() const
     return n;
 }
 
+void StopSignal::request()
+{
+    requested_ = true;
+    std::lock_guard lock(mutex_);
+    if (waker_)
+        waker_();
+}
+
+void StopSignal::setWaker(std::function<void()> waker)
+{
+    std::lock_guard lock(mutex_);
+    waker_ = std::move(waker);
+    if (waker_ && requested_)
+        waker_();
+}
+
 ScenarioResult runScenario(const Scenario& scenario, const SessionSetup& setup, ScenarioListener* listener)
 {
-    Runner runner(scenario, listener);
-    return runner.run(setup);
+    HeadlessPortHost host(scenario.set, log::LogStore::kMaxLogCount);
+    host.session().setSetFolder(scenario.setFolder);
+    if (setup)
+        setup(host.session());
+    return runScenario(scenario, host, listener, nullptr);
+}
+
+ScenarioResult runScenario(const Scenario& scenario, PortHost& host, ScenarioListener* listener, StopSignal* stop)
+{
+    // The runner's watcher is taken from the host before the runner goes.
+    Runner runner(scenario, host, listener, stop);
+    return runner.run();
 }
 
 std::string recordLine(const log::LogRecord& record, const commset::LogDisplaySettings& display)

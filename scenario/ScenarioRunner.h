@@ -8,14 +8,18 @@
 // began, and a fulfilled expectation moves the starting point past the block that fulfilled it
 // (one starting point per port and direction), so two expectations in a row match two blocks in
 // that order. A "not" expectation leaves it. A wait for a message looks from the case's start.
-// Threads: runScenario runs on the caller's thread; listeners' recordLogged comes on the
-// session's dispatcher thread, the other calls on the caller's.
+// Threads: runScenario runs on the caller's thread; listeners' recordLogged comes on the ports'
+// thread (the session's dispatcher, the window's user-interface thread), the other calls on the
+// caller's. A StopSignal may be raised from any thread.
 #include "engine/HeadlessSession.h"
 #include "log/LogRecord.h"
+#include "scenario/PortHost.h"
 #include "scenario/Scenario.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,29 +47,54 @@ struct CaseResult {
     double seconds = 0;
     std::vector<StepResult> steps;
     std::vector<std::string> excerpt; // the log lines of the case, at most kExcerptLines
+    bool stopped = false; // the run was stopped before the case ended: its open steps are skipped
 };
 
 struct ScenarioResult {
     std::vector<CaseResult> cases;
     bool engineFailed = false; // a port's engine ended on an error (as `run`'s status 3)
+    bool stopped = false;      // a StopSignal ended the run early
     double seconds = 0;
     int failedCases() const;
 };
 
 inline constexpr std::size_t kExcerptLines = 400;
 
+// What a run tells as it goes. For each case: caseStarted, then per step stepStarted (not for a
+// step skipped without running) and stepDone, then caseDone; every step gets a stepDone.
 class ScenarioListener {
 public:
     virtual ~ScenarioListener() = default;
     virtual void recordLogged(const log::LogRecord&) {}
+    virtual void caseStarted(std::size_t /*caseIndex*/) {}
+    virtual void stepStarted(std::size_t /*caseIndex*/, std::size_t /*stepIndex*/) {}
     virtual void stepDone(std::size_t /*caseIndex*/, std::size_t /*stepIndex*/, const StepResult&) {}
     virtual void caseDone(std::size_t /*caseIndex*/, const CaseResult&) {}
+};
+
+// Ends a run early: the step that is running ends at once as skipped ("stopped"), so do the
+// steps after it and the cases not yet run; the ports are stopped as at a normal end.
+class StopSignal {
+public:
+    void request();
+    bool requested() const { return requested_.load(); }
+
+    // The runner's: called by request() (and at once when already requested) until cleared.
+    void setWaker(std::function<void()> waker);
+
+private:
+    std::atomic<bool> requested_ {false};
+    std::mutex mutex_;
+    std::function<void()> waker_;
 };
 
 // Configures the session before the ports start (serial map, modules, script access).
 using SessionSetup = std::function<void(engine::HeadlessSession&)>;
 
+// On a headless session of the scenario's set.
 ScenarioResult runScenario(const Scenario& scenario, const SessionSetup& setup, ScenarioListener* listener);
+// On the ports of `host`, whose set is expected to be the scenario's.
+ScenarioResult runScenario(const Scenario& scenario, PortHost& host, ScenarioListener* listener, StopSignal* stop = nullptr);
 
 // One log line as the runner prints it: number, port and connection, time, contents (UTF-8).
 std::string recordLine(const log::LogRecord& record, const commset::LogDisplaySettings& display);
