@@ -31,9 +31,13 @@
 #include "script/ui/ColorTextEdit.h"
 #include "script/ui/LuaHighlighter.h"
 #include "script/ui/ScriptWindow.h"
+#include "scenario/Scenario.h"
+#include "scenario/ui/GuiPortHost.h"
+#include "scenario/ui/ScenarioWindow.h"
 #include "tools/ui/ComToolDialog.h"
 #include "tools/ui/CommandToolDialog.h"
 #include "tools/ui/SocketErrorDialog.h"
+#include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
 #include <QActionGroup>
@@ -134,6 +138,12 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
     controller_->setObserver(this);
     for (engine::ComControlPane* comPane : comPanes_)
         comPane->setController(controller_.get());
+    scenario::GuiPortHost::Ports scenarioPorts;
+    scenarioPorts.controller = controller_.get();
+    scenarioPorts.set = &set_;
+    scenarioPorts.start = [this](int port) { startPort(port); };
+    scenarioPorts.stop = [this](int port) { controller_->stopPort(port); };
+    scenarioHost_ = std::make_unique<scenario::GuiPortHost>(std::move(scenarioPorts));
 
     context_.window = this;
     context_.set = &set_;
@@ -195,6 +205,8 @@ CMainFrame::CMainFrame(commset::Preferences& preferences, platform::PreferenceSt
 
 CMainFrame::~CMainFrame()
 {
+    // A scenario still running ends before the ports it drives.
+    delete scenarioWindow_;
     shutDownEngines();
     closing_ = true;
     // The panes and the log view refer to members that go before QWidget's destructor would
@@ -409,7 +421,7 @@ void CMainFrame::createMenus()
     add(comm, {cmd::kStartPort1, cmd::kSendPort1, cmd::kStopPort1, 0, cmd::kStartPort2, cmd::kSendPort2,
                   cmd::kStopPort2, 0, cmd::kCommSettings});
     QMenu* tools = menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
-    add(tools, {cmd::kCapture, cmd::kCommandTool, cmd::kSocketErrors, cmd::kComTool, 0, cmd::kOtherSettings});
+    add(tools, {cmd::kCapture, cmd::kCommandTool, cmd::kSocketErrors, cmd::kComTool, 0, cmd::kScenario, 0, cmd::kOtherSettings});
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     add(help, {cmd::kSupportPage, 0, cmd::kAbout});
     // "ｳｨﾝﾄﾞｳ表示" belongs to the tray menu only.
@@ -628,6 +640,9 @@ bool CMainFrame::runCommand(int id)
     case cmd::kCapture:
         toggleCaptureWindow();
         break;
+    case cmd::kScenario:
+        showScenarioWindow().openAsked();
+        break;
     case cmd::kStartPort1:
     case cmd::kStartPort2:
         startPort(id == cmd::kStartPort1 ? 0 : 1);
@@ -758,18 +773,22 @@ void CMainFrame::logRecordArrived(log::LogRecord&& record)
     store_.addRecord(std::move(record));
     if (wasEmpty)
         scheduleCommandUpdate();
+    if (!store_.empty())
+        scenarioHost_->recordLogged(store_.records().back());
 }
 
 void CMainFrame::portStatusChanged(int port)
 {
     showPortStatus(port);
     scheduleCommandUpdate();
+    scenarioHost_->portChanged(port);
 }
 
 void CMainFrame::connectionsChanged()
 {
     if (!connectionUpdate_.isActive())
         connectionUpdate_.start();
+    scenarioHost_->connectionsChanged();
 }
 
 void CMainFrame::comControlChanged(int port)
@@ -897,6 +916,8 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     if (captureWindow_)
         captureWindow_->close();
+    if (scenarioWindow_)
+        scenarioWindow_->abandonRun();
     closing_ = true;
     tray_->remove();
     saveLayout();
@@ -927,6 +948,52 @@ void CMainFrame::toggleCaptureWindow()
     connect(this, &QObject::destroyed, window, &QObject::deleteLater);
     captureWindow_ = window;
     window->show();
+}
+
+scenario::ScenarioWindow& CMainFrame::showScenarioWindow()
+{
+    if (!scenarioWindow_) {
+        scenarioWindow_ = new scenario::ScenarioWindow(
+            *scenarioHost_, [this](const scenario::Scenario& s) { return prepareScenarioRun(s); }, this);
+        connect(scenarioWindow_, &scenario::ScenarioWindow::runFinished, this, [this] { updateCommandStates(); });
+    }
+    scenarioWindow_->show();
+    scenarioWindow_->raise();
+    scenarioWindow_->activateWindow();
+    return *scenarioWindow_;
+}
+
+bool CMainFrame::prepareScenarioRun(const scenario::Scenario& s)
+{
+    // The run takes the ports: ones that run now are stopped (the runner waits until they have).
+    if (controller_->anyRunning()
+        && !ui::showMessage(this, QStringLiteral("実行中のﾎﾟｰﾄを終了して、ﾃｽﾄｼﾅﾘｵを実行します。\nよろしいですか？"),
+            ui::MessageKind::Question))
+        return false;
+    // The scenario's set replaces the window's, as opening a set would: its changes are offered
+    // to be saved first, and the log (which then holds the run) is emptied after the same question
+    // as reading a log.
+    if (!document_->offerToSave() || !logCommands_->mayDiscardRecords())
+        return false;
+    const std::string folder = commset::setFolderOf(s.setPath);
+    if (const std::vector<std::string> code = commset::carriedCode(s.set); !code.empty() && !trust_.folderTrusted(folder)) {
+        if (!ui::askToTrust(this, SetDocument::trustQuestion(code, folder)))
+            return false;
+        trust_.trustFolder(folder);
+        context_.saveTrust();
+    }
+    for (int port = 0; port < 2; ++port)
+        controller_->stopPort(port);
+    if (s.setPath != s.source) {
+        if (!document_->loadSet(s.setPath, false))
+            return false;
+    } else {
+        document_->adoptSet(s.set);
+    }
+    logCommands_->clear();
+    // An embedded set's relative paths are the scenario's folder's, as for the headless runner.
+    controller_->setSetFolder(s.setFolder);
+    return true;
 }
 
 void CMainFrame::shutDownEngines()

@@ -13,6 +13,7 @@
 #include "commset/Preferences.h"
 #include "engine/PortController.h"
 #include "log/LogStore.h"
+#include "scenario/ui/ScenarioWindow.h"
 #include "script/LuaModules.h"
 
 #include <QMainWindow>
@@ -51,6 +52,10 @@ class ScriptWindow;
 namespace wirelisk::capture {
 class PacketMonitorFrame;
 }
+namespace wirelisk::scenario {
+class GuiPortHost;
+struct Scenario;
+} // namespace wirelisk::scenario
 
 namespace wirelisk::app {
 
@@ -107,6 +112,9 @@ public:
     commset::CodeTrust& codeTrust() { return trust_; }
     SetDocument& document() { return *document_; }
     int settingsPage() const { return settingsPage_; }
+    // The test scenario window, made and shown on first use; nullptr before.
+    scenario::ScenarioWindow& showScenarioWindow();
+    scenario::ScenarioWindow* scenarioWindow() const { return scenarioWindow_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -152,6 +160,9 @@ private:
     void openSupportPage();
     void shutDownEngines();
     void toggleCaptureWindow();
+    // Before a scenario runs on the ports: asks about running ports, unsaved changes of the set
+    // and unsaved records, and about the scenario's code; then makes its set the window's.
+    bool prepareScenarioRun(const scenario::Scenario& scenario);
 
     commset::Preferences& preferences_;
     platform::PreferenceStore& preferenceStore_;
@@ -172,6 +183,9 @@ private:
     GuiReportSink* sink_ = nullptr;
     EditorSendData* sendData_ = nullptr;
     std::unique_ptr<engine::PortController> controller_;
+    // Declared after the controller, so it goes first.
+    std::unique_ptr<scenario::GuiPortHost> scenarioHost_;
+    QPointer<scenario::ScenarioWindow> scenarioWindow_;
 
     log::CLogview* logView_ = nullptr;
     log::LogDataPane* logDataPane_ = nullptr;

@@ -31,6 +31,7 @@ const std::vector<CommandInfo> kCommands {
     {cmd::kCommandTool, "ｺﾏﾝﾄﾞ発行ﾂｰﾙ(&N)...", "", "ﾈｯﾄﾜｰｸｺﾏﾝﾄﾞを実行します。\nｺﾏﾝﾄﾞ発行ﾂｰﾙ", CheckKind::None},
     {cmd::kSocketErrors, "ｿｹｯﾄｴﾗｰ一覧(&E)...", "", "ｿｹｯﾄｴﾗｰの一覧を表示します。\nｿｹｯﾄｴﾗｰ一覧", CheckKind::None},
     {cmd::kComTool, "COMﾂｰﾙ(&C)...", "", "COMﾎﾟｰﾄの情報を表示します。\nCOMﾂｰﾙ", CheckKind::None},
+    {cmd::kScenario, "ﾃｽﾄｼﾅﾘｵの実行(&R)...", "", "ﾃｽﾄｼﾅﾘｵを開いて、ﾎﾟｰﾄで実行します。\nﾃｽﾄｼﾅﾘｵの実行", CheckKind::None},
     {cmd::kToolBar, "ﾂｰﾙ ﾊﾞｰ(&T)", "", "ﾂｰﾙ ﾊﾞｰの表示/非表示を切り替えます。\nﾂｰﾙ ﾊﾞｰ", CheckKind::Check},
     {cmd::kStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "", "ｽﾃｰﾀｽ ﾊﾞｰの表示/非表示を切り替えます。\nｽﾃｰﾀｽ ﾊﾞｰ", CheckKind::Check},
     {cmd::kPaneSendEditor, "送信ﾃﾞｰﾀｴﾃﾞｨﾀ", "", "送信ﾃﾞｰﾀｴﾃﾞｨﾀの表示/非表示を切り替えます。\n送信ﾃﾞｰﾀｴﾃﾞｨﾀ", CheckKind::Check},
@@ -148,6 +149,7 @@ CommandState commandState(int id, const FrameFlags& f)
     case cmd::kCommandTool:
     case cmd::kSocketErrors:
     case cmd::kComTool:
+    case cmd::kScenario:
         return {true, false};
     case cmd::kToolBar:
         return {true, f.toolBarVisible};

@@ -35,6 +35,7 @@ inline constexpr int kCapture = 32882;
 inline constexpr int kCommandTool = 32826;
 inline constexpr int kSocketErrors = 32815;
 inline constexpr int kComTool = 32831;
+inline constexpr int kScenario = 32900;
 inline constexpr int kToolBar = 59392;
 inline constexpr int kStatusBar = 59393;
 inline constexpr int kPaneSendEditor = 32772;

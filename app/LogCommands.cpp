@@ -129,6 +129,13 @@ void LogCommands::exportAsked()
     }
 }
 
+void LogCommands::clear()
+{
+    c_.store->clear();
+    unsaved_ = false;
+    c_.refreshTitleAndFlags();
+}
+
 void LogCommands::clearAsked()
 {
     if (c_.store->empty())

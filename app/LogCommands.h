@@ -21,6 +21,7 @@ public:
     void save();
     void exportAsked();
     void clearAsked();                     // ClearLogQuestion, then clear
+    void clear();                          // without asking (after mayDiscardRecords)
     // A record came into the log from a port (called for every record: keep it cheap).
     void recordArrived() { unsaved_ = true; }
     // Before something replaces or empties the log (reading a file, a new set): when it holds

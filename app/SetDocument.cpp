@@ -189,6 +189,21 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
     return true;
 }
 
+void SetDocument::adoptSet(const commset::CommSet& set)
+{
+    *c_.set = set;
+    c_.set->documentPath.clear();
+    *c_.documentKnown = false;
+    *c_.settingsPage = 0;
+    codeBlocked_ = false;
+    giveToViews();
+    markUnmodified();
+    c_.requestLogRebuild();
+    c_.refreshTitleAndFlags();
+    c_.sendEditor->viewport()->update();
+    c_.logDump->viewport()->update();
+}
+
 bool SetDocument::save()
 {
     takeFromViews();
