@@ -6,9 +6,8 @@
 #include "ui/MessageBox.h"
 
 #include <QCloseEvent>
-#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -126,10 +125,10 @@ ScenarioWindow::ScenarioWindow(GuiPortHost& host, Prepare prepare, QWidget* pare
     tree_->setUniformRowHeights(true);
     tree_->setAlternatingRowColors(false);
     tree_->header()->setStretchLastSection(true);
-    tree_->setColumnWidth(NameColumn, 340);
+    tree_->setColumnWidth(NameColumn, 410);
     tree_->setColumnWidth(LineColumn, 40);
     tree_->setColumnWidth(StateColumn, 80);
-    tree_->setColumnWidth(TimeColumn, 80);
+    tree_->setColumnWidth(TimeColumn, 110);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { showDetail(); });
 
     detail_ = new QPlainTextEdit(this);
@@ -148,6 +147,9 @@ ScenarioWindow::ScenarioWindow(GuiPortHost& host, Prepare prepare, QWidget* pare
 
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("scenarioSummary"));
+    // Its colour is the verdict; the margin is part of the size the layout gives it from the start.
+    summary_->setMargin(4);
+    summary_->setAutoFillBackground(true);
 
     openButton_ = new QPushButton(QStringLiteral("開く(&O)..."), this);
     runButton_ = new QPushButton(QStringLiteral("実行(&R)"), this);
@@ -171,7 +173,7 @@ ScenarioWindow::ScenarioWindow(GuiPortHost& host, Prepare prepare, QWidget* pare
     layout->addWidget(splitter, 1);
     layout->addWidget(summary_);
     layout->addLayout(buttons);
-    resize(760, 520);
+    resize(900, 540);
     showSummary();
     updateButtons();
 }
@@ -307,7 +309,8 @@ void ScenarioWindow::showCase(std::size_t c)
                                                       : StepState::Waiting;
     item->setBackground(StateColumn, look == StepState::Waiting ? QBrush() : QBrush(stateColor(look)));
     const bool ended = state == CaseState::Passed || state == CaseState::Failed || state == CaseState::Stopped;
-    item->setText(TimeColumn, ended ? secondsText(progress_.caseSeconds(c)) : QString());
+    // A case shows how long it took, a step when it was decided.
+    item->setText(TimeColumn, ended ? QStringLiteral("所要 ") + secondsText(progress_.caseSeconds(c)) : QString());
 }
 
 QString ScenarioWindow::summaryText() const
@@ -333,16 +336,15 @@ QString ScenarioWindow::summaryText() const
 void ScenarioWindow::showSummary()
 {
     summary_->setText(summaryText());
-    if (!progress_.done()) {
-        summary_->setStyleSheet(QString());
-        return;
-    }
     // The verdict at a glance: red when a case failed, green when all passed.
     const RunCounts n = progress_.counts();
-    const QColor color = n.casesFailed > 0 ? stateColor(StepState::Failed)
+    const QColor color = !progress_.done() ? palette().color(QPalette::Window)
+        : n.casesFailed > 0                ? stateColor(StepState::Failed)
         : progress_.stopped()              ? stateColor(StepState::Skipped)
                                            : stateColor(StepState::Passed);
-    summary_->setStyleSheet(QStringLiteral("QLabel { background: %1; padding: 4px; }").arg(color.name()));
+    QPalette look = summary_->palette();
+    look.setColor(QPalette::Window, color);
+    summary_->setPalette(look);
 }
 
 QString ScenarioWindow::detailText() const
@@ -363,7 +365,8 @@ void ScenarioWindow::showDetail()
     const StepState state = progress_.stepState(c, s);
     const StepResult& result = progress_.stepResult(c, s);
     const Step& step = scenario_.cases[c].steps[s];
-    QString text = QStringLiteral("line %1: %2\n").arg(step.line).arg(qs(step.describe()));
+    // A failure's text names the line and the step itself.
+    QString text = state == StepState::Failed ? QString() : QStringLiteral("line %1: %2\n").arg(step.line).arg(qs(step.describe()));
     if (state == StepState::Failed)
         text += qs(failureText(step, result));
     else if (state == StepState::Skipped && !result.message.empty())
