@@ -984,12 +984,8 @@ bool CMainFrame::prepareScenarioRun(const scenario::Scenario& s)
     }
     for (int port = 0; port < 2; ++port)
         controller_->stopPort(port);
-    if (s.setPath != s.source) {
-        if (!document_->loadSet(s.setPath, false))
-            return false;
-    } else {
-        document_->adoptSet(s.set);
-    }
+    // The set as the scenario read it: the file it names, or the one it embeds (without a file).
+    document_->adoptSet(s.set, s.setPath != s.source ? s.setPath : std::string());
     logCommands_->clear();
     // An embedded set's relative paths are the scenario's folder's, as for the headless runner.
     controller_->setSetFolder(s.setFolder);

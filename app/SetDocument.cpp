@@ -189,11 +189,11 @@ bool SetDocument::loadSet(const std::string& path, bool startAll)
     return true;
 }
 
-void SetDocument::adoptSet(const commset::CommSet& set)
+void SetDocument::adoptSet(const commset::CommSet& set, const std::string& path)
 {
     *c_.set = set;
-    c_.set->documentPath.clear();
-    *c_.documentKnown = false;
+    c_.set->documentPath = path;
+    *c_.documentKnown = !path.empty();
     *c_.settingsPage = 0;
     codeBlocked_ = false;
     giveToViews();

@@ -36,10 +36,11 @@ public:
     // A set that carries code from a folder the user has not trusted starts no port with code
     // unless the user trusts the folder when asked (asked here only when ports would start).
     bool loadSet(const std::string& path, bool startAll);
-    // `set` becomes the current set, without a file of its own (a save asks for a name): a set a
-    // test scenario embeds. No port starts; the caller has asked about the old set's changes and
-    // about the new one's code.
-    void adoptSet(const commset::CommSet& set);
+    // `set`, already read, becomes the current set: a test scenario's. `path` is the file it was
+    // read from, or empty for a set the scenario embeds, which has no file of its own (a save
+    // asks for a name). No port starts, whatever the set says; the caller has asked about the old
+    // set's changes and about the new one's code.
+    void adoptSet(const commset::CommSet& set, const std::string& path);
 
     // Whether `port` may start: always, unless it would run code of a set from a folder not
     // trusted yet; then the user is asked, and trusting the folder lets every port run.

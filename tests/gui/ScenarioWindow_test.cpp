@@ -2,6 +2,8 @@
 // 127.0.0.1: each step's state, the summary, the records in the window's log, and a stop that
 // ends a run waiting on a long expectation.
 #include "app/CMainFrame.h"
+#include "app/SetDocument.h"
+#include "commset/CommSetFile.h"
 #include "engine/LoopbackPeer.h"
 #include "log/LogRecord.h"
 #include "platform/FileIo.h"
@@ -206,12 +208,16 @@ private slots:
         QVERIFY2(messages_[0].contains(QStringLiteral("bad.wkt:")), qPrintable(messages_[0]));
     }
 
-    void runningPortsAndUnsavedChangesAreAskedAbout()
+    void unsavedChangesAreAskedAboutAndANamedSetIsOpenedAsItsFile()
     {
         test::TempDir dir;
-        const std::string path = dir.file("none.wkt");
-        QVERIFY(platform::writeFileAtomically(path, asBytes(std::string("[set]\n[set.port1]\nusePort = false\n[set.port2]\nusePort = false\n"
-                                                                      "[[case]]\n[[case.step]]\nwait = 0\n"))));
+        commset::CommSet named;
+        named.setName = "Named";
+        named.ports[0].usePort = 0;
+        named.ports[1].usePort = 0;
+        QVERIFY(commset::saveCommSet(named, dir.file("named.wkx")));
+        const std::string path = dir.file("named_set.wkt");
+        QVERIFY(platform::writeFileAtomically(path, asBytes(std::string("set = \"named.wkx\"\n[[case]]\n[[case.step]]\nwait = 0\n"))));
         auto frame = makeFrame();
         frame->commSet().setName = "Changed";
         scenario::ScenarioWindow& window = frame->showScenarioWindow();
@@ -219,9 +225,19 @@ private slots:
         // Declining the save question leaves the user's set as it was.
         ui::setSaveHook([](const QString&) { return ui::SaveChoice::Cancel; });
         QVERIFY(!window.run());
-        ui::setSaveHook({});
         QCOMPARE(frame->commSet().setName, std::string("Changed"));
         QVERIFY(!window.running());
+        // Not saving it lets the scenario's set in, as the file it names.
+        ui::setSaveHook([](const QString&) { return ui::SaveChoice::Discard; });
+        QSignalSpy finished(&window, &scenario::ScenarioWindow::runFinished);
+        QVERIFY(window.run());
+        ui::setSaveHook({});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(frame->commSet().setName, std::string("Named"));
+        QVERIFY(frame->documentKnown());
+        QCOMPARE(frame->commSet().documentPath, dir.file("named.wkx"));
+        QVERIFY(!frame->document().modified());
+        QCOMPARE(int(window.progress().stepState(0, 0)), int(StepState::Passed));
     }
 };
 
