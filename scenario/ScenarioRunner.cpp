@@ -406,6 +406,13 @@ private:
         // A server is given up to 2 s to listen, so a client started next is not refused.
         if (scenario_.set.ports[static_cast<std::size_t>(port)].commType != commset::TcpServer)
             return {};
+        // The port's state right after the start, on the ports' thread, in order with the reports
+        // that follow it: a state left from before the start must not end the wait.
+        host_.inspect([&](engine::PortController& controller, commset::CommSet&) {
+            std::lock_guard lock(journal_.mutex);
+            journal_.running[static_cast<std::size_t>(port)] = controller.running(port);
+            journal_.listening[static_cast<std::size_t>(port)] = controller.statusIcon(port) == engine::PortController::kListeningIcon;
+        });
         std::unique_lock lock(journal_.mutex);
         journal_.changed.wait_for(lock, std::chrono::seconds(2), [&] {
             return stopping() || journal_.listening[static_cast<std::size_t>(port)] || !journal_.running[static_cast<std::size_t>(port)];
