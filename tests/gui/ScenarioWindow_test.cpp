@@ -196,6 +196,24 @@ private slots:
         QVERIFY(window.summaryText().contains(QStringLiteral("(停止)")));
     }
 
+    void closingTheMainWindowEndsARun()
+    {
+        test::TempDir dir;
+        const std::string path = dir.file("long.wkt");
+        QVERIFY(platform::writeFileAtomically(path,
+            asBytes(std::string("[set]\n[set.port1]\nusePort = false\n[set.port2]\nusePort = false\n"
+                                "[[case]]\n[[case.step]]\nwait = 600000\n"))));
+        auto frame = makeFrame();
+        scenario::ScenarioWindow& window = frame->showScenarioWindow();
+        QVERIFY(window.openFile(QString::fromStdString(path)));
+        QVERIFY(window.run());
+        QTRY_VERIFY_WITH_TIMEOUT(window.progress().stepState(0, 0) == StepState::Running, 10000);
+        // The run's thread is ended and joined before the ports go.
+        QVERIFY(frame->close());
+        QVERIFY(!window.running());
+        frame.reset();
+    }
+
     void aScenarioThatDoesNotReadNamesItsLine()
     {
         test::TempDir dir;
