@@ -23,20 +23,64 @@ int lastError()
     return winsockError(errno);
 }
 
-sockaddr_in toSockaddr(SocketAddress a)
+// A sockaddr for a socket of `family`: an IPv4 address on an IPv6 socket becomes IPv4-mapped.
+struct Sockaddr {
+    sockaddr_storage storage {};
+    socklen_t length = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+Sockaddr toSockaddr(const SocketAddress& a, AddressFamily family)
 {
-    sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    std::memcpy(&sa.sin_addr, &a.address, 4);
-    sa.sin_port = htons(a.port);
-    return sa;
+    Sockaddr out;
+    if (family == AddressFamily::Ipv4) {
+        sockaddr_in sa {};
+        sa.sin_family = AF_INET;
+        std::memcpy(&sa.sin_addr, &a.address, 4);
+        sa.sin_port = htons(a.port);
+        std::memcpy(&out.storage, &sa, sizeof sa);
+        out.length = sizeof sa;
+        return out;
+    }
+    sockaddr_in6 sa {};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_port = htons(a.port);
+    if (a.isIpv6()) {
+        std::memcpy(&sa.sin6_addr, a.address6.data(), 16);
+        sa.sin6_scope_id = a.scopeId;
+    } else {
+        sa.sin6_addr.s6_addr[10] = 0xFF;
+        sa.sin6_addr.s6_addr[11] = 0xFF;
+        std::memcpy(&sa.sin6_addr.s6_addr[12], &a.address, 4);
+    }
+    std::memcpy(&out.storage, &sa, sizeof sa);
+    out.length = sizeof sa;
+    return out;
 }
 
-SocketAddress fromSockaddr(const sockaddr_in& sa)
+// An IPv4 address of an IPv4 socket, or an IPv6 one (an IPv4-mapped address as plain IPv4).
+SocketAddress fromSockaddr(const sockaddr_storage& storage)
 {
     SocketAddress a;
-    std::memcpy(&a.address, &sa.sin_addr, 4);
-    a.port = ntohs(sa.sin_port);
+    if (storage.ss_family == AF_INET6) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, &storage, sizeof sa);
+        a.port = ntohs(sa.sin6_port);
+        if (IN6_IS_ADDR_V4MAPPED(&sa.sin6_addr)) {
+            std::memcpy(&a.address, &sa.sin6_addr.s6_addr[12], 4);
+            return a;
+        }
+        a.family = AddressFamily::Ipv6;
+        std::memcpy(a.address6.data(), &sa.sin6_addr, 16);
+        a.scopeId = sa.sin6_scope_id;
+        return a;
+    }
+    if (storage.ss_family == AF_INET) {
+        sockaddr_in sa;
+        std::memcpy(&sa, &storage, sizeof sa);
+        std::memcpy(&a.address, &sa.sin_addr, 4);
+        a.port = ntohs(sa.sin_port);
+    }
     return a;
 }
 
@@ -45,7 +89,7 @@ SocketAddress fromSockaddr(const sockaddr_in& sa)
 int takeQueuedError(int fd)
 {
     char control[512];
-    sockaddr_in offender {};
+    sockaddr_storage offender {};
     msghdr msg {};
     msg.msg_name = &offender;
     msg.msg_namelen = sizeof offender;
@@ -54,7 +98,8 @@ int takeQueuedError(int fd)
     if (::recvmsg(fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT) < 0)
         return 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
-        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR) {
+        if ((c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_RECVERR)
+            || (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_RECVERR)) {
             sock_extended_err err {};
             std::memcpy(&err, CMSG_DATA(c), sizeof err);
             if (err.ee_errno == ECONNREFUSED)
@@ -73,27 +118,32 @@ Socket& Socket::operator=(Socket&& other) noexcept
         close();
         fd_ = other.fd_;
         type_ = other.type_;
+        family_ = other.family_;
         other.fd_ = -1;
     }
     return *this;
 }
 
-int Socket::open(Type type)
+int Socket::open(Type type, AddressFamily family)
 {
     close();
     if (const int fault = takeFault(FaultPoint::SocketCreate))
         return fault;
-    const int fd = ::socket(AF_INET, (type == Type::Tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC,
+    const int fd = ::socket(family == AddressFamily::Ipv6 ? AF_INET6 : AF_INET, (type == Type::Tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC,
         type == Type::Tcp ? IPPROTO_TCP : 0);
     if (fd < 0)
         return lastError();
     fd_ = fd;
     type_ = type;
+    family_ = family;
     ++liveSockets;
     if (type == Type::Udp) {
-        // Without this Linux never tells an unconnected UDP socket about unreachable ports.
+        // Without this Linux never tells an unconnected UDP socket about unreachable ports. An
+        // IPv6 socket needs both: IPv4-mapped destinations report through the IPv4 queue.
         const int on = 1;
         ::setsockopt(fd_, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
+        if (family == AddressFamily::Ipv6)
+            ::setsockopt(fd_, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on);
     }
     return 0;
 }
@@ -116,6 +166,7 @@ int Socket::setOption(SocketOption option, int value)
 {
     int level = SOL_SOCKET;
     int name = 0;
+    const bool v6 = family_ == AddressFamily::Ipv6;
     switch (option) {
     case SocketOption::ReuseAddress:
         name = SO_REUSEADDR;
@@ -130,16 +181,20 @@ int Socket::setOption(SocketOption option, int value)
         name = SO_RCVBUF;
         break;
     case SocketOption::TimeToLive:
-        level = IPPROTO_IP;
-        name = IP_TTL;
+        level = v6 ? IPPROTO_IPV6 : IPPROTO_IP;
+        name = v6 ? IPV6_UNICAST_HOPS : IP_TTL;
         break;
     case SocketOption::MulticastTimeToLive:
-        level = IPPROTO_IP;
-        name = IP_MULTICAST_TTL;
+        level = v6 ? IPPROTO_IPV6 : IPPROTO_IP;
+        name = v6 ? IPV6_MULTICAST_HOPS : IP_MULTICAST_TTL;
         break;
     case SocketOption::MulticastLoop:
-        level = IPPROTO_IP;
-        name = IP_MULTICAST_LOOP;
+        level = v6 ? IPPROTO_IPV6 : IPPROTO_IP;
+        name = v6 ? IPV6_MULTICAST_LOOP : IP_MULTICAST_LOOP;
+        break;
+    case SocketOption::Ipv6Only:
+        level = IPPROTO_IPV6;
+        name = IPV6_V6ONLY;
         break;
     }
     return ::setsockopt(fd_, level, name, &value, sizeof value) == 0 ? 0 : lastError();
@@ -151,6 +206,21 @@ int Socket::joinMulticastGroup(std::uint32_t group, std::uint32_t interfaceAddre
     membership.imr_multiaddr.s_addr = group;
     membership.imr_interface.s_addr = interfaceAddress;
     return ::setsockopt(fd_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0 ? 0 : lastError();
+}
+
+int Socket::joinMulticastGroup6(const std::array<std::uint8_t, 16>& group, std::uint32_t interfaceIndex)
+{
+    ipv6_mreq membership {};
+    std::memcpy(&membership.ipv6mr_multiaddr, group.data(), 16);
+    membership.ipv6mr_interface = interfaceIndex;
+    if (::setsockopt(fd_, IPPROTO_IPV6, IPV6_JOIN_GROUP, &membership, sizeof membership) != 0)
+        return lastError();
+    if (interfaceIndex != 0) {
+        const int index = static_cast<int>(interfaceIndex);
+        if (::setsockopt(fd_, IPPROTO_IPV6, IPV6_MULTICAST_IF, &index, sizeof index) != 0)
+            return lastError();
+    }
+    return 0;
 }
 
 int Socket::setNonBlocking()
@@ -165,14 +235,18 @@ int Socket::setNonBlocking()
 
 int Socket::bind(SocketAddress local)
 {
-    const sockaddr_in sa = toSockaddr(local);
-    return ::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : lastError();
+    if (local.isIpv6() && family_ != AddressFamily::Ipv6)
+        return kWsaEAfNoSupport;
+    const Sockaddr sa = toSockaddr(local, family_);
+    return ::bind(fd_, sa.get(), sa.length) == 0 ? 0 : lastError();
 }
 
 int Socket::connect(SocketAddress remote)
 {
-    const sockaddr_in sa = toSockaddr(remote);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0)
+    if (remote.isIpv6() && family_ != AddressFamily::Ipv6)
+        return kWsaEAfNoSupport;
+    const Sockaddr sa = toSockaddr(remote, family_);
+    if (::connect(fd_, sa.get(), sa.length) == 0)
         return 0;
     return lastError();
 }
@@ -188,7 +262,7 @@ int Socket::accept(Socket& accepted, SocketAddress& peer)
 {
     if (const int fault = takeFault(FaultPoint::Accept))
         return fault;
-    sockaddr_in sa {};
+    sockaddr_storage sa {};
     socklen_t length = sizeof sa;
     const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&sa), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
@@ -196,6 +270,7 @@ int Socket::accept(Socket& accepted, SocketAddress& peer)
     accepted.close();
     accepted.fd_ = fd;
     accepted.type_ = Type::Tcp;
+    accepted.family_ = family_;
     ++liveSockets;
     peer = fromSockaddr(sa);
     return 0;
@@ -203,7 +278,7 @@ int Socket::accept(Socket& accepted, SocketAddress& peer)
 
 int Socket::localAddress(SocketAddress& out) const
 {
-    sockaddr_in sa {};
+    sockaddr_storage sa {};
     socklen_t length = sizeof sa;
     if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &length) != 0)
         return lastError();
@@ -240,8 +315,10 @@ int Socket::sendTo(ByteSpan data, SocketAddress to, std::size_t& sent)
     sent = 0;
     if (const int fault = takeFault(FaultPoint::Send))
         return fault;
-    const sockaddr_in sa = toSockaddr(to);
-    const ssize_t n = ::sendto(fd_, data.data(), data.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    if (to.isIpv6() && family_ != AddressFamily::Ipv6)
+        return kWsaEAfNoSupport;
+    const Sockaddr sa = toSockaddr(to, family_);
+    const ssize_t n = ::sendto(fd_, data.data(), data.size(), MSG_NOSIGNAL, sa.get(), sa.length);
     if (n < 0)
         return lastError();
     sent = static_cast<std::size_t>(n);
@@ -253,7 +330,7 @@ int Socket::receiveFrom(std::uint8_t* buffer, std::size_t size, std::size_t& rec
     received = 0;
     if (const int fault = takeFault(FaultPoint::Receive))
         return fault;
-    sockaddr_in sa {};
+    sockaddr_storage sa {};
     socklen_t length = sizeof sa;
     const ssize_t n = ::recvfrom(fd_, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &length);
     if (n < 0) {

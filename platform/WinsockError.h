@@ -7,6 +7,7 @@ inline constexpr int kWsaEWouldBlock = 10035;
 inline constexpr int kWsaEInval = 10022;
 inline constexpr int kWsaENotSock = 10038;
 inline constexpr int kWsaEMsgSize = 10040;
+inline constexpr int kWsaEAfNoSupport = 10047;
 inline constexpr int kWsaEAddrInUse = 10048;
 inline constexpr int kWsaEConnReset = 10054;
 inline constexpr int kWsaETimedOut = 10060;

@@ -1,41 +1,11 @@
 #include "tools/HostLookup.h"
 
-#include <algorithm>
+#include "platform/SocketAddress.h"
+
 #include <cstdio>
 #include <cstring>
-#include <memory>
-
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace wirelisk::tools {
-
-namespace {
-
-HostLookupError fromResolverError(int code)
-{
-    switch (code) {
-    case EAI_AGAIN:
-        return HostLookupError::TryAgain;
-    case EAI_FAIL:
-        return HostLookupError::NoRecovery;
-    case EAI_NODATA:
-    case EAI_ADDRFAMILY:
-        return HostLookupError::NoData;
-    default:
-        return HostLookupError::HostNotFound;
-    }
-}
-
-struct AddrInfoFree {
-    void operator()(addrinfo* list) const { freeaddrinfo(list); }
-};
-
-// Upper bound on the entries taken from one answer; far above what any resolver returns.
-constexpr int kMaxEntries = 256;
-
-} // namespace
 
 std::string formatIpv4(std::uint32_t networkOrder)
 {
@@ -49,29 +19,13 @@ std::string formatIpv4(std::uint32_t networkOrder)
 HostLookupResult lookupHost(const std::string& name)
 {
     HostLookupResult result;
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    // One socket type, so that each address comes once rather than once per protocol.
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* raw = nullptr;
-    const int code = getaddrinfo(name.c_str(), nullptr, &hints, &raw);
-    std::unique_ptr<addrinfo, AddrInfoFree> list(raw);
-    if (code != 0) {
-        result.error = fromResolverError(code);
+    const platform::ResolveResult resolved = platform::resolveHost(name, platform::FamilyChoice::Ipv4);
+    if (resolved.error != 0) {
+        result.error = static_cast<HostLookupError>(resolved.error);
         return result;
     }
-    int taken = 0;
-    for (const addrinfo* entry = list.get(); entry != nullptr && taken < kMaxEntries; entry = entry->ai_next, ++taken) {
-        if (entry->ai_family != AF_INET || entry->ai_addr == nullptr || entry->ai_addrlen < sizeof(sockaddr_in))
-            continue;
-        sockaddr_in address;
-        std::memcpy(&address, entry->ai_addr, sizeof address);
-        std::string text = formatIpv4(address.sin_addr.s_addr);
-        if (std::find(result.addresses.begin(), result.addresses.end(), text) == result.addresses.end())
-            result.addresses.push_back(std::move(text));
-    }
-    if (result.addresses.empty())
-        result.error = HostLookupError::NoData;
+    for (const platform::SocketAddress& address : resolved.addresses)
+        result.addresses.push_back(formatIpv4(address.address));
     return result;
 }
 
