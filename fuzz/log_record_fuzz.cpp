@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the record deserializer and builds every text of the result. Every
-// input of 56 bytes or more is a record, and serializing it must give the input back unchanged.
+// input of 56 bytes or more is a record, and serializing it must give the input back unchanged;
+// so is every input of 76 bytes or more read in the extended form (an IPv6 peer).
 #include "log/LogExport.h"
 #include "log/LogRecord.h"
 #include "log/LogStore.h"
@@ -23,6 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes back = log::serializeRecord(record);
     if (!std::equal(back.begin(), back.end(), input.begin(), input.end()))
         __builtin_trap();
+    log::LogRecord extended;
+    if (log::deserializeRecord(input, extended, true)) {
+        const Bytes again = log::serializeRecord(extended);
+        if (!std::equal(again.begin(), again.end(), input.begin(), input.end()))
+            __builtin_trap();
+        (void)log::contentsText(extended, commset::LogDisplaySettings {});
+    } else if (size >= log::kSerializedHeaderSize + log::kAddressExtensionSize) {
+        __builtin_trap();
+    }
 
     // Let the record choose the display settings too, so every flag combination is reached.
     commset::LogDisplaySettings display;

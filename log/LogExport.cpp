@@ -62,7 +62,7 @@ void appendCsvLine(std::string& out, long long counter, const LogRecord& r, cons
         if (flags & commset::kLogFlagAsciiDigest)
             appendField(out, asciiDigest(r.data));
         if (r.remotePort != -1) {
-            appendField(out, ipv4Text(r.remoteAddr));
+            appendField(out, remoteAddressText(r));
             appendFormat(out, "%u,", static_cast<unsigned>(r.remotePort));
         }
     }
@@ -111,7 +111,7 @@ void appendTextBlock(std::string& out, long long counter, const LogRecord& r)
     if (isData(r)) {
         if (r.remotePort != -1) {
             out += "Info=[";
-            out += ipv4Text(r.remoteAddr);
+            out += remoteAddressText(r);
             appendFormat(out, "] [%u]\r\n", static_cast<unsigned>(r.remotePort));
         }
         appendDump(out, r.data);

@@ -14,23 +14,40 @@
 namespace wirelisk::log {
 namespace {
 
-void writeHeader(platform::ByteWriter& out)
+void writeHeader(platform::ByteWriter& out, std::uint32_t version)
 {
-    out.u32(kLogFileVersion);
+    out.u32(version);
     out.zeros(kLogFileHeaderSize - 4);
 }
 
-void writeEntry(platform::ByteWriter& out, const LogRecord& record)
+// False when the record is too large for its length word (2 GiB, where the mark of the extended
+// form begins); nothing is written then.
+bool writeEntry(platform::ByteWriter& out, const LogRecord& record)
 {
-    out.u32(static_cast<std::uint32_t>(serializedSize(record)));
+    const std::size_t size = serializedSize(record);
+    if (size >= kExtendedRecordFlag)
+        return false;
+    out.u32(static_cast<std::uint32_t>(size) | (record.remoteIpv6 ? kExtendedRecordFlag : 0u));
     serializeRecord(record, out);
+    return true;
+}
+
+std::uint32_t versionFor(const LogStore& store)
+{
+    for (const LogRecord& record : store.records())
+        if (record.remoteIpv6)
+            return kLogFileVersionIpv6;
+    return kLogFileVersion;
 }
 
 } // namespace
 
 bool isLogFileHeader(ByteSpan header)
 {
-    return header.size() >= kLogFileHeaderSize && platform::loadU32(header, 0) == kLogFileVersion;
+    if (header.size() < kLogFileHeaderSize)
+        return false;
+    const std::uint32_t version = platform::loadU32(header, 0);
+    return version == kLogFileVersion || version == kLogFileVersionIpv6;
 }
 
 namespace {
@@ -57,7 +74,7 @@ private:
 // The record loop, over the header already checked. Every length is checked against what remains
 // before anything is allocated for it, and one buffer serves all records.
 template <class Source>
-LogFileStatus readEntries(Source& in, const std::function<void(LogRecord&&)>& onRecord)
+LogFileStatus readEntries(Source& in, std::uint32_t version, const std::function<void(LogRecord&&)>& onRecord)
 {
     Bytes serialized;
     while (in.remaining() > 0) {
@@ -66,8 +83,13 @@ LogFileStatus readEntries(Source& in, const std::function<void(LogRecord&&)>& on
             return LogFileStatus::BadRecord;
         if (!in.read(word, sizeof word))
             return LogFileStatus::OpenFailed;
-        const std::uint32_t length = platform::loadU32(ByteSpan(word, sizeof word), 0);
-        if (length < kSerializedHeaderSize || length > in.remaining())
+        std::uint32_t length = platform::loadU32(ByteSpan(word, sizeof word), 0);
+        // Version 100 knows no mark: its length words are taken whole, as they always were.
+        const bool extended = version == kLogFileVersionIpv6 && (length & kExtendedRecordFlag) != 0;
+        if (extended)
+            length &= ~kExtendedRecordFlag;
+        const std::size_t minimum = kSerializedHeaderSize + (extended ? kAddressExtensionSize : 0);
+        if (length < minimum || length > in.remaining())
             return LogFileStatus::BadRecord;
         // A single record larger than the memory left cannot be read, which is a read failure.
         try {
@@ -78,7 +100,7 @@ LogFileStatus readEntries(Source& in, const std::function<void(LogRecord&&)>& on
         if (!in.read(serialized.data(), length))
             return LogFileStatus::OpenFailed;
         LogRecord record;
-        if (!deserializeRecord(serialized, record))
+        if (!deserializeRecord(serialized, record, extended))
             return LogFileStatus::BadRecord;
         onRecord(std::move(record));
     }
@@ -92,7 +114,7 @@ LogFileStatus readLogRecords(ByteSpan file, const std::function<void(LogRecord&&
     if (!isLogFileHeader(file))
         return LogFileStatus::BadHeader;
     SpanSource in(file.subspan(kLogFileHeaderSize));
-    return readEntries(in, onRecord);
+    return readEntries(in, platform::loadU32(file, 0), onRecord);
 }
 
 LogFileStatus readLogRecordsFromFile(const std::string& path, const std::function<void(LogRecord&&)>& onRecord)
@@ -107,7 +129,7 @@ LogFileStatus readLogRecordsFromFile(const std::string& path, const std::functio
         return LogFileStatus::OpenFailed;
     if (!isLogFileHeader(ByteSpan(header, sizeof header)))
         return LogFileStatus::BadHeader;
-    return readEntries(in, onRecord);
+    return readEntries(in, platform::loadU32(ByteSpan(header, sizeof header), 0), onRecord);
 }
 
 LogFileStatus readLogFile(LogStore& store, const std::string& path)
@@ -125,9 +147,10 @@ Bytes buildLogFile(const LogStore& store)
         total += 4 + serializedSize(record);
     platform::ByteWriter out;
     out.reserve(total);
-    writeHeader(out);
+    writeHeader(out, versionFor(store));
     for (const LogRecord& record : store.records())
-        writeEntry(out, record);
+        if (!writeEntry(out, record))
+            return {};
     return out.take();
 }
 
@@ -136,6 +159,8 @@ LogFileStatus writeLogFile(const LogStore& store, const std::string& path)
     if (store.empty())
         return LogFileStatus::EmptyStore;
     const Bytes image = buildLogFile(store);
+    if (image.empty())
+        return LogFileStatus::WriteFailed;
     return platform::writeFileAtomically(path, image) ? LogFileStatus::Ok : LogFileStatus::WriteFailed;
 }
 
@@ -157,13 +182,23 @@ bool autoSaveRecord(const std::string& directory, const std::string& prefix, con
         if (!platform::readFilePrefix(path, kLogFileHeaderSize, header) || !isLogFileHeader(header))
             return false;
         out.reserve(4 + serializedSize(record));
-        writeEntry(out, record);
+        if (!writeEntry(out, record))
+            return false;
+        // The hour's first IPv6 peer turns the file into version 101 before its record goes in;
+        // the records already there are the same bytes in either version.
+        if (record.remoteIpv6 && platform::loadU32(header, 0) == kLogFileVersion) {
+            platform::ByteWriter version;
+            version.u32(kLogFileVersionIpv6);
+            if (!platform::overwriteFileAt(path, 0, version.data()))
+                return false;
+        }
         return platform::appendToFile(path, out.data());
     }
     // A new hour's file gets its header and first record in one piece.
     out.reserve(kLogFileHeaderSize + 4 + serializedSize(record));
-    writeHeader(out);
-    writeEntry(out, record);
+    writeHeader(out, record.remoteIpv6 ? kLogFileVersionIpv6 : kLogFileVersion);
+    if (!writeEntry(out, record))
+        return false;
     return platform::writeFileAtomically(path, out.data());
 }
 

@@ -3,6 +3,11 @@
 // records running to the end of the file, each a 4-byte little-endian length n (at least 56) and
 // n bytes of a serialized LogRecord. There is no record count and no end marker.
 //
+// A file holding a record with an IPv6 peer has the version word 101 instead, which readers of
+// version 100 refuse as a whole. In it, a length word with its top bit set announces a record in
+// the extended form (the low 31 bits are its length, at least 76); every other record is byte for
+// byte as in version 100. Files without IPv6 peers stay version 100. See docs/log-format-ipv6.md.
+//
 // The same format serves the log-save and log-read commands and the hourly auto-save files.
 // Functions, no state: the store functions follow LogStore's thread rule (user-interface thread);
 // the pure ones may run anywhere.
@@ -22,8 +27,11 @@ class LogStore;
 
 inline constexpr std::size_t kLogFileHeaderSize = 32;
 inline constexpr std::uint32_t kLogFileVersion = 100;
+inline constexpr std::uint32_t kLogFileVersionIpv6 = 101;
+// The length word's mark of a record in the extended form (version 101 only).
+inline constexpr std::uint32_t kExtendedRecordFlag = 0x80000000u;
 
-// True when `header` holds at least 32 bytes and starts with the version word 100.
+// True when `header` holds at least 32 bytes and starts with the version word 100 or 101.
 bool isLogFileHeader(ByteSpan header);
 
 // Parses a whole file image and hands each record to `onRecord`, in file order. Records before a

@@ -1,6 +1,8 @@
 #include "log/LogRecord.h"
 
+#include "log/LogText.h"
 #include "platform/ByteReader.h"
+#include "platform/SocketAddress.h"
 
 #include <algorithm>
 
@@ -12,9 +14,16 @@ std::string_view LogRecord::dataText() const
     return {reinterpret_cast<const char*>(data.data()), static_cast<std::size_t>(end - data.begin())};
 }
 
+std::string remoteAddressText(const LogRecord& record)
+{
+    if (record.remoteIpv6)
+        return platform::ipv6Text(record.remoteAddr6, record.remoteScopeId);
+    return ipv4Text(record.remoteAddr);
+}
+
 std::size_t serializedSize(const LogRecord& record)
 {
-    return kSerializedHeaderSize + record.data.size();
+    return kSerializedHeaderSize + (record.remoteIpv6 ? kAddressExtensionSize : 0) + record.data.size();
 }
 
 void serializeRecord(const LogRecord& r, platform::ByteWriter& out)
@@ -37,6 +46,10 @@ void serializeRecord(const LogRecord& r, platform::ByteWriter& out)
     out.u16(r.time.minute);
     out.u16(r.time.second);
     out.u16(r.time.milliseconds);
+    if (r.remoteIpv6) {
+        out.bytes(ByteSpan(r.remoteAddr6.data(), r.remoteAddr6.size()));
+        out.u32(r.remoteScopeId);
+    }
     out.bytes(r.data);
 }
 
@@ -48,9 +61,9 @@ Bytes serializeRecord(const LogRecord& record)
     return out.take();
 }
 
-bool deserializeRecord(ByteSpan serialized, LogRecord& r)
+bool deserializeRecord(ByteSpan serialized, LogRecord& r, bool extended)
 {
-    if (serialized.size() < kSerializedHeaderSize)
+    if (serialized.size() < kSerializedHeaderSize + (extended ? kAddressExtensionSize : 0))
         return false;
     platform::ByteReader in(serialized);
     // The length was checked above, so every fixed field is present.
@@ -72,6 +85,15 @@ bool deserializeRecord(ByteSpan serialized, LogRecord& r)
     in.u16(r.time.minute);
     in.u16(r.time.second);
     in.u16(r.time.milliseconds);
+    r.remoteIpv6 = extended;
+    r.remoteAddr6 = {};
+    r.remoteScopeId = 0;
+    if (extended) {
+        ByteSpan address;
+        if (!in.take(r.remoteAddr6.size(), address) || !in.u32(r.remoteScopeId))
+            return false;
+        std::copy(address.begin(), address.end(), r.remoteAddr6.begin());
+    }
     return in.bytes(in.remaining(), r.data);
 }
 

@@ -79,8 +79,9 @@ std::string contentsText(const LogRecord& r, const commset::LogDisplaySettings& 
         text += "]";
     }
     if (r.remotePort != -1) {
+        // An IPv6 address is bracketed so that its colons do not run into the rest.
         text += " IP:";
-        text += ipv4Text(r.remoteAddr);
+        text += r.remoteIpv6 ? "[" + remoteAddressText(r) + "]" : ipv4Text(r.remoteAddr);
         text += format(" Port:%u", static_cast<unsigned>(r.remotePort));
     }
     return text;

@@ -32,7 +32,7 @@ std::string timeText(const platform::SystemTime& time, std::int32_t dateFormat);
 // an unknown id) and, when data is not empty, " (" + the text in data + ")". Send and Recv
 // records give "Send" or "Recv" and, by the port's flag word, ":%04d" of the byte count (bit 2),
 // ":" + hexDigest (bit 4) and ":[" + asciiDigest + "]" (bit 8), then " IP:a.b.c.d Port:p" when
-// the peer is known. Any other kind gives "".
+// the peer is known (" IP:[::1] Port:p" for an IPv6 peer). Any other kind gives "".
 std::string contentsText(const LogRecord& record, const commset::LogDisplaySettings& display);
 
 // The first 16 bytes as "%02X" each (two blanks past the end), one blank after every odd

@@ -203,6 +203,27 @@ bool appendToFile(const std::string& path, ByteSpan data)
     return ok;
 }
 
+bool overwriteFileAt(const std::string& path, std::uint64_t offset, ByteSpan data)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0
+        && offset + data.size() <= static_cast<std::uint64_t>(info.st_size);
+    std::size_t done = 0;
+    while (ok && done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
 std::string currentDirectory()
 {
     std::error_code error;

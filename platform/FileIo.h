@@ -30,6 +30,10 @@ bool writeFileAtomically(const std::string& path, ByteSpan data);
 // could be written (a full disk), the file is cut back to its size before the call.
 bool appendToFile(const std::string& path, ByteSpan data);
 
+// Writes `data` over the bytes of an existing regular file at `offset`; the file must already be
+// at least that long (nothing is appended).
+bool overwriteFileAt(const std::string& path, std::uint64_t offset, ByteSpan data);
+
 // A regular file read from its start in pieces, through a buffer of its own, for files that are
 // read record by record instead of whole. Opens like the readers above (never waits on a FIFO or
 // a device). The size is taken at the open: bytes appended later are not read. One thread.

@@ -107,7 +107,8 @@ std::string recordJson(const log::LogRecord& r)
         + ",\"connection\":" + std::to_string(r.subPort) + ",\"kind\":"
         + jsonString(r.kind >= 0 && r.kind <= 2 ? kKinds[r.kind] : "other") + ",\"time\":" + jsonString(timeText(r.time));
     if (r.remotePort >= 0)
-        out += ",\"remote\":" + jsonString(log::ipv4Text(r.remoteAddr) + ":" + std::to_string(r.remotePort));
+        out += ",\"remote\":" + jsonString(
+            (r.remoteIpv6 ? "[" + log::remoteAddressText(r) + "]" : log::ipv4Text(r.remoteAddr)) + ":" + std::to_string(r.remotePort));
     if (r.kind == log::Message) {
         out += ",\"id\":" + std::to_string(r.messageId) + ",\"error\":" + std::to_string(r.errorCode)
             + ",\"text\":" + jsonString(platform::cp932ToUtf8(commset::messageText(r.messageId)));

@@ -72,6 +72,19 @@ TEST_F(LogExportTest, CsvLines)
     ASSERT_EQ(messageText(msg::text::LogCsvHeader).substr(messageText(msg::text::LogCsvHeader).size() - 3), ",\r\n");
 }
 
+// Guards the IPv6 peer in both exports: its standard text form where the IPv4 form goes.
+TEST_F(LogExportTest, Ipv6PeersInCsvAndText)
+{
+    LogRecord r = withPeer(dataRecord(0, Recv, "v6"));
+    r.remoteAddr = 0;
+    r.remoteIpv6 = true;
+    r.remoteAddr6 = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0a};
+    store.addRecord(r);
+    EXPECT_EQ(csv(), messageText(msg::text::LogCsvHeader) + "1,1,," + kStamp + "2,Recv,,2,7636" + blanks(36) + ",v6"
+            + blanks(14) + ",2001:db8::a,4000,\r\n");
+    EXPECT_NE(text().find("Info=[2001:db8::a] [4000]\r\n"), std::string::npos);
+}
+
 TEST_F(LogExportTest, CsvLeavesOutFieldsWhoseBitIsClear)
 {
     display.sendLogFlags[0] = commset::kLogFlagShow | commset::kLogFlagByteCount | commset::kLogFlagAsciiDigest;

@@ -100,7 +100,9 @@ TEST(LogFile, HeaderOnlyReadsEmptyAndBadHeadersFail)
     shortHeader.pop_back();
     parse(shortHeader, status);
     EXPECT_EQ(status, LogFileStatus::BadHeader);
-    parse(header(101), status);
+    parse(header(102), status);
+    EXPECT_EQ(status, LogFileStatus::BadHeader);
+    parse(header(99), status);
     EXPECT_EQ(status, LogFileStatus::BadHeader);
     parse(Bytes {}, status);
     EXPECT_EQ(status, LogFileStatus::BadHeader);
@@ -501,4 +503,137 @@ TEST(LogAutoSave, ARunOfRecordsTooLongForTheDiskIsToldOnce)
 }
 
 } // namespace
+} // namespace wirelisk::log
+
+namespace wirelisk::log {
+namespace {
+
+LogRecord ipv6Record()
+{
+    LogRecord r = fullRecord();
+    r.remoteAddr = 0;
+    r.remoteIpv6 = true;
+    r.remoteAddr6 = {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01};
+    r.remoteScopeId = 3;
+    r.remotePort = 5683;
+    return r;
+}
+
+} // namespace
+
+// Guards the IPv6 layout: a store with an IPv6 peer is saved as version 101, its record marked
+// in the length word and extended by the address and scope, every other record byte for byte as
+// in version 100; it reads back equal, and a version 100 reader would refuse it by its header.
+TEST(LogFileIpv6, RoundTripWithAnIpv6Record)
+{
+    TempDir dir;
+    LogStore store;
+    const LogRecord v4 = fullRecord();
+    const LogRecord v6 = ipv6Record();
+    store.addRecord(v4);
+    store.addRecord(v6);
+    const std::string path = dir.file("v6.wkl");
+    ASSERT_EQ(writeLogFile(store, path), LogFileStatus::Ok);
+    const Bytes image = readFile(path);
+
+    Bytes expected = header(kLogFileVersionIpv6);
+    appendEntry(expected, store.record(0));
+    const std::size_t v6Offset = expected.size();
+    appendWord(expected, static_cast<std::uint32_t>(56 + 20 + v6.data.size()) | 0x80000000u);
+    platform::ByteWriter body;
+    serializeRecord(store.record(1), body);
+    expected.insert(expected.end(), body.data().begin(), body.data().end());
+    EXPECT_EQ(image, expected);
+    // The extension sits between the fixed fields and the data; remoteAddr is 0.
+    EXPECT_EQ(platform::loadU32(image, v6Offset + 4 + 32), 0u);
+    EXPECT_EQ(image[v6Offset + 4 + 56], 0xfe);
+    EXPECT_EQ(platform::loadU32(image, v6Offset + 4 + 72), 3u);
+
+    LogFileStatus status {};
+    const std::vector<LogRecord> back = parse(image, status);
+    EXPECT_EQ(status, LogFileStatus::Ok);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0], store.record(0));
+    EXPECT_EQ(back[1], store.record(1));
+    EXPECT_EQ(remoteAddressText(back[1]), "fe80::1%3");
+
+    // Without the IPv6 record the same store saves as version 100, unchanged.
+    LogStore plain;
+    plain.addRecord(v4);
+    Bytes v100 = header();
+    appendEntry(v100, plain.record(0));
+    EXPECT_EQ(buildLogFile(plain), v100);
+}
+
+// Guards the reader on the new layout: the mark means nothing in version 100 (a length that big
+// runs past the end), an extended record too short for its extension is refused, and a
+// version 101 file with plain records reads as version 100 would.
+TEST(LogFileIpv6, MarkedLengthsAreCheckedLikeAnyOther)
+{
+    const LogRecord first = fullRecord();
+    auto marked = [](std::uint32_t length, std::size_t bodyBytes) {
+        Bytes b;
+        appendWord(b, length | 0x80000000u);
+        b.resize(b.size() + bodyBytes, 0);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::uint32_t version;
+        Bytes tail;
+        LogFileStatus expected;
+        std::size_t delivered;
+    };
+    const Case cases[] = {
+        {"marked in version 100", kLogFileVersion, marked(76, 76), LogFileStatus::BadRecord, 1},
+        {"extended record of 56 bytes", kLogFileVersionIpv6, marked(56, 56), LogFileStatus::BadRecord, 1},
+        {"extended record of 75 bytes", kLogFileVersionIpv6, marked(75, 75), LogFileStatus::BadRecord, 1},
+        {"extended record past the end", kLogFileVersionIpv6, marked(80, 79), LogFileStatus::BadRecord, 1},
+        {"mark alone", kLogFileVersionIpv6, marked(0, 100), LogFileStatus::BadRecord, 1},
+        {"extended record of exactly 76 bytes", kLogFileVersionIpv6, marked(76, 76), LogFileStatus::Ok, 2},
+        {"nothing more in version 101", kLogFileVersionIpv6, Bytes {}, LogFileStatus::Ok, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes image = header(c.version);
+        appendEntry(image, first);
+        image.insert(image.end(), c.tail.begin(), c.tail.end());
+        LogFileStatus status {};
+        const std::vector<LogRecord> records = parse(image, status);
+        EXPECT_EQ(status, c.expected);
+        ASSERT_EQ(records.size(), c.delivered);
+        EXPECT_EQ(records.front(), first);
+        if (c.delivered == 2) {
+            EXPECT_TRUE(records[1].remoteIpv6);
+            EXPECT_TRUE(records[1].data.empty());
+        }
+    }
+}
+
+// Guards auto-save: an hour's file turns into version 101 when its first IPv6 record comes,
+// keeping the records already in it, and a new hour's file starts as 101 when its first record
+// has an IPv6 peer.
+TEST(LogFileIpv6, AutoSaveUpgradesTheHoursFile)
+{
+    TempDir dir;
+    const LogRecord v4 = fullRecord();
+    const LogRecord v6 = ipv6Record();
+    ASSERT_TRUE(autoSaveRecord(dir.path(), "A", v4));
+    const std::string path = autoSaveFileName(dir.path(), "A", v4.time);
+    const Bytes before = readFile(path);
+    EXPECT_EQ(platform::loadU32(before, 0), kLogFileVersion);
+    ASSERT_TRUE(autoSaveRecord(dir.path(), "A", v6));
+    ASSERT_TRUE(autoSaveRecord(dir.path(), "A", v4));
+    const Bytes after = readFile(path);
+    EXPECT_EQ(platform::loadU32(after, 0), kLogFileVersionIpv6);
+    EXPECT_TRUE(std::equal(before.begin() + 4, before.end(), after.begin() + 4));
+    LogFileStatus status {};
+    const std::vector<LogRecord> records = parse(after, status);
+    EXPECT_EQ(status, LogFileStatus::Ok);
+    EXPECT_EQ(records, (std::vector<LogRecord> {v4, v6, v4}));
+
+    ASSERT_TRUE(autoSaveRecord(dir.path(), "B", v6));
+    EXPECT_EQ(platform::loadU32(readFile(autoSaveFileName(dir.path(), "B", v6.time)), 0), kLogFileVersionIpv6);
+}
+
 } // namespace wirelisk::log

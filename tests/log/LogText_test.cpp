@@ -116,3 +116,27 @@ TEST(LogText, ContentsColumn)
 
 } // namespace
 } // namespace wirelisk::log
+
+namespace wirelisk::log {
+
+// Guards the IPv6 peer in the contents column: bracketed, its scope as a number; the IPv4 form
+// beside it is unchanged.
+TEST(LogText, Ipv6PeerIsBracketed)
+{
+    LogRecord r;
+    r.kind = Recv;
+    r.remotePort = 5000;
+    r.remoteIpv6 = true;
+    r.remoteAddr6[15] = 1;
+    commset::LogDisplaySettings display;
+    display.recvLogFlags = {1, 1};
+    EXPECT_EQ(contentsText(r, display), "Recv IP:[::1] Port:5000");
+    r.remoteAddr6 = {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02};
+    r.remoteScopeId = 4;
+    EXPECT_EQ(contentsText(r, display), "Recv IP:[fe80::2%4] Port:5000");
+    r.remoteIpv6 = false;
+    r.remoteAddr = commset::ipv4(192, 0, 2, 1);
+    EXPECT_EQ(contentsText(r, display), "Recv IP:192.0.2.1 Port:5000");
+}
+
+} // namespace wirelisk::log
