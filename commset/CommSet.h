@@ -35,6 +35,7 @@ enum UdpBindMode : std::int32_t { BindAny = 0, NoBind = 1, BindAddress = 2 };
 enum ComDelimitMode : std::int32_t { DelimitRaw = 0, DelimitFixedSize = 1, DelimitChar = 2 };
 enum Framing : std::int32_t { FramingNone = 0, FramingIdle = 1, FramingLength = 2 };
 enum LengthOnError : std::int32_t { LengthErrorSkip = 0, LengthErrorClose = 1 };
+enum AddressFamilyChoice : std::int32_t { FamilyIpv4 = 0, FamilyIpv6 = 1, FamilyAny = 2 };
 enum ReplyTarget : std::int32_t { ReplyReceivingConnection = 0, ReplyAllOfPort1 = 1, ReplyAllOfPort2 = 2 };
 enum ReplyKind : std::int32_t { ReplySendData = 0, ReplyEcho = 1, ReplyFill = 2 };
 
@@ -145,6 +146,16 @@ struct PortSettings {
     std::int32_t lengthAdjust = 0;
     std::int32_t lengthMax = 65536;
     std::int32_t lengthOnError = LengthErrorSkip;
+
+    // Addresses beyond the IPv4 fields of a .wkx, in the text form only as well. A host field
+    // (a name, or an IPv4 or IPv6 literal with an optional "%scope") replaces its IPv4 field
+    // when not empty; names resolve to the families `addressFamily` allows.
+    std::int32_t addressFamily = FamilyIpv4;
+    std::int32_t dualStack = 0;       // an IPv6 server or UDP socket also takes IPv4 peers
+    std::string tcpClientRemoteHost;  // replaces tcpClientRemoteAddr
+    std::string udpDestHost;          // replaces udpDestAddr (the group in multicast mode)
+    std::string udpBindHost;          // replaces udpBindAddr in BindAddress mode
+    std::string multicastInterface;   // IPv6 multicast: the interface to join on, name or index
 
     Bytes comDelimiterBytes;
     SocketOptionBlock socketOptions;

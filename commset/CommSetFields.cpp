@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::int64_t kPortMax = 65535;
 constexpr std::int64_t kIntMax = INT32_MAX;
+constexpr std::size_t kHostMaxLength = 255;
 
 std::string lower(std::string_view text)
 {
@@ -241,6 +242,15 @@ void addPortFields(std::vector<Field>& fields, std::size_t index)
     add("lengthAdjust", -65535, 65535, &PortSettings::lengthAdjust);
     add("lengthMax", 1, 16 * 1024 * 1024, &PortSettings::lengthMax);
     add("lengthOnError", 0, 1, &PortSettings::lengthOnError, {"skip", "close"});
+    add("addressFamily", 0, 2, &PortSettings::addressFamily, {"ipv4", "ipv6", "any"});
+    flag("dualStack", &PortSettings::dualStack);
+    auto host = [&](std::string name, std::string PortSettings::*member) {
+        fields.push_back(textField(prefix + name, FieldType::Host, [port, member](CommSet& s) -> std::string& { return port(s).*member; }));
+    };
+    host("tcpClientRemoteHost", &PortSettings::tcpClientRemoteHost);
+    host("udpDestHost", &PortSettings::udpDestHost);
+    host("udpBindHost", &PortSettings::udpBindHost);
+    host("multicastInterface", &PortSettings::multicastInterface);
     for (std::size_t i = firstTextOnly; i < fields.size(); ++i)
         fields[i].textOnly = true;
 
@@ -449,6 +459,16 @@ std::string setField(CommSet& set, std::string_view name, std::string_view value
     case FieldType::Path:
         field->text(set) = std::string(value);
         return "";
+    case FieldType::Host: {
+        if (value.size() > kHostMaxLength)
+            return "value for " + field->name + " is longer than " + std::to_string(kHostMaxLength) + " bytes";
+        for (const char c : value)
+            if (c <= ' ' || c > '~')
+                return "value '" + std::string(value) + "' for " + field->name
+                    + " must be a host name or address (printable ASCII, no blanks)";
+        field->text(set) = std::string(value);
+        return "";
+    }
     case FieldType::SocketOption: {
         SocketOptionBlock& block = field->options(set);
         const bool isSwitch = field->option == SocketOptionBlock::ReuseAddr || field->option == SocketOptionBlock::KeepAlive
@@ -506,6 +526,7 @@ std::string fieldValueText(const CommSet& constSet, const Field& field)
     case FieldType::Text:
         return platform::cp932ToUtf8(field.bytes ? toText(field.bytes(set)) : field.text(set));
     case FieldType::Path:
+    case FieldType::Host:
         return field.text(set);
     case FieldType::SocketOption: {
         const auto entry = field.options(set).entry(field.option);

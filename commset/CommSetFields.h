@@ -25,6 +25,7 @@ enum class FieldType {
     ByteString,// hex digits (blanks allowed), or @FILE for a file's contents
     Text,      // UTF-8 on the command line, Windows-31J in the set; @FILE reads a UTF-8 file
     Path,      // a native path
+    Host,      // a host name or numeric address: printable ASCII without blanks, at most 255 bytes
     SocketOption, // "off", or the option's value (0..255, or true/false for the switches)
 };
 

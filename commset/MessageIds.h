@@ -54,6 +54,7 @@ inline constexpr int ScriptNotice = 10040;
 inline constexpr int ScriptWarning = 10041;
 inline constexpr int ScriptErrorDetail = 10042;
 inline constexpr int FrameLengthError = 10043; // a message length outside the framing's limits
+inline constexpr int AddressResolveFailed = 10044; // a host name or address of the text form that gives no usable address
 } // namespace engine
 
 // The communication settings tree: its hint and its node labels.

@@ -199,6 +199,7 @@ WrittenValue usualValue(const CommSet& constSet, const Field& field)
     case FieldType::Address:
     case FieldType::Text:
     case FieldType::Path:
+    case FieldType::Host:
         break;
     }
     return stringValue(fieldValueText(set, field));
@@ -464,7 +465,7 @@ private:
     static bool stringOnly(const Field& field)
     {
         return field.type == FieldType::Text || field.type == FieldType::Path || field.type == FieldType::ByteString
-            || field.type == FieldType::Address;
+            || field.type == FieldType::Address || field.type == FieldType::Host;
     }
 
     static std::string expectation(const Field& field)

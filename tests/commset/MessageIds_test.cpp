@@ -66,6 +66,7 @@ const NamedId kNames[] = {
     WIRELISK_ID(engine, ScriptWarning),
     WIRELISK_ID(engine, ScriptErrorDetail),
     WIRELISK_ID(engine, FrameLengthError),
+    WIRELISK_ID(engine, AddressResolveFailed),
     WIRELISK_ID(tree, NotSettable),
     WIRELISK_ID(tree, Info),
     WIRELISK_ID(tree, BasicInfo),

@@ -42,6 +42,8 @@ std::string otherValue(const Field& field, const CommSet& defaults)
         return "テスト \"quoted\" 'single' \\ back\r\nsecond line\tand a tab\n";
     case FieldType::Path:
         return "/opt/extensions/lib ü.so";
+    case FieldType::Host:
+        return "fe80::1%eth0";
     case FieldType::SocketOption:
         return field.option == SocketOptionBlock::IpTtl || field.option == SocketOptionBlock::MulticastTtl ? "77" : "true";
     }
@@ -424,6 +426,68 @@ TEST(TextSetFile, SavingFramingAsWkxNamesWhatItCannotKeep)
     ASSERT_EQ(parseCommSetImage(image, read), CommSetLoaded);
     EXPECT_EQ(read.ports[0].framing, FramingNone);
     EXPECT_EQ(read.ports[1].lengthMax, 65536);
+}
+
+// The address settings live in the text form only too: the family by name, host fields as
+// strings (names or literals, checked for what no host can contain), and a set using IPv6 saved
+// as .wkx names each setting it cannot keep while its IPv4 fields stay as they were.
+TEST(TextSetFile, AddressSettingsAreReadAndCheckedInTheTextForm)
+{
+    CommSet set;
+    std::string error;
+    ASSERT_TRUE(parseTextSet("[port1]\naddressFamily = \"ipv6\"\ndualStack = true\ntcpClientRemoteHost = \"::1\"\n"
+                             "[port2]\naddressFamily = \"any\"\nudpDestHost = \"ff02::1:3\"\nudpBindHost = \"device.example\"\n"
+                             "multicastInterface = \"eth0\"\n",
+        "a.wkt", set, error))
+        << error;
+    EXPECT_EQ(set.ports[0].addressFamily, FamilyIpv6);
+    EXPECT_EQ(set.ports[0].dualStack, 1);
+    EXPECT_EQ(set.ports[0].tcpClientRemoteHost, "::1");
+    EXPECT_EQ(set.ports[1].addressFamily, FamilyAny);
+    EXPECT_EQ(set.ports[1].udpDestHost, "ff02::1:3");
+    EXPECT_EQ(set.ports[1].udpBindHost, "device.example");
+    EXPECT_EQ(set.ports[1].multicastInterface, "eth0");
+    const std::string text = buildTextSet(set);
+    EXPECT_NE(text.find("addressFamily = \"ipv6\"\n"), std::string::npos);
+    EXPECT_NE(text.find("tcpClientRemoteHost = \"::1\"\n"), std::string::npos);
+    CommSet again;
+    ASSERT_TRUE(parseTextSet(text, "again.wkt", again, error)) << error;
+    EXPECT_TRUE(again == set);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"[port1]\naddressFamily = \"ipv5\"\n", "a.wkt:2: port1.addressFamily: value 'ipv5' is not a number for port1.addressFamily"},
+        {"[port1]\ntcpClientRemoteHost = \"two words\"\n",
+            "a.wkt:2: port1.tcpClientRemoteHost: value 'two words' for port1.tcpClientRemoteHost must be a host name or address "
+            "(printable ASCII, no blanks)"},
+        {"[port1]\nudpDestHost = 6\n", "a.wkt:2: port1.udpDestHost: expects a string"},
+    };
+    for (const auto& c : bad) {
+        CommSet refused;
+        EXPECT_FALSE(parseTextSet(c.text, "a.wkt", refused, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    CommSet refused;
+    EXPECT_FALSE(parseTextSet("[port1]\nudpDestHost = \"" + std::string(256, 'h') + "\"\n", "a.wkt", refused, error));
+    EXPECT_EQ(error, "a.wkt:2: port1.udpDestHost: value for port1.udpDestHost is longer than 255 bytes");
+
+    CommSet v4 = set;
+    EXPECT_EQ(binaryFormLosses(set, "my.wkx"),
+        "my.wkx: a .wkx cannot keep port1.addressFamily, port1.dualStack, port1.tcpClientRemoteHost, port2.addressFamily, "
+        "port2.udpDestHost, port2.udpBindHost, port2.multicastInterface (they read back as their defaults; save as .wkt to "
+        "keep them)");
+    for (PortSettings& p : v4.ports) {
+        p.addressFamily = FamilyIpv4;
+        p.dualStack = 0;
+        p.tcpClientRemoteHost.clear();
+        p.udpDestHost.clear();
+        p.udpBindHost.clear();
+        p.multicastInterface.clear();
+    }
+    EXPECT_EQ(binaryFormLosses(v4, "my.wkx"), "");
+    EXPECT_EQ(buildCommSetImage(set), buildCommSetImage(v4));
 }
 
 } // namespace
