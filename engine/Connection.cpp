@@ -17,6 +17,20 @@ Connection::Connection(std::int32_t port_, std::int32_t subPort_, ConnectionKind
     , address(address_)
     , portNumber(portNumber_)
     , connectTime(platform::localTimeNow())
+    , endpoint {address_, portNumber_}
+    , sendEvent_(platform::Event::createForOneWaiter(platform::Event::Reset::Auto))
+{
+}
+
+Connection::Connection(std::int32_t port_, std::int32_t subPort_, ConnectionKind kind_, const platform::SocketAddress& endpoint_)
+    : id(nextId.fetch_add(1, std::memory_order_relaxed))
+    , port(port_)
+    , subPort(subPort_)
+    , kind(kind_)
+    , address(endpoint_.isIpv6() ? 0 : endpoint_.address)
+    , portNumber(endpoint_.port)
+    , connectTime(platform::localTimeNow())
+    , endpoint(endpoint_)
     , sendEvent_(platform::Event::createForOneWaiter(platform::Event::Reset::Auto))
 {
 }

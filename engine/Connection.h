@@ -8,6 +8,7 @@
 #include "platform/Bytes.h"
 #include "platform/Event.h"
 #include "platform/LocalTime.h"
+#include "platform/SocketAddress.h"
 
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,7 @@ struct ConnectionInfo {
     std::uint32_t address = 0;    // network order in memory
     std::uint16_t portNumber = 0; // host order (a COM port's index for COM)
     platform::SystemTime connectTime {};
+    platform::SocketAddress endpoint; // the whole address (IPv6 too); `address` is 0 for IPv6
 };
 
 class Connection {
@@ -31,6 +33,7 @@ public:
     // The send event has no descriptor of its own (its loop's thread is the only one to wait on
     // it), so a connection costs its socket alone.
     Connection(std::int32_t port, std::int32_t subPort, ConnectionKind kind, std::uint32_t address, std::uint16_t portNumber);
+    Connection(std::int32_t port, std::int32_t subPort, ConnectionKind kind, const platform::SocketAddress& endpoint);
 
     const std::uint64_t id; // unique in the process
     const std::int32_t port;
@@ -39,8 +42,9 @@ public:
     const std::uint32_t address;     // network order in memory
     const std::uint16_t portNumber;  // host order (a COM port's index for COM)
     const platform::SystemTime connectTime;
+    const platform::SocketAddress endpoint;
 
-    ConnectionInfo info() const { return {id, port, subPort, kind, address, portNumber, connectTime}; }
+    ConnectionInfo info() const { return {id, port, subPort, kind, address, portNumber, connectTime, endpoint}; }
 
     void push(Bytes data, std::int32_t sendKind);
     // Takes the front element; false when the queue is empty.

@@ -67,7 +67,7 @@ bool ConnectionLoop::makeConnection()
     stop_ = run_.stop;
     if (!stop_)
         return false;
-    connection_ = std::make_unique<Connection>(who_.port, who_.subPort, who_.kind, who_.address.address, who_.address.port);
+    connection_ = std::make_unique<Connection>(who_.port, who_.subPort, who_.kind, who_.address);
     return true;
 }
 

@@ -26,9 +26,13 @@ std::array<std::string, 5> connectionRowTexts(const ConnectionInfo& c)
         std::snprintf(text, sizeof text, "COM%u", static_cast<unsigned>(c.portNumber) + 1);
         row[3] = text;
     } else {
-        const std::uint32_t a = c.address;
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", a & 0xFF, (a >> 8) & 0xFF, (a >> 16) & 0xFF, (a >> 24) & 0xFF);
-        row[2] = text;
+        if (c.endpoint.isIpv6()) {
+            row[2] = platform::addressText(c.endpoint);
+        } else {
+            const std::uint32_t a = c.address;
+            std::snprintf(text, sizeof text, "%u.%u.%u.%u", a & 0xFF, (a >> 8) & 0xFF, (a >> 16) & 0xFF, (a >> 24) & 0xFF);
+            row[2] = text;
+        }
         std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(c.portNumber));
         row[3] = text;
         comment = c.kind == ConnectionKind::TcpClient         ? msg::text::LocalPort

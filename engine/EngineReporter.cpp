@@ -59,7 +59,13 @@ void EngineReporter::received(ByteSpan data)
 void EngineReporter::receivedFrom(ByteSpan data, platform::SocketAddress from)
 {
     log::LogRecord r = record(log::Recv, 0, 0);
-    r.remoteAddr = from.address;
+    if (from.isIpv6()) {
+        r.remoteIpv6 = true;
+        r.remoteAddr6 = from.address6;
+        r.remoteScopeId = from.scopeId;
+    } else {
+        r.remoteAddr = from.address;
+    }
     r.remotePort = from.port;
     r.data.assign(data.begin(), data.end());
     post(std::move(r));

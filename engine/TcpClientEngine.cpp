@@ -1,6 +1,7 @@
 #include "commset/MessageIds.h"
 #include "engine/EngineReporter.h"
 #include "engine/Engines.h"
+#include "engine/PortAddresses.h"
 #include "engine/SocketOptions.h"
 #include "engine/SocketTransports.h"
 #include "platform/SocketEvent.h"
@@ -38,15 +39,23 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     const commset::PortSettings& s = *run.settings;
     reporter.message(msg::engine::SocketStart);
 
+    // Resolved on every attempt, so a reconnect follows a name that moved.
+    platform::SocketAddress remote;
+    if (!resolvePortAddress(s, s.tcpClientRemoteHost, s.tcpClientRemoteAddr,
+            static_cast<std::uint16_t>(s.tcpClientRemotePort), reporter, remote))
+        return false;
+
     platform::Socket socket;
-    if (const int error = socket.open(platform::Socket::Type::Tcp)) {
+    if (const int error = socket.open(platform::Socket::Type::Tcp, remote.family)) {
         reporter.message(msg::engine::SocketCreateFailed, error);
         return false;
     }
     if (!applySocketOptions(socket, s.socketOptions, reporter))
         return false;
     if (s.tcpClientLocalPort != 0) {
-        if (const int error = socket.bind({0, static_cast<std::uint16_t>(s.tcpClientLocalPort)})) {
+        const auto localPort = static_cast<std::uint16_t>(s.tcpClientLocalPort);
+        const platform::SocketAddress local = remote.isIpv6() ? platform::ipv6Any(localPort) : platform::SocketAddress {0, localPort};
+        if (const int error = socket.bind(local)) {
             reporter.message(msg::engine::BindFailed, error);
             return false;
         }
@@ -57,7 +66,7 @@ bool connectAndServe(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     }
 
     reporter.status(PortStatus::Connecting);
-    const int connectResult = socket.connect({s.tcpClientRemoteAddr, static_cast<std::uint16_t>(s.tcpClientRemotePort)});
+    const int connectResult = socket.connect(remote);
     if (connectResult == 0) {
         // A non-blocking connect is expected to be pending; one that is complete at once is not
         // what the engine is built for.

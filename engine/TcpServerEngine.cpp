@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace wirelisk::engine {
@@ -39,7 +40,11 @@ void runServerClient(EngineEnvironment& env, ClientStart& start)
     const std::uint32_t a = start.peer.address;
     std::snprintf(text, sizeof text, "IP:%d.%d.%d.%d Port:%d", static_cast<int>(a & 0xFF), static_cast<int>((a >> 8) & 0xFF),
         static_cast<int>((a >> 16) & 0xFF), static_cast<int>((a >> 24) & 0xFF), static_cast<int>(start.peer.port));
-    reporter.messageWithText(msg::engine::AcceptPortOk, text);
+    // An IPv6 peer is bracketed, as in the log's contents column.
+    const std::string announced = start.peer.isIpv6()
+        ? "IP:[" + platform::addressText(start.peer) + "] Port:" + std::to_string(start.peer.port)
+        : std::string(text);
+    reporter.messageWithText(msg::engine::AcceptPortOk, announced);
     reporter.status(PortStatus::ClientAccepted);
     runTcpConnection(env, start.run, ConnectionKind::TcpServerClient, start.peer, std::move(start.socket), start.port,
         start.subPort);
@@ -52,10 +57,20 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
 {
     platform::Event& stop = *run.stop;
     const commset::PortSettings& s = *run.settings;
+    // IPv4 listens on 0.0.0.0 as always; IPv6 on ::, taking IPv4 clients too when the port asks
+    // for dual stack or for either family.
+    const bool ipv6 = s.addressFamily == commset::FamilyIpv6 || s.addressFamily == commset::FamilyAny;
+    const bool dualStack = s.addressFamily == commset::FamilyAny || s.dualStack != 0;
     platform::Socket listener;
-    if (const int error = listener.open(platform::Socket::Type::Tcp)) {
+    if (const int error = listener.open(platform::Socket::Type::Tcp, ipv6 ? platform::AddressFamily::Ipv6 : platform::AddressFamily::Ipv4)) {
         reporter.message(msg::engine::SocketCreateFailed, error);
         return false;
+    }
+    if (ipv6) {
+        if (const int error = listener.setOption(platform::SocketOption::Ipv6Only, dualStack ? 0 : 1)) {
+            reporter.message(msg::engine::SocketCreateFailed, error);
+            return false;
+        }
     }
     if (!applySocketOptions(listener, s.socketOptions, reporter))
         return false;
@@ -68,7 +83,8 @@ bool listenAndAccept(EngineEnvironment& env, std::int32_t port, EngineReporter& 
     // then refuses a port that another socket listens on. Accepted sockets inherit the flag, so
     // it is set here whatever the port's own SO_REUSEADDR option said.
     listener.setOption(platform::SocketOption::ReuseAddress, 1);
-    if (const int error = listener.bind({0, static_cast<std::uint16_t>(s.tcpServerLocalPort)})) {
+    const auto localPort = static_cast<std::uint16_t>(s.tcpServerLocalPort);
+    if (const int error = listener.bind(ipv6 ? platform::ipv6Any(localPort) : platform::SocketAddress {0, localPort})) {
         reporter.message(msg::engine::BindFailed, error);
         return false;
     }

@@ -46,5 +46,13 @@ TEST(HostLookup, LocalhostResolvesToTheLoopbackAddress)
             EXPECT_NE(result.addresses[i], result.addresses[j]);
 }
 
+// The tool asks for IPv4 only: an IPv6 literal is a known address without an IPv4 one.
+TEST(HostLookup, AnIpv6LiteralHasNoIpv4Address)
+{
+    const HostLookupResult result = lookupHost("::1");
+    EXPECT_EQ(result.error, HostLookupError::NoData);
+    EXPECT_TRUE(result.addresses.empty());
+}
+
 } // namespace
 } // namespace wirelisk::tools
