@@ -113,6 +113,23 @@ TEST(Ipv6Engines, TcpClientConnectsToAnIpv6Literal)
     }
 }
 
+// Guards a host name in place of the IPv4 field: "localhost" resolves without a name server, to
+// 127.0.0.1 for an IPv4 port.
+TEST(Ipv6Engines, TcpClientConnectsToAHostName)
+{
+    const PeerSocket listener = peerListen();
+    ASSERT_TRUE(listener.valid());
+    commset::CommSet set;
+    useTcpClient(set.ports[0], listener.localPort());
+    set.ports[0].tcpClientRemoteAddr = commset::ipv4(192, 0, 2, 1); // not used: the host field wins
+    set.ports[0].tcpClientRemoteHost = "localhost";
+    EngineHarness h(set);
+    h.start(0);
+    const PeerSocket peer = peerAccept(listener);
+    ASSERT_TRUE(peer.valid());
+    ASSERT_TRUE(h.waitForMessage(0, msg::engine::Connected));
+}
+
 // Guards the settings that give no address: an IPv6-only port without a host (the .wkx's IPv4
 // field cannot serve it), a literal of the family the port excludes, and a malformed name. Each
 // is one record naming the text, with the resolver's number, and the engine ends.
