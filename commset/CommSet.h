@@ -10,10 +10,12 @@
 // so 127.0.0.1 is 0x0100007F on this little-endian machine; see ipv4().
 #include "commset/SystemColors.h"
 #include "platform/Bytes.h"
+#include "responder/RuleSpec.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace wirelisk::commset {
 
@@ -146,6 +148,9 @@ struct PortSettings {
     std::int32_t lengthAdjust = 0;
     std::int32_t lengthMax = 65536;
     std::int32_t lengthOnError = LengthErrorSkip;
+    // Responder rules, tried in order on each received message before the receive-time reply.
+    // Text form only, like the framing.
+    std::vector<responder::RuleSpec> rules;
 
     // Addresses beyond the IPv4 fields of a .wkx, in the text form only as well. A host field
     // (a name, or an IPv4 or IPv6 literal with an optional "%scope") replaces its IPv4 field

@@ -547,6 +547,9 @@ std::vector<std::string> textOnlyFieldsInUse(const CommSet& set)
     for (const Field& field : commSetFields())
         if (field.textOnly && fieldValueText(set, field) != fieldValueText(defaults, field))
             names.push_back(field.name);
+    for (std::size_t port = 0; port < set.ports.size(); ++port)
+        if (!set.ports[port].rules.empty())
+            names.push_back("port" + std::to_string(port + 1) + ".rules");
     return names;
 }
 

@@ -67,8 +67,8 @@ std::string setFieldAssignment(CommSet& set, std::string_view assignment);
 // through here before anything uses it, so no engine sees a port of 70000 or a 2 GiB buffer.
 void clampToFieldRanges(CommSet& set);
 
-// The names of the text-only fields whose value in `set` is not their default: what a .wkx of
-// the set would not keep.
+// The names of the text-only fields whose value in `set` is not their default, and "portN.rules"
+// for a port with responder rules: what a .wkx of the set would not keep.
 std::vector<std::string> textOnlyFieldsInUse(const CommSet& set);
 
 // The value of a field in the form setField accepts (text fields in UTF-8).

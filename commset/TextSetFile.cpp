@@ -4,6 +4,7 @@
 #include "commset/CommSetFile.h"
 
 #include "platform/FileIo.h"
+#include "responder/Responder.h"
 
 // toml++ 3.3 asserts, or with NDEBUG under clang assumes, that a key starts with a key character,
 // which a file such as "[\x1E" breaks; its parser then reports the error itself. Its checks are
@@ -25,6 +26,9 @@ namespace wirelisk::commset {
 namespace {
 
 constexpr std::string_view kRawKey = "raw";
+constexpr std::string_view kRulesKey = "rules";
+// A port's rules are tried one after the other on every message: a bound keeps that cheap.
+constexpr std::size_t kMaxRules = 1000;
 constexpr std::size_t kHexBytesPerLine = 16;
 
 // ---- Writing -------------------------------------------------------------------------------
@@ -270,6 +274,58 @@ std::string rawBlock(const SocketOptionBlock& block)
     return tomlString(wrappedHex(ByteSpan(raw.data(), used)));
 }
 
+// A rule's text as a literal string when nothing in it needs an escape, so a regular expression
+// reads as written; otherwise as any other text.
+std::string ruleString(const std::string& text)
+{
+    const bool literal = text.find('\'') == std::string::npos
+        && std::none_of(text.begin(), text.end(), [](char c) { return isControl(static_cast<unsigned char>(c)); });
+    return literal ? "'" + text + "'" : tomlString(text);
+}
+
+// The rules of a port as "[[portN.rules]]" tables, each with the keys that differ from a new rule.
+std::string ruleTables(const std::vector<responder::RuleSpec>& rules, std::size_t port)
+{
+    std::string out;
+    const responder::RuleSpec fresh;
+    for (const responder::RuleSpec& rule : rules) {
+        out += "\n[[port" + std::to_string(port + 1) + ".rules]]\n";
+        auto text = [&](const char* key, const std::string& value) { out += std::string(key) + " = " + ruleString(value) + "\n"; };
+        auto optional = [&](const char* key, const std::optional<std::string>& value) {
+            if (value)
+                text(key, *value);
+        };
+        auto number = [&](const char* key, std::int64_t value, std::int64_t usual) {
+            if (value != usual)
+                out += std::string(key) + " = " + std::to_string(value) + "\n";
+        };
+        auto flag = [&](const char* key, bool value) {
+            if (value)
+                out += std::string(key) + " = true\n";
+        };
+        if (!rule.name.empty())
+            text("name", rule.name);
+        text("match", rule.match);
+        optional("bytes", rule.bytes);
+        optional("text", rule.text);
+        optional("regex", rule.regex);
+        if (rule.match == "byte") {
+            out += "offset = " + std::to_string(rule.offset) + "\n";
+            out += "value = " + std::to_string(rule.value) + "\n";
+        }
+        number("mask", rule.mask, fresh.mask);
+        optional("replyBytes", rule.replyBytes);
+        optional("replyText", rule.replyText);
+        optional("replyFile", rule.replyFile);
+        number("delayMs", rule.delayMs, fresh.delayMs);
+        number("repeat", rule.repeat, fresh.repeat);
+        number("intervalMs", rule.intervalMs, fresh.intervalMs);
+        flag("closeAfter", rule.closeAfter);
+        flag("once", rule.once);
+    }
+    return out;
+}
+
 constexpr std::string_view kRawComment = "# As stored: the usual form of this value cannot carry it exactly.\n";
 
 // ---- Reading -------------------------------------------------------------------------------
@@ -406,6 +462,11 @@ private:
             // A quoted key with a dot would name a field a second way.
             if (key.str().empty() || key.str().find('.') != std::string_view::npos)
                 return fail(line, name, "unknown key");
+            if (key.str() == kRulesKey && (prefix == "port1." || prefix == "port2.")) {
+                if (!readRules(prefix == "port2." ? 1 : 0, node, line))
+                    return false;
+                continue;
+            }
             if (const toml::table* inner = node.as_table()) {
                 if (const Field* field = findField(name)) {
                     if (!readRawTable(*field, *inner, line))
@@ -494,6 +555,104 @@ private:
         return false;
     }
 
+    static std::uint32_t lineOf(const toml::node& node, std::uint32_t fallback)
+    {
+        return node.source().begin.line ? node.source().begin.line : fallback;
+    }
+
+    // "[[portN.rules]]": an array of tables, one rule each, checked as the responder compiles it.
+    bool readRules(std::size_t port, const toml::node& node, std::uint32_t line)
+    {
+        const std::string arrayName = "port" + std::to_string(port + 1) + ".rules";
+        const toml::array* array = node.as_array();
+        if (array == nullptr)
+            return fail(line, arrayName, "expects tables ([[" + arrayName + "]])");
+        if (array->size() > kMaxRules)
+            return fail(line, arrayName, "holds more than " + std::to_string(kMaxRules) + " rules");
+        std::vector<responder::RuleSpec>& rules = set_.ports[port].rules;
+        rules.clear();
+        for (std::size_t i = 0; i < array->size(); ++i) {
+            const toml::node& element = *array->get(i);
+            const std::string ruleName = arrayName + "[" + std::to_string(i + 1) + "]";
+            const std::uint32_t ruleLine = lineOf(element, line);
+            const toml::table* table = element.as_table();
+            if (table == nullptr)
+                return fail(ruleLine, ruleName, "expects a table");
+            responder::RuleSpec spec;
+            std::vector<std::pair<std::string, std::uint32_t>> keyLines;
+            for (auto&& [key, value] : *table) {
+                const std::string k(key.str());
+                const std::uint32_t keyLine = key.source().begin.line ? key.source().begin.line : lineOf(value, ruleLine);
+                if (!readRuleKey(spec, k, value))
+                    return fail(keyLine, ruleName + "." + k, ruleKeyProblem(k));
+                keyLines.emplace_back(k, keyLine);
+            }
+            responder::CompiledRule compiled;
+            std::string badKey;
+            std::string what;
+            if (!responder::compileRule(spec, i + 1, compiled, badKey, what)) {
+                std::uint32_t badLine = ruleLine;
+                for (const auto& [k, l] : keyLines)
+                    if (k == badKey)
+                        badLine = l;
+                return fail(badLine, ruleName + "." + badKey, what);
+            }
+            rules.push_back(std::move(spec));
+        }
+        return true;
+    }
+
+    static std::string ruleKeyProblem(const std::string& key)
+    {
+        if (std::find(std::begin(responder::kRuleKeys), std::end(responder::kRuleKeys), key) == std::end(responder::kRuleKeys))
+            return "unknown key";
+        if (key == "closeAfter" || key == "once")
+            return "expects true or false";
+        if (key == "offset" || key == "value" || key == "mask" || key == "delayMs" || key == "repeat" || key == "intervalMs")
+            return "expects a whole number";
+        return "expects a string";
+    }
+
+    static bool readRuleKey(responder::RuleSpec& spec, const std::string& key, const toml::node& value)
+    {
+        const auto* text = value.as_string();
+        const auto* number = value.as_integer();
+        const auto* flag = value.as_boolean();
+        std::optional<std::string>* optionalText = key == "bytes" ? &spec.bytes
+            : key == "text"                                       ? &spec.text
+            : key == "regex"                                      ? &spec.regex
+            : key == "replyBytes"                                 ? &spec.replyBytes
+            : key == "replyText"                                  ? &spec.replyText
+            : key == "replyFile"                                  ? &spec.replyFile
+                                                                  : nullptr;
+        if (optionalText) {
+            if (text)
+                *optionalText = text->get();
+            return text != nullptr;
+        }
+        if (key == "name" || key == "match") {
+            if (text)
+                (key == "name" ? spec.name : spec.match) = text->get();
+            return text != nullptr;
+        }
+        std::int64_t* integer = key == "offset" ? &spec.offset
+            : key == "value"                    ? &spec.value
+            : key == "mask"                     ? &spec.mask
+            : key == "delayMs"                  ? &spec.delayMs
+            : key == "repeat"                   ? &spec.repeat
+            : key == "intervalMs"               ? &spec.intervalMs
+                                                : nullptr;
+        if (integer) {
+            if (number)
+                *integer = number->get();
+            return number != nullptr;
+        }
+        bool* boolean = key == "closeAfter" ? &spec.closeAfter : key == "once" ? &spec.once : nullptr;
+        if (boolean && flag)
+            *boolean = flag->get();
+        return boolean != nullptr && flag != nullptr;
+    }
+
     bool readRaw(const Field& field, const toml::node& node)
     {
         const std::string name = field.name + ".raw";
@@ -576,6 +735,9 @@ std::string buildTextSet(const CommSet& set)
     for (const Field& field : commSetFields()) {
         const auto [fieldTable, key] = tableAndKey(field.name);
         if (fieldTable != table) {
+            // A port's rules follow its fields, before the next table begins.
+            if (table == "port1" || table == "port2")
+                out += ruleTables(set.ports[table == "port2" ? 1 : 0].rules, table == "port2" ? 1 : 0);
             table = fieldTable;
             out += "\n[" + table + "]\n";
         }
@@ -599,6 +761,8 @@ std::string buildTextSet(const CommSet& set)
             out += key + ".raw = " + rawValue(set, field) + "\n";
         }
     }
+    if (table == "port1" || table == "port2")
+        out += ruleTables(set.ports[table == "port2" ? 1 : 0].rules, table == "port2" ? 1 : 0);
     return out;
 }
 

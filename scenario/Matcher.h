@@ -1,10 +1,8 @@
 #pragma once
 // Matcher: decides whether one logged block fits an expectation's pattern, and what a regular
-// expression's named groups captured. Regular expressions are PCRE2's, over the block's bytes as
-// they are (no UTF), with a bound on the work one match may do, so a pattern that backtracks
-// without end fails its match instead of hanging the run.
-// A Regex is immutable once compiled; any thread may match with it (each match has its own data).
+// expression's named groups captured (platform/Regex.h: PCRE2 over the bytes, bounded per match).
 #include "platform/Bytes.h"
+#include "platform/Regex.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,32 +13,7 @@
 
 namespace wirelisk::scenario {
 
-using Captures = std::vector<std::pair<std::string, Bytes>>;
-
-class Regex {
-public:
-    // The most backtracking steps one match may take, and how deep it may nest.
-    static constexpr std::uint32_t kMatchLimit = 1'000'000;
-    static constexpr std::uint32_t kDepthLimit = 10'000;
-
-    // nullptr with `error` ("at offset N: what") when the pattern does not compile.
-    static std::shared_ptr<const Regex> compile(std::string_view pattern, std::string& error);
-    ~Regex();
-    Regex(const Regex&) = delete;
-    Regex& operator=(const Regex&) = delete;
-
-    enum class Outcome { Match, NoMatch, LimitReached };
-    // Searches `subject`; on a match, fills `captures` with every named group that took part.
-    Outcome search(ByteSpan subject, Captures* captures) const;
-    const std::vector<std::string>& groupNames() const { return names_; }
-
-private:
-    Regex() = default;
-    void* code_ = nullptr; // pcre2_code_8
-    void* context_ = nullptr; // pcre2_match_context_8, holding the limits
-    std::vector<std::pair<int, std::string>> groups_; // group number, name
-    std::vector<std::string> names_;
-};
+using Captures = platform::Captures;
 
 enum class PatternKind { Exact, Hex, Regex, Length };
 
@@ -48,7 +21,7 @@ struct Pattern {
     PatternKind kind = PatternKind::Exact;
     Bytes bytes;            // Exact, Hex: the block's bytes
     std::vector<bool> wild; // Hex: true where any byte fits ("??")
-    std::shared_ptr<const Regex> regex;
+    std::shared_ptr<const platform::Regex> regex;
     std::size_t length = 0; // Length
     std::string source;     // as written, for reports
 };

@@ -446,7 +446,7 @@ private:
         } else {
             p.kind = PatternKind::Regex;
             std::string error;
-            p.regex = Regex::compile(p.source, error);
+            p.regex = platform::Regex::compile(p.source, error);
             if (!p.regex)
                 return fail(at, key, "does not compile " + error);
             for (const std::string& name : p.regex->groupNames()) {

@@ -492,3 +492,86 @@ TEST(TextSetFile, AddressSettingsAreReadAndCheckedInTheTextForm)
 
 } // namespace
 } // namespace wirelisk::commset
+
+namespace wirelisk::commset {
+namespace {
+
+// Responder rules: "[[portN.rules]]" tables, read and written by the text form, each checked as
+// it is read, with the file, line and key of what is wrong.
+TEST(TextSetFile, ResponderRulesAreReadCheckedAndWrittenBack)
+{
+    const char* text = "[port1]\nusePort = true\n\n"
+                       "[[port1.rules]]\nname = \"version\"\nmatch = \"regex\"\nregex = '^GET (/\\S*)'\n"
+                       "replyText = \"HTTP/1.0 200 OK\\r\\n\\r\\n${1}\"\ncloseAfter = true\n\n"
+                       "[[port1.rules]]\nmatch = \"byte\"\noffset = 1\nvalue = 3\nmask = 0x7F\n"
+                       "replyBytes = \"01 03 ${crc16modbus}\"\ndelayMs = 20\nrepeat = 2\nintervalMs = 5\nonce = true\n\n"
+                       "[[port2.rules]]\nmatch = \"contains\"\ntext = \"it's\"\n";
+    CommSet set;
+    std::string error;
+    ASSERT_TRUE(parseTextSet(text, "r.wkt", set, error)) << error;
+    ASSERT_EQ(set.ports[0].rules.size(), 2u);
+    ASSERT_EQ(set.ports[1].rules.size(), 1u);
+    const responder::RuleSpec& first = set.ports[0].rules[0];
+    EXPECT_EQ(first.name, "version");
+    EXPECT_EQ(first.regex, "^GET (/\\S*)");
+    EXPECT_EQ(first.replyText, "HTTP/1.0 200 OK\r\n\r\n${1}");
+    EXPECT_TRUE(first.closeAfter);
+    const responder::RuleSpec& second = set.ports[0].rules[1];
+    EXPECT_EQ(second.offset, 1);
+    EXPECT_EQ(second.mask, 0x7F);
+    EXPECT_EQ(second.repeat, 2);
+    EXPECT_TRUE(second.once);
+    EXPECT_EQ(set.ports[1].rules[0].text, "it's");
+
+    const std::string written = buildTextSet(set);
+    EXPECT_NE(written.find("\n[[port1.rules]]\nname = 'version'\nmatch = 'regex'\nregex = '^GET (/\\S*)'\n"), std::string::npos)
+        << written;
+    EXPECT_LT(written.find("[[port1.rules]]"), written.find("[port2]"));
+    CommSet again;
+    ASSERT_TRUE(parseTextSet(written, "again.wkt", again, error)) << error;
+    EXPECT_TRUE(again == set);
+
+    EXPECT_EQ(binaryFormLosses(set, "r.wkx"), "r.wkx: a .wkx cannot keep port1.rules, port2.rules (they read back as their "
+                                              "defaults; save as .wkt to keep them)");
+    // The binary form has no place for them and is unchanged.
+    CommSet without = set;
+    without.ports[0].rules.clear();
+    without.ports[1].rules.clear();
+    EXPECT_EQ(buildCommSetImage(set), buildCommSetImage(without));
+}
+
+TEST(TextSetFile, BadResponderRulesAreRefusedWithTheirLine)
+{
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"[[port1.rules]]\nmatch = \"regex\"\nregex = 'ab(c'\n",
+            "b.wkt:3: port1.rules[1].regex: does not compile: at offset 4: missing closing parenthesis"},
+        {"[[port1.rules]]\nmatch = \"exact\"\ntext = \"a\"\n\n[[port1.rules]]\nmatch = \"regex\"\nregex = '(a)'\n"
+         "replyText = \"${2}\"\n",
+            "b.wkt:8: port1.rules[2].replyText: ${2}: there is no group 2 (the match has 1)"},
+        {"[[port2.rules]]\nmatch = \"exact\"\ntext = \"a\"\nreplyBytes = \"${len8:0-5} 01\"\n",
+            "b.wkt:4: port2.rules[1].replyBytes: offset 5 is past the end of the answer (2 bytes at least): the field at byte 0"},
+        {"[[port1.rules]]\nmatch = \"sometimes\"\n",
+            "b.wkt:2: port1.rules[1].match: expects \"exact\", \"hex\", \"startsWith\", \"contains\", \"regex\" or \"byte\""},
+        {"[[port1.rules]]\n\nmatch = \"regex\"\n", "b.wkt:3: port1.rules[1].match: match = \"regex\" takes regex"},
+        {"[[port1.rules]]\nmatch = \"exact\"\ntext = \"a\"\nrepeat = 101\n",
+            "b.wkt:4: port1.rules[1].repeat: value '101' out of range (1..100)"},
+        {"[[port1.rules]]\nmatch = \"exact\"\ntext = \"a\"\nanswer = \"b\"\n", "b.wkt:4: port1.rules[1].answer: unknown key"},
+        {"[[port1.rules]]\nmatch = \"exact\"\ntext = 5\n", "b.wkt:3: port1.rules[1].text: expects a string"},
+        {"[[port1.rules]]\nmatch = \"exact\"\ntext = \"a\"\nonce = 1\n", "b.wkt:4: port1.rules[1].once: expects true or false"},
+        {"[port1]\nrules = 3\n", "b.wkt:2: port1.rules: expects tables ([[port1.rules]])"},
+        {"[[port3.rules]]\nmatch = \"exact\"\n", "b.wkt:1: port3: unknown key"},
+    };
+    for (const auto& c : bad) {
+        CommSet refused;
+        std::string error;
+        EXPECT_FALSE(parseTextSet(c.text, "b.wkt", refused, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(refused.ports[0].rules.empty());
+    }
+}
+
+} // namespace
+} // namespace wirelisk::commset

@@ -15,7 +15,7 @@ Pattern regexPattern(const std::string& source)
     p.kind = PatternKind::Regex;
     p.source = source;
     std::string error;
-    p.regex = Regex::compile(source, error);
+    p.regex = platform::Regex::compile(source, error);
     EXPECT_TRUE(p.regex) << error;
     return p;
 }
@@ -97,9 +97,9 @@ TEST(Matcher, NamedGroupsAreCaptured)
 TEST(Matcher, BadRegexNamesItsOffset)
 {
     std::string error;
-    EXPECT_FALSE(Regex::compile("ab(c", error));
+    EXPECT_FALSE(platform::Regex::compile("ab(c", error));
     EXPECT_NE(error.find("at offset 4: "), std::string::npos) << error;
-    EXPECT_FALSE(Regex::compile("a{2,1}", error));
+    EXPECT_FALSE(platform::Regex::compile("a{2,1}", error));
     EXPECT_NE(error.find("at offset "), std::string::npos) << error;
 }
 
