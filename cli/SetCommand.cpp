@@ -44,6 +44,11 @@ void show(const commset::CommSet& set)
         }
         std::printf("%s\n", line.c_str());
     }
+    for (std::size_t port = 0; port < set.ports.size(); ++port) {
+        const auto& rules = set.ports[port].rules;
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            std::printf("port%zu.rules[%zu] = %s\n", port + 1, i + 1, commset::ruleInlineTable(rules[i]).c_str());
+    }
 }
 
 } // namespace

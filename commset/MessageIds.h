@@ -55,6 +55,8 @@ inline constexpr int ScriptWarning = 10041;
 inline constexpr int ScriptErrorDetail = 10042;
 inline constexpr int FrameLengthError = 10043; // a message length outside the framing's limits
 inline constexpr int AddressResolveFailed = 10044; // a host name or address of the text form that gives no usable address
+inline constexpr int ResponderRule = 10045;      // a responder rule took a received message: its name
+inline constexpr int ResponderRuleError = 10046; // a rule's answer could not be sent: why
 } // namespace engine
 
 // The communication settings tree: its hint and its node labels.

@@ -283,25 +283,28 @@ std::string ruleString(const std::string& text)
     return literal ? "'" + text + "'" : tomlString(text);
 }
 
-// The rules of a port as "[[portN.rules]]" tables, each with the keys that differ from a new rule.
-std::string ruleTables(const std::vector<responder::RuleSpec>& rules, std::size_t port)
+// A rule's keys that differ from a new rule's, as "key = value"; with `oneLine` no string spans
+// lines.
+std::vector<std::string> ruleKeyLines(const responder::RuleSpec& rule, bool oneLine)
 {
-    std::string out;
+    std::vector<std::string> lines;
     const responder::RuleSpec fresh;
-    for (const responder::RuleSpec& rule : rules) {
-        out += "\n[[port" + std::to_string(port + 1) + ".rules]]\n";
-        auto text = [&](const char* key, const std::string& value) { out += std::string(key) + " = " + ruleString(value) + "\n"; };
+    {
+        auto text = [&](const char* key, const std::string& value) {
+            const bool escape = oneLine && value.find('\n') != std::string::npos;
+            lines.push_back(std::string(key) + " = " + (escape ? "\"" + escaped(value, false) + "\"" : ruleString(value)));
+        };
         auto optional = [&](const char* key, const std::optional<std::string>& value) {
             if (value)
                 text(key, *value);
         };
         auto number = [&](const char* key, std::int64_t value, std::int64_t usual) {
             if (value != usual)
-                out += std::string(key) + " = " + std::to_string(value) + "\n";
+                lines.push_back(std::string(key) + " = " + std::to_string(value));
         };
         auto flag = [&](const char* key, bool value) {
             if (value)
-                out += std::string(key) + " = true\n";
+                lines.push_back(std::string(key) + " = true");
         };
         if (!rule.name.empty())
             text("name", rule.name);
@@ -310,8 +313,8 @@ std::string ruleTables(const std::vector<responder::RuleSpec>& rules, std::size_
         optional("text", rule.text);
         optional("regex", rule.regex);
         if (rule.match == "byte") {
-            out += "offset = " + std::to_string(rule.offset) + "\n";
-            out += "value = " + std::to_string(rule.value) + "\n";
+            lines.push_back("offset = " + std::to_string(rule.offset));
+            lines.push_back("value = " + std::to_string(rule.value));
         }
         number("mask", rule.mask, fresh.mask);
         optional("replyBytes", rule.replyBytes);
@@ -322,6 +325,18 @@ std::string ruleTables(const std::vector<responder::RuleSpec>& rules, std::size_
         number("intervalMs", rule.intervalMs, fresh.intervalMs);
         flag("closeAfter", rule.closeAfter);
         flag("once", rule.once);
+    }
+    return lines;
+}
+
+// The rules of a port as "[[portN.rules]]" tables.
+std::string ruleTables(const std::vector<responder::RuleSpec>& rules, std::size_t port)
+{
+    std::string out;
+    for (const responder::RuleSpec& rule : rules) {
+        out += "\n[[port" + std::to_string(port + 1) + ".rules]]\n";
+        for (const std::string& line : ruleKeyLines(rule, false))
+            out += line + "\n";
     }
     return out;
 }
@@ -877,6 +892,14 @@ std::string saveAnySet(const CommSet& set, const std::string& path)
 } // namespace wirelisk::commset
 
 namespace wirelisk::commset {
+
+std::string ruleInlineTable(const responder::RuleSpec& rule)
+{
+    std::string out;
+    for (const std::string& line : ruleKeyLines(rule, true))
+        out += (out.empty() ? "{ " : ", ") + line;
+    return out.empty() ? "{}" : out + " }";
+}
 
 std::string binaryFormLosses(const CommSet& set, const std::string& path)
 {

@@ -53,5 +53,7 @@ std::string saveAnySet(const CommSet& set, const std::string& path);
 // What saving `set` to `path` would not keep, as one line naming the fields: settings only the
 // text form holds (framing) when `path` is a .wkx. "" when nothing is lost.
 std::string binaryFormLosses(const CommSet& set, const std::string& path);
+// A responder rule on one line, as a TOML inline table of the keys the text form writes for it.
+std::string ruleInlineTable(const responder::RuleSpec& rule);
 
 } // namespace wirelisk::commset

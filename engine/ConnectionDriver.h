@@ -18,6 +18,8 @@
 #include "engine/Transport.h"
 #include "platform/Wait.h"
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 namespace wirelisk::engine {
@@ -44,6 +46,10 @@ public:
     virtual void arrived(ConnectionLoop&) {}
     // One of the items of addWaits(), by its position there.
     virtual bool ownWait(ConnectionLoop&, int) { return false; }
+    // A time of the driver's own the loop's wait must end by (a delayed answer); once it has
+    // come, serveDeadline() is called instead of waiting.
+    virtual std::optional<std::chrono::steady_clock::time_point> deadline() const { return std::nullopt; }
+    virtual bool serveDeadline(ConnectionLoop&, std::chrono::steady_clock::time_point) { return true; }
 
     // The loop ends, for whatever reason.
     virtual void closing(ConnectionLoop&) {}

@@ -36,6 +36,9 @@ RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port)
     RunEvents run;
     run.stop = env.control(port).stopEvent();
     run.settings = env.settings(port);
+    // Rules answer where the receive-time reply would: not on a port an extension or a script drives.
+    if (!run.settings->rules.empty() && !run.settings->extensionOn && !run.settings->scriptOn)
+        run.responder = responder::Responder::build(run.settings->rules, env.control(port).setFolder);
     return run;
 }
 
@@ -114,6 +117,8 @@ int ConnectionLoop::waitTimeout(Clock::time_point now) const
         if (t.running && (!next || t.next < *next))
             next = t.next;
     if (const auto due = transport_.deadline(); due && (!next || *due < *next))
+        next = *due;
+    if (const auto due = driver_.deadline(); due && (!next || *due < *next))
         next = *due;
     if (!next)
         return platform::kWaitForever;
@@ -254,6 +259,14 @@ LoopEnd ConnectionLoop::run()
                 break;
             }
             go = transport_.serveDeadline(now, reporter_, *this) == Transport::IoResult::Continue;
+            continue;
+        }
+        if (const auto due = driver_.deadline(); due && *due <= now) {
+            if (stop_->isSet()) {
+                go = endAsStopped();
+                break;
+            }
+            go = driver_.serveDeadline(*this, now);
             continue;
         }
         int waitError = 0;

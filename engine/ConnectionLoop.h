@@ -22,6 +22,7 @@
 #include "engine/EngineReporter.h"
 #include "engine/Transport.h"
 #include "platform/Socket.h"
+#include "responder/Responder.h"
 
 #include <array>
 #include <chrono>
@@ -33,12 +34,14 @@ namespace wirelisk::engine {
 enum class LoopEnd { Ended, StoppedByUser };
 
 // What one run of a port's engine shares among its connections, taken when its engine thread
-// starts: the stop event and the settings the run took when it started (every connection of the
-// run reads those). A server's client holds its listener's, since it may still run when the port
+// starts: the stop event, the settings the run took when it started (every connection of the
+// run reads those) and the responder made from their rules (its counters and "once" marks count
+// per run). A server's client holds its listener's, since it may still run when the port
 // has been started again with a new stop event and new settings.
 struct RunEvents {
     platform::EventPtr stop; // nullptr when it could not be made
     std::shared_ptr<const commset::PortSettings> settings;
+    std::shared_ptr<responder::Responder> responder; // null: no rules, or the port is scripted
 };
 RunEvents openRunEvents(EngineEnvironment& env, std::int32_t port);
 
@@ -71,6 +74,8 @@ public:
     Transport& transport() { return transport_; }
     const LoopMessages& messages() const { return messages_; }
     std::int32_t port() const { return who_.port; }
+    // The run's responder rules; null when there are none.
+    responder::Responder* responder() const { return run_.responder.get(); }
 
     // Timer 0 and timer 1: deadlines of the loop's own wait, one tick per period (ticks the loop
     // could not serve in time merge into one); starting a running timer restarts it, so its

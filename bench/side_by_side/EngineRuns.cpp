@@ -145,7 +145,7 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
 }
 
 PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline,
-    const char* script, const char* extension)
+    const char* script, const char* extension, const std::vector<responder::RuleSpec>* rules)
 {
     const std::uint16_t port = freeLoopbackPort();
     if (port == 0)
@@ -158,6 +158,8 @@ PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int ma
     p.replyTarget = commset::ReplyReceivingConnection;
     useScript(p, script);
     useExtension(p, extension);
+    if (rules)
+        p.rules = *rules;
 
     engine::HeadlessSession session(set, maxLogCount);
     const bool ready = startAndWaitForIcon(session, 4);

@@ -4,9 +4,11 @@
 // log store), starts Port1 against a loopback peer, measures, and stops every engine thread
 // before it returns. Called from the main thread; nothing is shared between runs.
 #include "LoopbackPeers.h"
+#include "responder/RuleSpec.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace wirelisk::bench {
 
@@ -21,9 +23,9 @@ ReceiveResult engineReceive(std::uint16_t port, std::size_t bufferSize, int maxL
 
 // Port1 as a TCP server on a free loopback port, replying to each received block with an echo,
 // under pingPong() from this thread. With a `script` or an `extension`, that answers instead of
-// the reply.
+// the reply; with `rules`, the port's responder rules come before the reply.
 PingPongResult engineEcho(std::size_t messageSize, int warmUp, int count, int maxLogCount, Clock::time_point deadline,
-    const char* script = nullptr, const char* extension = nullptr);
+    const char* script = nullptr, const char* extension = nullptr, const std::vector<responder::RuleSpec>* rules = nullptr);
 
 // Port1 as UDP bound to 127.0.0.1 with the given receive buffer (default SO_RCVBUF), log store
 // holding at most `maxLogCount` records. Once the port shows it is connected and its socket is

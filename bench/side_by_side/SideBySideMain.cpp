@@ -50,6 +50,36 @@ constexpr const char* kCountingScript =
 constexpr const char* kEchoScript =
     "function OnConnected() end\nfunction OnReceive(t) SendData(t) end\nfunction OnDisConnected() end\n";
 
+// 100 responder rules of which only the last takes the ping (64 bytes of 'Z'): the others are of
+// every kind, most of them agreeing with its first bytes, so all 100 are really tried.
+std::vector<wirelisk::responder::RuleSpec> responderRules()
+{
+    std::vector<wirelisk::responder::RuleSpec> rules;
+    const char* kinds[] = {"exact", "startsWith", "contains", "regex", "hex", "byte"};
+    for (int i = 0; i < 99; ++i) {
+        wirelisk::responder::RuleSpec rule;
+        rule.match = kinds[i % 6];
+        const std::string tag = "rule" + std::to_string(i);
+        if (rule.match == "regex")
+            rule.regex = "^Z+\\d*" + tag;
+        else if (rule.match == "hex")
+            rule.bytes = "5A ?? ?? ??";
+        else if (rule.match == "byte")
+            rule.offset = 10, rule.value = 0xFF;
+        else
+            rule.text = "Z" + tag;
+        rule.replyText = "no ${counter}";
+        rules.push_back(rule);
+    }
+    wirelisk::responder::RuleSpec last;
+    last.name = "echo";
+    last.match = "startsWith";
+    last.text = "ZZZZ";
+    last.replyBytes = "${0}";
+    rules.push_back(last);
+    return rules;
+}
+
 struct Options {
     int rounds = 3;
     int seconds = 3;
@@ -63,6 +93,7 @@ struct Options {
     bool churn = true;
     bool script = true;
     bool extension = true;
+    bool responder = true;
     int churnClients = 20000;
     bool engine = true; // --side engine|raw|both
     bool raw = true;
@@ -100,7 +131,7 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.quietWaitSeconds = static_cast<int>(std::clamp(value, 0L, 3600L));
         } else if (name == "--part"
             && (text == "receive" || text == "echo" || text == "udp" || text == "churn" || text == "script" || text == "extension"
-                || text == "all")) {
+                || text == "responder" || text == "all")) {
             // --part and --side narrow a run down to one measurement, for profiling it alone.
             options.receive = text == "receive" || text == "all";
             options.echo = text == "echo" || text == "all";
@@ -108,6 +139,7 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.churn = text == "churn" || text == "all";
             options.script = text == "script" || text == "all";
             options.extension = text == "extension" || text == "all";
+            options.responder = text == "responder" || text == "all";
         } else if (name == "--side" && (text == "engine" || text == "raw" || text == "both")) {
             options.engine = text != "raw";
             options.raw = text != "engine";
@@ -306,6 +338,7 @@ struct Round {
     Latency scriptEcho;     // OnReceive sending the block back
     Throughput extensionSmall; // 64-byte blocks, one Received call each
     Latency extensionEcho;     // the echo example sending the block back
+    Latency responderEcho;     // 100 rules, the last answering with the message
 };
 
 void printRound(const Round& r, const Options& options)
@@ -346,6 +379,10 @@ void printRound(const Round& r, const Options& options)
         "%12.0f");
     printRow("extension echo p50 us", r.extensionEcho.p50, r.rawEcho.p50);
     printRow("extension echo p99 us", r.extensionEcho.p99, r.rawEcho.p99);
+    std::printf(" Responder (100 rules, the last answering with the message; against the raw echo)\n");
+    printRow("responder p50 us", r.responderEcho.p50, r.rawEcho.p50);
+    printRow("responder p99 us", r.responderEcho.p99, r.rawEcho.p99);
+    printRow("responder p50 us vs reply echo", r.responderEcho.p50, r.engineEcho.p50);
     // A run that lost bytes, missed the close or ran out of time is named, so its figures are
     // not taken at face value.
     const auto flag = [](bool wanted, bool complete, const char* what) {
@@ -366,6 +403,7 @@ void printRound(const Round& r, const Options& options)
     flag(options.script && options.engine, r.scriptEcho.complete, "script echo");
     flag(options.extension && options.engine, r.extensionSmall.complete, "extension receive");
     flag(options.extension && options.engine, r.extensionEcho.complete, "extension echo");
+    flag(options.responder && options.engine, r.responderEcho.complete, "responder echo");
 }
 
 double median(std::vector<double> values)
@@ -394,7 +432,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: %s [--rounds 1..10] [--seconds 1..30] [--mib 1..65536] [--pings 100..100000]\n"
             "          [--udp-rate 1000..1000000] [--udp-seconds 1..30] [--churn 100..100000]\n"
-            "          [--part receive|echo|udp|churn|script|extension|all]\n"
+            "          [--part receive|echo|udp|churn|script|extension|responder|all]\n"
             "          [--side engine|raw|both] [--quiet-wait 0..3600]\n",
             argv[0]);
         return 2;
@@ -438,12 +476,12 @@ int main(int argc, char** argv)
             });
         }
         // A ping-pong run of either side ends within a minute whatever the peer does.
-        if (options.echo && options.engine) {
+        if ((options.echo || options.responder) && options.engine) {
             const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
             r.engineEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline), options.pings);
         }
         // The script's echo is compared with the same raw echo.
-        if ((options.echo || options.script || options.extension) && options.raw) {
+        if ((options.echo || options.script || options.extension || options.responder) && options.raw) {
             RawEchoServer echo(std::chrono::seconds(60));
             if (echo.start()) {
                 const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
@@ -475,6 +513,12 @@ int main(int argc, char** argv)
             r.extensionEcho = latencyOf(engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline, nullptr,
                                             WIRELISK_EXAMPLE_EXTENSION),
                 options.pings);
+        }
+        if (options.responder && options.engine) {
+            const std::vector<wirelisk::responder::RuleSpec> rules = responderRules();
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+            r.responderEcho = latencyOf(
+                engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline, nullptr, nullptr, &rules), options.pings);
         }
         const DatagramLoad load {kDatagramSize, options.udpRate, std::chrono::seconds(options.udpSeconds)};
         if (options.udp && options.engine)

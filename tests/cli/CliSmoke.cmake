@@ -95,6 +95,21 @@ execute_process(COMMAND ${CLI} set show ${WORK}/bad-framing.wkt RESULT_VARIABLE 
 if(NOT rc EQUAL 1 OR NOT err MATCHES "bad-framing.wkt:3: port1.lengthSize: value '3' for port1.lengthSize must be one of 1, 2, 4")
   message(FATAL_ERROR "a framing value that is not allowed should name its line and key (${rc}): ${err}")
 endif()
+# Responder rules live in the text form too: listed by set show, a bad one refused with its line
+# and key, and named when a .wkx cannot keep them.
+run(TRUE set show ${EXAMPLES}/http-mock.wkt)
+if(NOT out MATCHES "\nport1\\.rules\\[1\\] = \\{ name = 'status', match = 'startsWith', text = 'GET /status '")
+  message(FATAL_ERROR "set show lacks the responder rules:\n${out}")
+endif()
+execute_process(COMMAND ${CLI} set convert ${EXAMPLES}/http-mock.wkt ${WORK}/mock.wkx RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err MATCHES "warning: [^\n]*mock.wkx: a .wkx cannot keep port1.rules")
+  message(FATAL_ERROR "saving rules as .wkx should name what is lost (${rc}): ${err}")
+endif()
+file(WRITE ${WORK}/bad-rule.wkt "[port1]\nusePort = true\n\n[[port1.rules]]\nmatch = \"regex\"\nregex = 'ab(c'\n")
+execute_process(COMMAND ${CLI} set show ${WORK}/bad-rule.wkt RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "bad-rule.wkt:6: port1.rules\\[1\\].regex: does not compile: at offset 4")
+  message(FATAL_ERROR "a regex that does not compile should name its line and key (${rc}): ${err}")
+endif()
 run(FALSE set convert ${WORK}/demo.wkt)
 run(FALSE set convert ${WORK}/missing.wkt ${WORK}/x.wkx)
 
@@ -135,6 +150,14 @@ if(NOT out MATCHES "Socket処理は中断しました")
   message(FATAL_ERROR "run of the text form printed:\n${out}")
 endif()
 # A missing auto-save folder is made, and the hour's file lands in it.
+# The HTTP-like mock answers its own client by its rules, headless.
+run(TRUE run ${EXAMPLES}/http-mock.wkt --duration 3 port1.tcpServerLocalPort=21951 port2.tcpClientRemotePort=21951)
+foreach(expected "1:\\(1\\)  [0-9:.]+  応答ルール一致 \\(status\\)" "1:\\(1\\)  [0-9:.]+  Send:0071:4854 5450 2F31 2E30 2032 3030"
+                 "2:\\(-\\)  [0-9:.]+  Recv:0071:4854 5450 2F31 2E30 2032 3030")
+  if(NOT out MATCHES "${expected}")
+    message(FATAL_ERROR "run of the HTTP-like mock lacks '${expected}':\n${out}")
+  endif()
+endforeach()
 run(TRUE run ${EXAMPLES}/demo.wkx --duration 1 --autosave ${WORK}/auto/new
     port1.tcpServerLocalPort=21946 port2.tcpClientRemotePort=21946)
 file(GLOB autosaved ${WORK}/auto/new/AUTOSAVE*.wkl)

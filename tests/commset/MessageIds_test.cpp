@@ -67,6 +67,8 @@ const NamedId kNames[] = {
     WIRELISK_ID(engine, ScriptErrorDetail),
     WIRELISK_ID(engine, FrameLengthError),
     WIRELISK_ID(engine, AddressResolveFailed),
+    WIRELISK_ID(engine, ResponderRule),
+    WIRELISK_ID(engine, ResponderRuleError),
     WIRELISK_ID(tree, NotSettable),
     WIRELISK_ID(tree, Info),
     WIRELISK_ID(tree, BasicInfo),
