@@ -3,6 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <cstring>
+#include <memory>
+
 namespace wirelisk::platform {
 
 namespace {
@@ -17,6 +20,20 @@ const std::uint8_t* subjectStart(ByteSpan subject)
 {
     static const std::uint8_t kNothing = 0;
     return subject.empty() ? &kNothing : subject.data();
+}
+
+// Each thread keeps one match block for patterns with few groups: a responder tries many
+// expressions per message, and an allocation per try would cost more than most matches.
+constexpr std::uint32_t kSharedPairs = 32;
+
+struct MatchDataFree {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+
+pcre2_match_data* threadMatchData()
+{
+    thread_local std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create(kSharedPairs, nullptr));
+    return data.get();
 }
 
 } // namespace
@@ -35,6 +52,9 @@ std::shared_ptr<const Regex> Regex::compile(std::string_view pattern, std::strin
     }
     std::shared_ptr<Regex> regex(new Regex);
     regex->code_ = compiled;
+    // Compiled to machine code where PCRE2 can; the match limit holds there too. Without it
+    // (no JIT on this machine, or no memory for it) the interpreter runs the same pattern.
+    pcre2_jit_compile(compiled, PCRE2_JIT_COMPLETE);
     pcre2_match_context* context = pcre2_match_context_create(nullptr);
     if (context == nullptr) {
         error = "not enough memory";
@@ -49,6 +69,11 @@ std::shared_ptr<const Regex> Regex::compile(std::string_view pattern, std::strin
     std::uint32_t entrySize = 0;
     PCRE2_SPTR table = nullptr;
     pcre2_pattern_info(compiled, PCRE2_INFO_CAPTURECOUNT, &regex->groupCount_);
+    std::uint32_t lastType = 0;
+    std::uint32_t lastUnit = 0;
+    if (pcre2_pattern_info(compiled, PCRE2_INFO_LASTCODETYPE, &lastType) == 0 && lastType == 1
+        && pcre2_pattern_info(compiled, PCRE2_INFO_LASTCODEUNIT, &lastUnit) == 0 && lastUnit < 256)
+        regex->required_ = static_cast<int>(lastUnit);
     pcre2_pattern_info(compiled, PCRE2_INFO_NAMECOUNT, &count);
     pcre2_pattern_info(compiled, PCRE2_INFO_NAMEENTRYSIZE, &entrySize);
     pcre2_pattern_info(compiled, PCRE2_INFO_NAMETABLE, &table);
@@ -96,7 +121,16 @@ Regex::Outcome Regex::search(ByteSpan subject, Captures* captures) const
 Regex::Outcome Regex::searchGroups(ByteSpan subject, std::vector<GroupSpan>& groups) const
 {
     groups.clear();
-    pcre2_match_data* data = pcre2_match_data_create_from_pattern(codeOf(code_), nullptr);
+    if (required_ >= 0) {
+        // Both cases of a letter, since the pattern may ignore case.
+        const int lower = required_ >= 'A' && required_ <= 'Z' ? required_ + 32 : required_;
+        const int upper = required_ >= 'a' && required_ <= 'z' ? required_ - 32 : required_;
+        if (subject.empty() || (std::memchr(subject.data(), lower, subject.size()) == nullptr
+                && std::memchr(subject.data(), upper, subject.size()) == nullptr))
+            return Outcome::NoMatch;
+    }
+    const bool own = groupCount_ + 1 > kSharedPairs;
+    pcre2_match_data* data = own ? pcre2_match_data_create_from_pattern(codeOf(code_), nullptr) : threadMatchData();
     if (data == nullptr)
         return Outcome::LimitReached;
     const int rc = pcre2_match(codeOf(code_), subjectStart(subject), subject.size(), 0, 0, data,
@@ -117,7 +151,8 @@ Regex::Outcome Regex::searchGroups(ByteSpan subject, std::vector<GroupSpan>& gro
     } else if (rc != PCRE2_ERROR_NOMATCH) {
         outcome = Outcome::LimitReached; // the match or depth limit, or memory
     }
-    pcre2_match_data_free(data);
+    if (own)
+        pcre2_match_data_free(data);
     return outcome;
 }
 

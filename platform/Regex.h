@@ -56,6 +56,9 @@ private:
     std::vector<std::pair<int, std::string>> groups_; // group number, name
     std::vector<std::string> names_;
     std::uint32_t groupCount_ = 0;
+    // A byte every match holds (PCRE2's "last code unit"), looked for before the match is tried:
+    // a subject without it, in either case, cannot match. -1: none known.
+    int required_ = -1;
 };
 
 } // namespace wirelisk::platform

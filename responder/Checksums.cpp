@@ -85,7 +85,7 @@ std::uint8_t xor8(ByteSpan data)
 {
     std::uint8_t value = 0;
     for (const std::uint8_t b : data)
-        value ^= b;
+        value = static_cast<std::uint8_t>(value ^ b);
     return value;
 }
 

@@ -427,6 +427,11 @@ bool compileRule(const RuleSpec& spec, std::size_t index, CompiledRule& rule, st
         }
         if (rule.needle.empty() && rule.kind != MatchKind::Exact)
             return fail(spec.text ? "text" : "bytes", "needs at least one byte");
+        if (rule.needle.size() > kMaxAnswerBytes)
+            return fail(spec.text ? "text" : "bytes", "holds more than " + std::to_string(kMaxAnswerBytes) + " bytes");
+        rule.skip.fill(static_cast<std::uint32_t>(rule.needle.size()));
+        for (std::size_t i = 0; i + 1 < rule.needle.size(); ++i)
+            rule.skip[rule.needle[i]] = static_cast<std::uint32_t>(rule.needle.size() - 1 - i);
         break;
     case MatchKind::Hex:
         if (!spec.bytes)
@@ -488,12 +493,26 @@ bool compileRule(const RuleSpec& spec, std::size_t index, CompiledRule& rule, st
     return true;
 }
 
+namespace {
+
+// `needle` at `at` in `message`, which holds enough bytes: the two ends first, inline, since most
+// tries fail there and a library compare costs a call each.
+bool sameAt(ByteSpan message, std::size_t at, const Bytes& needle)
+{
+    const std::size_t n = needle.size();
+    return n == 0
+        || (message[at + n - 1] == needle[n - 1] && message[at] == needle[0]
+            && std::equal(needle.begin(), needle.end(), message.begin() + static_cast<std::ptrdiff_t>(at)));
+}
+
+} // namespace
+
 bool matches(const CompiledRule& rule, ByteSpan message, std::vector<platform::GroupSpan>& groups)
 {
     groups.clear();
     switch (rule.kind) {
     case MatchKind::Exact:
-        if (!std::equal(message.begin(), message.end(), rule.needle.begin(), rule.needle.end()))
+        if (message.size() != rule.needle.size() || !sameAt(message, 0, rule.needle))
             return false;
         break;
     case MatchKind::Hex:
@@ -508,13 +527,18 @@ bool matches(const CompiledRule& rule, ByteSpan message, std::vector<platform::G
                 groups.push_back({i, i + 1, true});
         return true;
     case MatchKind::StartsWith:
-        if (message.size() < rule.needle.size() || !std::equal(rule.needle.begin(), rule.needle.end(), message.begin()))
+        if (message.size() < rule.needle.size() || !sameAt(message, 0, rule.needle))
             return false;
         break;
-    case MatchKind::Contains:
-        if (std::search(message.begin(), message.end(), rule.needle.begin(), rule.needle.end()) == message.end())
+    case MatchKind::Contains: {
+        const std::size_t n = rule.needle.size();
+        bool found = false;
+        for (std::size_t at = 0; !found && n > 0 && at + n <= message.size(); at += rule.skip[message[at + n - 1]])
+            found = sameAt(message, at, rule.needle);
+        if (!found)
             return false;
         break;
+    }
     case MatchKind::Regex:
         // A match that reaches the bound counts as none.
         return rule.regex && rule.regex->searchGroups(message, groups) == platform::Regex::Outcome::Match;

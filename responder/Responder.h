@@ -11,6 +11,7 @@
 #include "platform/Regex.h"
 #include "responder/RuleSpec.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,9 @@ struct CompiledRule {
     std::string name;
     MatchKind kind = MatchKind::Contains;
     Bytes needle;
+    // Contains: how far the search may move on when the byte under the needle's end is b
+    // (Horspool), so that a message that agrees with the needle's start at every byte stays cheap.
+    std::array<std::uint32_t, 256> skip {};
     std::vector<bool> wild; // Hex
     std::shared_ptr<const platform::Regex> regex;
     std::size_t offset = 0; // Byte

@@ -50,13 +50,13 @@ constexpr const char* kCountingScript =
 constexpr const char* kEchoScript =
     "function OnConnected() end\nfunction OnReceive(t) SendData(t) end\nfunction OnDisConnected() end\n";
 
-// 100 responder rules of which only the last takes the ping (64 bytes of 'Z'): the others are of
-// every kind, most of them agreeing with its first bytes, so all 100 are really tried.
-std::vector<wirelisk::responder::RuleSpec> responderRules()
+// `count` responder rules of which only the last takes the ping (64 bytes of 'Z'): the others are
+// of every kind, most of them agreeing with its first bytes, so all of them are really tried.
+std::vector<wirelisk::responder::RuleSpec> responderRules(int count)
 {
     std::vector<wirelisk::responder::RuleSpec> rules;
     const char* kinds[] = {"exact", "startsWith", "contains", "regex", "hex", "byte"};
-    for (int i = 0; i < 99; ++i) {
+    for (int i = 0; i + 1 < count; ++i) {
         wirelisk::responder::RuleSpec rule;
         rule.match = kinds[i % 6];
         const std::string tag = "rule" + std::to_string(i);
@@ -94,6 +94,7 @@ struct Options {
     bool script = true;
     bool extension = true;
     bool responder = true;
+    int rules = 100; // --rules: how many responder rules, the last one matching
     int churnClients = 20000;
     bool engine = true; // --side engine|raw|both
     bool raw = true;
@@ -127,6 +128,8 @@ bool parseOptions(int argc, char** argv, Options& options)
             options.udpSeconds = static_cast<int>(std::clamp(value, 1L, 30L));
         } else if (name == "--churn") {
             options.churnClients = static_cast<int>(std::clamp(value, 100L, 100000L));
+        } else if (name == "--rules") {
+            options.rules = static_cast<int>(std::clamp(value, 1L, 1000L));
         } else if (name == "--quiet-wait") {
             options.quietWaitSeconds = static_cast<int>(std::clamp(value, 0L, 3600L));
         } else if (name == "--part"
@@ -379,7 +382,7 @@ void printRound(const Round& r, const Options& options)
         "%12.0f");
     printRow("extension echo p50 us", r.extensionEcho.p50, r.rawEcho.p50);
     printRow("extension echo p99 us", r.extensionEcho.p99, r.rawEcho.p99);
-    std::printf(" Responder (100 rules, the last answering with the message; against the raw echo)\n");
+    std::printf(" Responder (%d rules, the last answering with the message; against the raw echo)\n", options.rules);
     printRow("responder p50 us", r.responderEcho.p50, r.rawEcho.p50);
     printRow("responder p99 us", r.responderEcho.p99, r.rawEcho.p99);
     printRow("responder p50 us vs reply echo", r.responderEcho.p50, r.engineEcho.p50);
@@ -432,7 +435,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
             "usage: %s [--rounds 1..10] [--seconds 1..30] [--mib 1..65536] [--pings 100..100000]\n"
             "          [--udp-rate 1000..1000000] [--udp-seconds 1..30] [--churn 100..100000]\n"
-            "          [--part receive|echo|udp|churn|script|extension|responder|all]\n"
+            "          [--part receive|echo|udp|churn|script|extension|responder|all] [--rules 1..1000]\n"
             "          [--side engine|raw|both] [--quiet-wait 0..3600]\n",
             argv[0]);
         return 2;
@@ -515,7 +518,7 @@ int main(int argc, char** argv)
                 options.pings);
         }
         if (options.responder && options.engine) {
-            const std::vector<wirelisk::responder::RuleSpec> rules = responderRules();
+            const std::vector<wirelisk::responder::RuleSpec> rules = responderRules(options.rules);
             const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
             r.responderEcho = latencyOf(
                 engineEcho(kPingSize, kWarmUpPings, options.pings, kMaxLogCount, deadline, nullptr, nullptr, &rules), options.pings);
