@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace wirelisk::test {
 namespace {
 
@@ -89,6 +91,37 @@ TEST(ResponderRules, RulesComeBeforeTheReplyKindAndOnceRulesAnswerOnce)
     // The records reach the log after the answers reached the peer.
     ASSERT_TRUE(h.waitForCount(0, msg::engine::ResponderRule, 2));
     EXPECT_EQ(ruleNames(h, 0), (std::vector<std::string> {"rule 1", "rule 2"}));
+    h.stop(0);
+    ASSERT_TRUE(h.waitForEnded(0));
+}
+
+// The clients of a server share the run's rules: of two clients asking at once, one gets the
+// "once" rule's answer and the other the reply kind, and the counter counts both runs' matches.
+TEST(ResponderRules, TheClientsOfAServerShareOnceRulesAndCounters)
+{
+    const std::uint16_t serverPort = freeTcpPort();
+    commset::CommSet set;
+    useTcpServer(set.ports[0], serverPort);
+    set.ports[0].replyOn = 1;
+    set.ports[0].replyKind = commset::ReplyEcho;
+    responder::RuleSpec first = textRule("exact", "HELLO", "FIRST");
+    first.once = true;
+    set.ports[0].rules = {first, textRule("exact", "COUNT", "C${counter}")};
+    EngineHarness h(set);
+    h.start(0);
+    ASSERT_TRUE(h.waitForStatusText(0, "接続受付中 [0000]"));
+    PeerSocket a = peerConnect(serverPort);
+    PeerSocket b = peerConnect(serverPort);
+    ASSERT_TRUE(h.waitForConnections(0, 2));
+    ASSERT_TRUE(a.sendAll(asBytes("HELLO")));
+    ASSERT_TRUE(b.sendAll(asBytes("HELLO")));
+    std::vector<std::string> answers {toText(a.readExactly(5)), toText(b.readExactly(5))};
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string> {"FIRST", "HELLO"}));
+    ASSERT_TRUE(a.sendAll(asBytes("COUNT")));
+    EXPECT_EQ(toText(a.readExactly(2)), "C1");
+    ASSERT_TRUE(b.sendAll(asBytes("COUNT")));
+    EXPECT_EQ(toText(b.readExactly(2)), "C2");
     h.stop(0);
     ASSERT_TRUE(h.waitForEnded(0));
 }
