@@ -8,7 +8,8 @@
 // - the Connection and its inbox (send queue and send event);
 // - the order: ConnectionOpened, driver opened(), transport prepare(), driver established(),
 //   the waits, driver closing(), ConnectionClosed, timers stopped, transport closed;
-// - the precedence: the stop event, a due tick of timer 0, then of timer 1, then the transport's
+// - the precedence: the stop event, a due tick of timer 0, then of timer 1, then a due deadline
+//   of the transport (a framer's gap) and of the driver (a delayed answer), then the transport's
 //   items (with the connection's send event among them), then the driver's own;
 // - the stop (reported with the transport family's message, marked as the user's stop), a
 //   failed wait and an unexpected wait result;
