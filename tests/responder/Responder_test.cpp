@@ -280,3 +280,59 @@ TEST(Responder, RulesThatDoNotCompileAreLeftOutOfARun)
 
 } // namespace
 } // namespace wirelisk::responder
+
+namespace wirelisk::responder {
+namespace {
+
+// Rules come from files a user names: any text in any key is refused with a reason or compiled,
+// and a compiled rule answers any message within the bound.
+TEST(Responder, RandomRuleTextIsRefusedOrAnswersWithinTheBound)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const std::string_view pieces[] = {"${", "}", "$", "0", "1", "9", ":", "-", "crc32", "len8", "len16", "sum8", "counter",
+        "u16le", "le", "be", "${0}", "${1}", "AB", "?", "(", ")", "*", "\\", " ", "zz", "time", "xor8", "99999999"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const std::uint32_t length = next() % 12;
+        for (std::uint32_t i = 0; i < length; ++i)
+            text += pieces[next() % std::size(pieces)];
+        RuleSpec spec;
+        spec.match = round % 2 ? "regex" : "hex";
+        if (round % 2)
+            spec.regex = text;
+        else
+            spec.bytes = "?? ?? 01";
+        if (round % 3)
+            spec.replyBytes = text;
+        else
+            spec.replyText = text;
+        spec.repeat = 1 + static_cast<std::int64_t>(next() % 100);
+        CompiledRule compiled;
+        std::string key;
+        std::string what;
+        if (!compileRule(spec, 1, compiled, key, what)) {
+            EXPECT_FALSE(key.empty());
+            EXPECT_FALSE(what.empty());
+            continue;
+        }
+        Bytes message(next() % 300, static_cast<std::uint8_t>(next()));
+        if (message.size() >= 3)
+            message[message.size() - 1] = 0x01;
+        std::vector<platform::GroupSpan> groups;
+        if (!matches(compiled, message, groups))
+            continue;
+        Bytes answer;
+        std::string error;
+        if (buildAnswer(compiled, message, groups, 7, answer, error))
+            EXPECT_LE(answer.size() * static_cast<std::size_t>(compiled.repeat), kMaxAnswerBytes) << text;
+        else
+            EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
+} // namespace wirelisk::responder
