@@ -2,6 +2,7 @@
 
 #include "platform/FileIo.h"
 #include "platform/LocalTime.h"
+#include "platform/TextParse.h"
 #include "responder/Checksums.h"
 
 #include <algorithm>
@@ -12,17 +13,6 @@
 namespace wirelisk::responder {
 
 namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isSeparator(char c)
 {
@@ -42,8 +32,8 @@ bool parseHex(std::string_view text, Bytes& bytes, std::vector<bool>* wild, std:
         if (wild && a == '?' && b == '?') {
             bytes.push_back(0);
             wild->push_back(true);
-        } else if (hexDigit(a) >= 0 && hexDigit(b) >= 0) {
-            bytes.push_back(static_cast<std::uint8_t>(hexDigit(a) * 16 + hexDigit(b)));
+        } else if (platform::hexDigitValue(a) >= 0 && platform::hexDigitValue(b) >= 0) {
+            bytes.push_back(static_cast<std::uint8_t>(platform::hexDigitValue(a) * 16 + platform::hexDigitValue(b)));
             if (wild)
                 wild->push_back(false);
         } else {
@@ -255,12 +245,12 @@ bool parseBytesTemplate(std::string_view text, const GroupSource& groups, std::v
             pieces.push_back(std::move(piece));
         } else {
             const char b = i + 1 < text.size() ? text[i + 1] : ' ';
-            if (hexDigit(text[i]) < 0 || hexDigit(b) < 0) {
+            if (platform::hexDigitValue(text[i]) < 0 || platform::hexDigitValue(b) < 0) {
                 error = "'" + std::string(text.substr(i, std::min<std::size_t>(2, text.size() - i)))
                     + "' is not a byte (two hex digits) or a ${...} substitution";
                 return false;
             }
-            addLiteral(pieces, static_cast<std::uint8_t>(hexDigit(text[i]) * 16 + hexDigit(b)));
+            addLiteral(pieces, static_cast<std::uint8_t>(platform::hexDigitValue(text[i]) * 16 + platform::hexDigitValue(b)));
             i += 2;
         }
     }

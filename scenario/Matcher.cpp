@@ -1,24 +1,11 @@
 #include "scenario/Matcher.h"
 
+#include "platform/TextParse.h"
+
 #include <algorithm>
 #include <cstdio>
 
 namespace wirelisk::scenario {
-
-namespace {
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-} // namespace
 
 MatchOutcome matchBlock(const Pattern& pattern, ByteSpan block, Captures* captures)
 {
@@ -72,8 +59,8 @@ bool parseWildHex(std::string_view text, Bytes& bytes, std::vector<bool>& wild, 
         if (a == '?' && b == '?') {
             bytes.push_back(0);
             wild.push_back(true);
-        } else if (hexDigit(a) >= 0 && hexDigit(b) >= 0) {
-            bytes.push_back(static_cast<std::uint8_t>(hexDigit(a) * 16 + hexDigit(b)));
+        } else if (platform::hexDigitValue(a) >= 0 && platform::hexDigitValue(b) >= 0) {
+            bytes.push_back(static_cast<std::uint8_t>(platform::hexDigitValue(a) * 16 + platform::hexDigitValue(b)));
             wild.push_back(false);
         } else {
             error = "'" + std::string(text.substr(i, 2)) + "' is not a byte (two hex digits or ?\?)";
