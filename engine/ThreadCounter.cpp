@@ -43,11 +43,11 @@ using SharedPtr = std::shared_ptr<ThreadCounter::Shared>;
 
 void handTo(Slot* slot, std::function<void()> work)
 {
-    {
-        std::lock_guard lock(slot->mutex);
-        slot->work = std::move(work);
-        slot->handed = true;
-    }
+    // Signalled under the slot's lock: the slot lives on the parked thread's stack, and once the
+    // lock is let go that thread may see `handed`, return and take the slot with it.
+    std::lock_guard lock(slot->mutex);
+    slot->work = std::move(work);
+    slot->handed = true;
     slot->changed.notify_one();
 }
 
