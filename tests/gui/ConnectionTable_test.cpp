@@ -115,7 +115,8 @@ private slots:
 
         controller.stopPort(0);
         QTRY_COMPARE_WITH_TIMEOUT(controller.liveEngineThreads(), 0, 10000);
-        QCOMPARE(table.rowCount(), 0);
+        // The clients' closed reports are posted: the rows go once the window's thread has them.
+        QTRY_COMPARE(table.rowCount(), 0);
         controller.setObserver(nullptr);
     }
 };
