@@ -373,6 +373,10 @@ std::size_t lineOfUnsafeCharacter(std::string_view t)
             || previous == ',' || previous == '.';
         if (c != ' ' && c != '\t' && c != '\r')
             previous = c;
+        // A brace or bracket opens an inline table or array only where a value starts; after
+        // other characters ("1{") the parser is still reading a bare value, quotes included.
+        if ((c == '{' || c == '[') && !tokenStart)
+            previous = 'x';
         if (c == '\n') {
             ++line;
             ++i;

@@ -247,7 +247,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextSetBadInput,
         BadInput {"\n\"テ\" = 1\n", "bad.wkt:2: characters beyond ASCII"},
         BadInput {"[port1]\n'é'.x = 1\n", "bad.wkt:2: characters beyond ASCII"},
         BadInput {"setComment = \"\"\"a\\\n  é\"\"\"\n", "bad.wkt:2: characters beyond ASCII"},
-        BadInput {"setComment = \"\"\"a\\é\"\"\"\n", "bad.wkt:1: characters beyond ASCII"}));
+        BadInput {"setComment = \"\"\"a\\é\"\"\"\n", "bad.wkt:1: characters beyond ASCII"},
+        BadInput {"n=1{\"\xCD\x9F\xCD\x9F", "bad.wkt:1: characters beyond ASCII"},
+        BadInput {"n = [1{\"テ\"]\n", "bad.wkt:1: characters beyond ASCII"}));
 
 TEST(TextSetFile, TakesJapaneseInStringsAndComments)
 {
