@@ -367,16 +367,35 @@ std::size_t lineOfUnsafeCharacter(std::string_view t)
     // A quote opens a string only where a key or a value may start; elsewhere it is a stray
     // character the parser reads on from.
     char previous = '\n';
+    std::string nesting; // open arrays and inline tables of the value being read
     while (i < t.size()) {
         const char c = t[i];
         const bool tokenStart = previous == '\n' || previous == '=' || previous == '[' || previous == '{'
             || previous == ',' || previous == '.';
+        const bool valueStart = previous == '=' || (!nesting.empty() && nesting.back() == '[' && (previous == '[' || previous == ','));
+        if (previous == '\n')
+            nesting.clear();
+        if (valueStart && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '"' && c != '\'' && c != '[' && c != '{') {
+            // A bare value (number, date, boolean): the parser reads it up to a blank, a comma,
+            // a closing bracket or brace or a comment, whatever it holds ("1{=\"...").
+            for (; i < t.size() && !isBlankOrBreak(t[i]) && t[i] != ',' && t[i] != ']' && t[i] != '}' && t[i] != '#'; ++i)
+                if (!isAscii(t[i]))
+                    return line;
+            previous = 'x';
+            continue;
+        }
         if (c != ' ' && c != '\t' && c != '\r')
             previous = c;
-        // A brace or bracket opens an inline table or array only where a value starts; after
-        // other characters ("1{") the parser is still reading a bare value, quotes included.
-        if ((c == '{' || c == '[') && !tokenStart)
-            previous = 'x';
+        if (c == '[' || c == '{') {
+            // Opens an array or inline table only where a value starts; a table header's bracket
+            // at the start of a line is left out of the nesting.
+            if (valueStart)
+                nesting.push_back(c);
+            else if (!tokenStart)
+                previous = 'x';
+        } else if ((c == ']' || c == '}') && !nesting.empty() && nesting.back() == (c == ']' ? '[' : '{')) {
+            nesting.pop_back();
+        }
         if (c == '\n') {
             ++line;
             ++i;

@@ -249,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextSetBadInput,
         BadInput {"setComment = \"\"\"a\\\n  é\"\"\"\n", "bad.wkt:2: characters beyond ASCII"},
         BadInput {"setComment = \"\"\"a\\é\"\"\"\n", "bad.wkt:1: characters beyond ASCII"},
         BadInput {"n=1{\"\xCD\x9F\xCD\x9F", "bad.wkt:1: characters beyond ASCII"},
-        BadInput {"n = [1{\"テ\"]\n", "bad.wkt:1: characters beyond ASCII"}));
+        BadInput {"n = [1{\"テ\"]\n", "bad.wkt:1: characters beyond ASCII"},
+        BadInput {"n=1{=\"\xCD\x9F\xCD\x9F", "bad.wkt:1: characters beyond ASCII"},
+        BadInput {"n = [[2, 1{=\"テ\"]]\n", "bad.wkt:1: characters beyond ASCII"}));
 
 TEST(TextSetFile, TakesJapaneseInStringsAndComments)
 {
