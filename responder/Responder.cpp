@@ -204,6 +204,22 @@ bool takePlaceholder(std::string_view text, std::size_t& i, std::string_view& bo
     return true;
 }
 
+// The "${...}" at `i` as a piece; `i` moves past it.
+bool takeSubstitution(std::string_view text, std::size_t& i, const GroupSource& groups, std::vector<Piece>& pieces,
+    std::string& error)
+{
+    std::string_view body;
+    if (!takePlaceholder(text, i, body)) {
+        error = "'${' without its '}'";
+        return false;
+    }
+    Piece piece;
+    if (!parsePlaceholder(body, groups, piece, error))
+        return false;
+    pieces.push_back(std::move(piece));
+    return true;
+}
+
 bool parseTextTemplate(std::string_view text, const GroupSource& groups, std::vector<Piece>& pieces, std::string& error)
 {
     for (std::size_t i = 0; i < text.size();) {
@@ -211,15 +227,8 @@ bool parseTextTemplate(std::string_view text, const GroupSource& groups, std::ve
             addLiteral(pieces, '$');
             i += 2;
         } else if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{') {
-            std::string_view body;
-            if (!takePlaceholder(text, i, body)) {
-                error = "'${' without its '}'";
+            if (!takeSubstitution(text, i, groups, pieces, error))
                 return false;
-            }
-            Piece piece;
-            if (!parsePlaceholder(body, groups, piece, error))
-                return false;
-            pieces.push_back(std::move(piece));
         } else {
             addLiteral(pieces, static_cast<std::uint8_t>(text[i]));
             ++i;
@@ -234,15 +243,8 @@ bool parseBytesTemplate(std::string_view text, const GroupSource& groups, std::v
         if (isSeparator(text[i])) {
             ++i;
         } else if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '{') {
-            std::string_view body;
-            if (!takePlaceholder(text, i, body)) {
-                error = "'${' without its '}'";
+            if (!takeSubstitution(text, i, groups, pieces, error))
                 return false;
-            }
-            Piece piece;
-            if (!parsePlaceholder(body, groups, piece, error))
-                return false;
-            pieces.push_back(std::move(piece));
         } else {
             const char b = i + 1 < text.size() ? text[i + 1] : ' ';
             if (platform::hexDigitValue(text[i]) < 0 || platform::hexDigitValue(b) < 0) {
