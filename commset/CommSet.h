@@ -162,6 +162,10 @@ struct PortSettings {
     std::string udpBindHost;          // replaces udpBindAddr in BindAddress mode
     std::string multicastInterface;   // IPv6 multicast: the interface to join on, name or index
 
+    // A serial port logs each change of its input lines and each DTR/RTS/break switch of the
+    // user; text form only, like the settings above.
+    std::int32_t modemLineEvents = 0;
+
     Bytes comDelimiterBytes;
     SocketOptionBlock socketOptions;
     Bytes randomRegions;

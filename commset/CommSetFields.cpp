@@ -251,6 +251,7 @@ void addPortFields(std::vector<Field>& fields, std::size_t index)
     host("udpDestHost", &PortSettings::udpDestHost);
     host("udpBindHost", &PortSettings::udpBindHost);
     host("multicastInterface", &PortSettings::multicastInterface);
+    flag("modemLineEvents", &PortSettings::modemLineEvents);
     for (std::size_t i = firstTextOnly; i < fields.size(); ++i)
         fields[i].textOnly = true;
 

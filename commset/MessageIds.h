@@ -196,6 +196,9 @@ inline constexpr int LineErrorChanged = 20033;
 inline constexpr int EscapeFailed = 20034;
 inline constexpr int ReceiveOverflow = 20035;
 inline constexpr int ElementTooLong = 20036;
+inline constexpr int ModemLineChanged = 20037;    // an input line changed: "CTS ON", "RI OFF"...
+inline constexpr int ModemLineSwitched = 20038;   // the user switched a line: "DTR ON", "BREAK OFF"...
+inline constexpr int ModemLinesUnreadable = 20039; // the driver shows no input lines; once per run
 } // namespace serial
 
 // The script host's texts: the first record of an error pair names the step that failed.

@@ -265,6 +265,7 @@ public:
     int escape(SerialFunction function) override;
     int purge() override;
     int clearError(SerialLineState& out) override;
+    int readModemLines(SerialModemLines& out) override;
     std::vector<WaitItem> eventWaits() override;
     int takeEvents(std::uint32_t& events) override;
     int read(std::uint8_t* out, std::size_t count, std::size_t& got) override;
@@ -593,6 +594,20 @@ int SystemSerialDevice::clearError(SerialLineState& out)
     state.inQueue = waiting > 0 ? static_cast<std::uint32_t>(waiting) : 0;
     state.outQueue = unsent > 0 ? static_cast<std::uint32_t>(unsent) : 0;
     out = state;
+    return 0;
+}
+
+int SystemSerialDevice::readModemLines(SerialModemLines& out)
+{
+    if (fd_ < 0)
+        return kInvalidHandle;
+    int bits = 0;
+    if (retryIoctl(fd_, TIOCMGET, &bits) != 0)
+        return deviceError(errno);
+    out.cts = (bits & TIOCM_CTS) != 0;
+    out.dsr = (bits & TIOCM_DSR) != 0;
+    out.dcd = (bits & TIOCM_CD) != 0;
+    out.ring = (bits & TIOCM_RI) != 0;
     return 0;
 }
 

@@ -81,6 +81,16 @@ struct SerialLineState {
     std::uint32_t outQueue = 0; // bytes not yet sent
 };
 
+// The input lines alone, as a port that logs their changes reads them.
+struct SerialModemLines {
+    bool cts = false;
+    bool dsr = false;
+    bool dcd = false;
+    bool ring = false;
+
+    bool operator==(const SerialModemLines&) const = default;
+};
+
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
@@ -97,6 +107,9 @@ public:
     // Drops what is waiting in both directions, written or not.
     virtual int purge() = 0;
     virtual int clearError(SerialLineState& out) = 0;
+    // The input lines as they are now, without touching the error counters clearError() keeps.
+    // A driver without modem lines (a pseudo-terminal) gives 1 ("Incorrect function.").
+    virtual int readModemLines(SerialModemLines& out) = 0;
 
     // The items that become ready when an event may have happened (see above).
     virtual std::vector<WaitItem> eventWaits() = 0;

@@ -494,6 +494,29 @@ TEST(TextSetFile, AddressSettingsAreReadAndCheckedInTheTextForm)
     EXPECT_EQ(buildCommSetImage(set), buildCommSetImage(v4));
 }
 
+// The modem-line switch is a text-form flag as well: read per port, refused when not a boolean,
+// named when a .wkx cannot keep it, and the binary form is the same with it or without.
+TEST(TextSetFile, ModemLineEventsIsAFlagOfTheTextFormOnly)
+{
+    CommSet set;
+    std::string error;
+    ASSERT_TRUE(parseTextSet("[port2]\nmodemLineEvents = true\n", "a.wkt", set, error)) << error;
+    EXPECT_EQ(set.ports[0].modemLineEvents, 0);
+    EXPECT_EQ(set.ports[1].modemLineEvents, 1);
+    CommSet bad;
+    EXPECT_FALSE(parseTextSet("[port1]\nmodemLineEvents = 7\n", "a.wkt", bad, error));
+    EXPECT_NE(error.find("a.wkt:2"), std::string::npos) << error;
+
+    EXPECT_EQ(binaryFormLosses(set, "my.wkx"),
+        "my.wkx: a .wkx cannot keep port2.modemLineEvents (they read back as their defaults; save as .wkt to keep them)");
+    CommSet without = set;
+    without.ports[1].modemLineEvents = 0;
+    EXPECT_EQ(buildCommSetImage(set), buildCommSetImage(without));
+    CommSet back;
+    ASSERT_TRUE(parseTextSet(buildTextSet(set), "b.wkt", back, error)) << error;
+    EXPECT_EQ(back, set);
+}
+
 } // namespace
 } // namespace wirelisk::commset
 

@@ -242,6 +242,8 @@ TEST(SerialDevice, AClosedDeviceRefusesEverythingWith6)
     EXPECT_EQ(device->escape(SerialFunction::SetDtr), 6);
     EXPECT_EQ(device->purge(), 6);
     EXPECT_EQ(device->clearError(state), 6);
+    SerialModemLines lines;
+    EXPECT_EQ(device->readModemLines(lines), 6);
     EXPECT_EQ(device->takeEvents(events), 6);
     EXPECT_EQ(events, 0u);
     EXPECT_EQ(device->read(&byte, 1, count), 6);
@@ -365,6 +367,8 @@ TEST_F(SerialDeviceOnPty, ModemFunctionsFailOnAPtyWithoutHarm)
     EXPECT_EQ(device->escape(SerialFunction::ClrRts), 1);
     EXPECT_EQ(device->escape(SerialFunction::SetDtr), 1);
     EXPECT_EQ(device->escape(SerialFunction::ClrDtr), 1);
+    SerialModemLines lines;
+    EXPECT_EQ(device->readModemLines(lines), 1);
     // Break: the kernel answers for a driver without it; either way no harm.
     const int setBreak = device->escape(SerialFunction::SetBreak);
     const int clearBreak = device->escape(SerialFunction::ClrBreak);
