@@ -60,11 +60,24 @@ Transport::IoResult FramedTransport::serveIo(int ioId, short readiness, std::spa
     return inner_.serveIo(ioId, readiness, buffer, reporter, *this);
 }
 
+std::optional<std::chrono::steady_clock::time_point> FramedTransport::deadline() const
+{
+    const auto framer = framer_.deadline();
+    const auto inner = inner_.deadline();
+    if (framer && inner)
+        return std::min(*framer, *inner);
+    return framer ? framer : inner;
+}
+
 Transport::IoResult FramedTransport::serveDeadline(std::chrono::steady_clock::time_point now, EngineReporter& reporter,
     ReceivedBlocks& received)
 {
     outer_ = &received;
     reporter_ = &reporter;
+    if (const auto inner = inner_.deadline(); inner && *inner <= now) {
+        if (inner_.serveDeadline(now, reporter, *this) == IoResult::End)
+            return IoResult::End;
+    }
     framer_.expire(now, outputs_);
     return deliver(nullptr) ? IoResult::Continue : IoResult::End;
 }

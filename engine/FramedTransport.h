@@ -29,7 +29,8 @@ public:
     IoResult serveIo(int ioId, short readiness, std::span<std::uint8_t> buffer, EngineReporter& reporter,
         ReceivedBlocks& received) override;
     void adjustWait(int ioId, platform::WaitItem& item) override { inner_.adjustWait(ioId, item); }
-    std::optional<std::chrono::steady_clock::time_point> deadline() const override { return framer_.deadline(); }
+    // The earlier of the framer's idle gap and the wrapped transport's own deadline.
+    std::optional<std::chrono::steady_clock::time_point> deadline() const override;
     IoResult serveDeadline(std::chrono::steady_clock::time_point now, EngineReporter& reporter,
         ReceivedBlocks& received) override;
     bool send(ByteSpan element, EngineReporter& reporter) override { return inner_.send(element, reporter); }

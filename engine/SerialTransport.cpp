@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <poll.h>
 
 namespace wirelisk::engine {
@@ -39,6 +40,26 @@ bool hungUp(short readiness)
 bool plainVariant(const commset::PortSettings& s)
 {
     return !s.extensionOn && !s.scriptOn;
+}
+
+// The text of a ModemLineSwitched record for a function carried out.
+const char* switchedLineText(SerialFunction function)
+{
+    switch (function) {
+    case SerialFunction::SetRts:
+        return "RTS ON";
+    case SerialFunction::ClrRts:
+        return "RTS OFF";
+    case SerialFunction::SetDtr:
+        return "DTR ON";
+    case SerialFunction::ClrDtr:
+        return "DTR OFF";
+    case SerialFunction::SetBreak:
+        return "BREAK ON";
+    case SerialFunction::ClrBreak:
+        return "BREAK OFF";
+    }
+    return "";
 }
 
 } // namespace
@@ -154,7 +175,54 @@ bool SerialTransport::prepare(EngineReporter& reporter)
         return false;
     }
     postLineStatus(state);
+    if (settings_.modemLineEvents != 0) {
+        // The first look is the baseline: only changes after it are logged.
+        watchLines_ = true;
+        if (const int error = device_.readModemLines(modemLines_)) {
+            reporter.message(msg::serial::ModemLinesUnreadable, error);
+            watchLines_ = false;
+        }
+        nextLook_ = std::chrono::steady_clock::now() + kModemLinePoll;
+    }
     return true;
+}
+
+std::optional<std::chrono::steady_clock::time_point> SerialTransport::deadline() const
+{
+    if (!watchLines_)
+        return std::nullopt;
+    return nextLook_;
+}
+
+Transport::IoResult SerialTransport::serveDeadline(std::chrono::steady_clock::time_point now, EngineReporter& reporter,
+    ReceivedBlocks& /*received*/)
+{
+    if (watchLines_ && nextLook_ <= now)
+        lookAtModemLines(reporter);
+    return IoResult::Continue;
+}
+
+void SerialTransport::lookAtModemLines(EngineReporter& reporter)
+{
+    nextLook_ = std::chrono::steady_clock::now() + kModemLinePoll;
+    platform::SerialModemLines now;
+    if (const int error = device_.readModemLines(now)) {
+        // One record, not one per look: a line that cannot be read now will not be read later.
+        reporter.message(msg::serial::ModemLinesUnreadable, error);
+        watchLines_ = false;
+        return;
+    }
+    const struct {
+        const char* name;
+        bool before;
+        bool after;
+    } lines[] = {{"CTS", modemLines_.cts, now.cts}, {"DSR", modemLines_.dsr, now.dsr}, {"DCD", modemLines_.dcd, now.dcd},
+        {"RI", modemLines_.ring, now.ring}};
+    for (const auto& line : lines) {
+        if (line.before != line.after)
+            reporter.messageWithText(msg::serial::ModemLineChanged, std::string(line.name) + (line.after ? " ON" : " OFF"));
+    }
+    modemLines_ = now;
 }
 
 std::vector<TransportWait> SerialTransport::waits()
@@ -286,6 +354,8 @@ Transport::IoResult SerialTransport::serveDeviceEvents(std::span<std::uint8_t> b
     }
     if (events & platform::kEvRing)
         reporter.message(msg::serial::Ring);
+    if (watchLines_ && (events & ~platform::kEvRxChar) != 0)
+        lookAtModemLines(reporter);
     if (events & platform::kEvRxChar)
         return readWaiting(state.inQueue, buffer, reporter, received);
     return IoResult::Continue;
@@ -387,6 +457,8 @@ Transport::IoResult SerialTransport::serveControlRequest(EngineReporter& reporte
         const int error = device_.escape(function);
         if (error != 0)
             reporter.messageWithText(msg::serial::EscapeFailed, platform::serialFunctionName(function), error);
+        else if (settings_.modemLineEvents != 0)
+            reporter.messageWithText(msg::serial::ModemLineSwitched, switchedLineText(function));
         ComControlReport done;
         done.port = port_;
         done.operation = ComPaneOperation::RequestDone;

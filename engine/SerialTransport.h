@@ -13,6 +13,12 @@
 //   blocks by the delimit mode; bytes not yet a block stay pending and are shown in the pane.
 // - The COM control event fetches one request from the pane (a synchronous report) and carries
 //   it out: a modem-control function (a failure is told, not an end), discard, or flush.
+// - With the port's modemLineEvents on, the input lines are read on their own at every device
+//   event and every kModemLinePoll (the loop's deadline, so a busy line is not slowed and an
+//   idle one not spun), each change logged as ModemLineChanged ("CTS ON"... in the order CTS,
+//   DSR, DCD, RI), and each line the user switched as ModemLineSwitched ("DTR ON"...). A driver
+//   without input lines (a pty) gives one ModemLinesUnreadable and no more looks. Off, nothing
+//   is read and the log is as without the setting.
 // Owned by the engine thread that runs the loop.
 #include "commset/CommSet.h"
 #include "engine/ConnectionLoop.h"
@@ -20,6 +26,7 @@
 #include "engine/Transport.h"
 #include "platform/SerialDevice.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -28,6 +35,10 @@ namespace wirelisk::engine {
 // The loop's messages of the serial family (Stopped, SendDataZero, ReceiveTimeout,
 // EventCreateFailed, WaitFailed, UnexpectedEvent of msg::serial), errors as Win32 numbers.
 const LoopMessages& serialLoopMessages();
+
+// How often a port that logs modem-line changes reads the input lines when nothing else made it
+// look: short pulses (a ring) between two looks go unseen unless the driver raises an event.
+inline constexpr std::chrono::milliseconds kModemLinePoll {20};
 
 // The line status word of the pane from a clear-error result.
 std::uint32_t lineStatusWord(const platform::SerialLineState& state);
@@ -45,6 +56,9 @@ public:
     IoResult serveIo(int ioId, short readiness, std::span<std::uint8_t> buffer, EngineReporter& reporter,
         ReceivedBlocks& received) override;
     void adjustWait(int ioId, platform::WaitItem& item) override;
+    std::optional<std::chrono::steady_clock::time_point> deadline() const override;
+    IoResult serveDeadline(std::chrono::steady_clock::time_point now, EngineReporter& reporter,
+        ReceivedBlocks& received) override;
     bool send(ByteSpan element, EngineReporter& reporter) override;
     void close() override;
 
@@ -65,6 +79,8 @@ private:
     bool deliverBlocks(ReceivedBlocks& received);
     void showPending();
     void postLineStatus(const platform::SerialLineState& state);
+    // Reads the input lines and logs each change; a failed read is told once and ends watching.
+    void lookAtModemLines(EngineReporter& reporter);
 
     EngineEnvironment& env_;
     const std::int32_t port_;
@@ -85,6 +101,9 @@ private:
     bool closed_ = false;
     bool lineStatusPosted_ = false;
     std::uint32_t lastLineStatus_ = 0;
+    bool watchLines_ = false;
+    platform::SerialModemLines modemLines_;
+    std::chrono::steady_clock::time_point nextLook_;
 };
 
 // Configures an opened device as a run of `port` starts (line settings, lines dropped, queues,

@@ -28,6 +28,26 @@ public:
         }
         event_->set();
     }
+    // Changes the input lines without an event, as a driver that only answers when asked does.
+    void setLines(bool cts, bool dsr, bool rlsd, bool ring)
+    {
+        std::lock_guard lock(mutex_);
+        state_.cts = cts;
+        state_.dsr = dsr;
+        state_.rlsd = rlsd;
+        state_.ring = ring;
+    }
+    // Makes the input lines unreadable, as a driver without them.
+    void failLineReads(bool fail)
+    {
+        std::lock_guard lock(mutex_);
+        failLineReads_ = fail;
+    }
+    int lineReads()
+    {
+        std::lock_guard lock(mutex_);
+        return lineReads_;
+    }
     void feed(const Bytes& bytes)
     {
         {
@@ -68,6 +88,8 @@ private:
     Bytes written_;
     std::vector<platform::SerialFunction> escapes_;
     bool failEscapes_ = false;
+    bool failLineReads_ = false;
+    int lineReads_ = 0;
     bool open_ = false;
 };
 
@@ -105,6 +127,18 @@ public:
         out = line_.state_;
         out.inQueue = static_cast<std::uint32_t>(line_.input_.size());
         line_.state_.errors = 0;
+        return 0;
+    }
+    int readModemLines(platform::SerialModemLines& out) override
+    {
+        std::lock_guard lock(line_.mutex_);
+        ++line_.lineReads_;
+        if (line_.failLineReads_)
+            return 1;
+        out.cts = line_.state_.cts;
+        out.dsr = line_.state_.dsr;
+        out.dcd = line_.state_.rlsd;
+        out.ring = line_.state_.ring;
         return 0;
     }
     std::vector<platform::WaitItem> eventWaits() override { return {platform::WaitItem::forEvent(line_.event_.get())}; }

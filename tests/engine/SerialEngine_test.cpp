@@ -321,6 +321,22 @@ TEST_F(SerialEngineTest, LinesAPtyCannotSwitchAreRefusedWithTheReasonAndTheirBut
     EXPECT_TRUE(h.waitForReceived(0, bytesOf("ok")));
 }
 
+TEST_F(SerialEngineTest, APtyWithLineEventsOnSaysOnceThatItHasNoLinesAndRuns)
+{
+    commset::CommSet set = comSet();
+    set.ports[0].modemLineEvents = 1;
+    EngineHarness h(set);
+    startOnPty(h);
+    ASSERT_TRUE(h.waitForMessage(0, msg::serial::ModemLinesUnreadable));
+    pty.write(bytesOf("ok"));
+    ASSERT_TRUE(h.waitForReceived(0, bytesOf("ok")));
+    EXPECT_EQ(h.count(0, msg::serial::ModemLinesUnreadable), 1);
+    EXPECT_EQ(h.count(0, msg::serial::ModemLineChanged), 0);
+    for (const auto& r : h.recordsOf(0, log::Message))
+        if (r.messageId == msg::serial::ModemLinesUnreadable)
+            EXPECT_EQ(r.errorCode, platform::win32ErrorFromErrno(ENOTTY));
+}
+
 // A scripted line behind the engine: what a pseudo-terminal has no way to show.
 class ScriptedLineTest : public ::testing::Test {
 protected:
@@ -412,6 +428,119 @@ TEST_F(ScriptedLineTest, AFailingControlFunctionIsToldAndTheRunGoesOn)
     EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return s.requests.empty() && !s.brk; }));
     line.feed(bytesOf("still here"));
     EXPECT_TRUE(h.waitForReceived(0, bytesOf("still here")));
+}
+
+// The texts of the records `messageId` of Port1, without their closing NUL.
+std::vector<std::string> textsOf(EngineHarness& h, int messageId)
+{
+    std::vector<std::string> texts;
+    for (const auto& r : h.recordsOf(0, log::Message)) {
+        if (r.messageId != messageId)
+            continue;
+        std::string text = toText(r.data);
+        if (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+TEST_F(ScriptedLineTest, InputLineChangesAreLoggedInOrderWhenTheSettingIsOn)
+{
+    struct Step {
+        bool cts, dsr, dcd, ring;
+        std::vector<std::string> texts; // what this step adds
+    };
+    const Step steps[] = {
+        {true, false, false, false, {"CTS ON"}},
+        {true, true, true, false, {"DSR ON", "DCD ON"}},
+        {false, true, true, true, {"CTS OFF", "RI ON"}},
+        {false, false, false, false, {"DSR OFF", "DCD OFF", "RI OFF"}},
+    };
+    // Alone, and behind an idle-gap framer, which shares the loop's deadline with the looks.
+    for (const std::int32_t framing : {commset::FramingNone, commset::FramingIdle}) {
+        SCOPED_TRACE(framing);
+        commset::CommSet set = comSet();
+        set.ports[0].modemLineEvents = 1;
+        set.ports[0].framing = framing;
+        line.setLines(false, false, false, false);
+        EngineHarness h(set);
+        start(h);
+        std::vector<std::string> expected;
+        for (const Step& step : steps) {
+            // No event: the periodic look finds the change.
+            line.setLines(step.cts, step.dsr, step.dcd, step.ring);
+            expected.insert(expected.end(), step.texts.begin(), step.texts.end());
+            ASSERT_TRUE(h.waitForCount(0, msg::serial::ModemLineChanged, static_cast<int>(expected.size())));
+        }
+        EXPECT_EQ(textsOf(h, msg::serial::ModemLineChanged), expected);
+
+        // A driver's event: its own record and the change, once (a look may come first).
+        line.raise(platform::kEvCts, true, false, false);
+        ASSERT_TRUE(h.waitForMessage(0, msg::serial::CtsOn));
+        ASSERT_TRUE(h.waitForCount(0, msg::serial::ModemLineChanged, static_cast<int>(expected.size()) + 1));
+        EXPECT_EQ(textsOf(h, msg::serial::ModemLineChanged).back(), "CTS ON");
+
+        // Data still passes, framed or not.
+        line.feed(bytesOf("data\r\n"));
+        EXPECT_TRUE(h.waitForReceived(0, bytesOf("data\r\n")));
+        h.stop(0);
+        ASSERT_TRUE(h.waitForEnded(0));
+    }
+}
+
+TEST_F(ScriptedLineTest, WithTheSettingOffNoLineIsReadAndNoRecordAppears)
+{
+    EngineHarness h(comSet());
+    start(h);
+    line.setLines(true, true, true, true);
+    line.raise(platform::kEvCts, true, false, false);
+    ASSERT_TRUE(h.waitForMessage(0, msg::serial::CtsOn));
+    h.onUi([&] { h.controller->toggleComLine(0, ComLine::Dtr); });
+    EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return s.requests.empty() && s.dtrLine; }));
+    line.feed(bytesOf("x"));
+    ASSERT_TRUE(h.waitForReceived(0, bytesOf("x")));
+
+    EXPECT_EQ(line.lineReads(), 0);
+    for (const int id : {msg::serial::ModemLineChanged, msg::serial::ModemLineSwitched, msg::serial::ModemLinesUnreadable})
+        EXPECT_EQ(h.count(0, id), 0) << id;
+}
+
+TEST_F(ScriptedLineTest, TheUsersLineSwitchesAreLoggedWhenTheSettingIsOn)
+{
+    commset::CommSet set = comSet();
+    set.ports[0].modemLineEvents = 1;
+    EngineHarness h(set);
+    start(h);
+    const ComLine presses[] = {ComLine::Rts, ComLine::Dtr, ComLine::Break, ComLine::Break, ComLine::Rts};
+    for (const ComLine press : presses)
+        h.onUi([&] { h.controller->toggleComLine(0, press); });
+    ASSERT_TRUE(h.waitForCount(0, msg::serial::ModemLineSwitched, 5));
+    EXPECT_EQ(textsOf(h, msg::serial::ModemLineSwitched),
+        (std::vector<std::string> {"RTS ON", "DTR ON", "BREAK ON", "BREAK OFF", "RTS OFF"}));
+
+    // A switch the driver refuses is its failure record only.
+    line.failEscapes(true);
+    h.onUi([&] { h.controller->toggleComLine(0, ComLine::Dtr); });
+    ASSERT_TRUE(h.waitForMessage(0, msg::serial::EscapeFailed));
+    EXPECT_EQ(h.count(0, msg::serial::ModemLineSwitched), 5);
+}
+
+TEST_F(ScriptedLineTest, LinesThatCannotBeReadAreToldOnceAndNotReadAgain)
+{
+    commset::CommSet set = comSet();
+    set.ports[0].modemLineEvents = 1;
+    line.failLineReads(true);
+    EngineHarness h(set);
+    start(h);
+    ASSERT_TRUE(h.waitForMessage(0, msg::serial::ModemLinesUnreadable));
+    line.raise(platform::kEvCts, true, false, false);
+    ASSERT_TRUE(h.waitForMessage(0, msg::serial::CtsOn));
+    line.feed(bytesOf("y"));
+    ASSERT_TRUE(h.waitForReceived(0, bytesOf("y")));
+    EXPECT_EQ(h.count(0, msg::serial::ModemLinesUnreadable), 1);
+    EXPECT_EQ(h.count(0, msg::serial::ModemLineChanged), 0);
+    EXPECT_EQ(line.lineReads(), 1);
 }
 
 TEST(SerialLineSettings, TheSetsFieldsBecomeTheLineSettings)
