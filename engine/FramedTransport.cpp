@@ -82,6 +82,18 @@ Transport::IoResult FramedTransport::serveDeadline(std::chrono::steady_clock::ti
     return deliver(nullptr) ? IoResult::Continue : IoResult::End;
 }
 
+void FramedTransport::dropHeld()
+{
+    framer_.drop();
+    inner_.heldChanged(framer_.pending());
+}
+
+bool FramedTransport::flushHeld()
+{
+    framer_.flush(outputs_);
+    return deliver(nullptr);
+}
+
 bool FramedTransport::received(const ReceivedBlock& block)
 {
     // Bytes came, whole message or not: the watchdog counts from here.
@@ -108,6 +120,7 @@ bool FramedTransport::deliver(const platform::SocketAddress* from)
         reporter_->messageWithText(msg::engine::FrameLengthError, text);
     }
     outputs_.clear();
+    inner_.heldChanged(framer_.pending());
     return go && !framer_.closed();
 }
 

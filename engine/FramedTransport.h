@@ -40,6 +40,8 @@ private:
     bool received(const ReceivedBlock& block) override;
     bool nothingAheadOf(int ioId) override { return outer_->nothingAheadOf(ioId); }
     void arrived() override { outer_->arrived(); }
+    void dropHeld() override;
+    bool flushHeld() override;
     // Hands the framer's outputs on; false when the connection is to end.
     bool deliver(const platform::SocketAddress* from);
 

@@ -82,6 +82,20 @@ void Framer::expire(Clock::time_point now, std::vector<Output>& out)
     held_.clear();
 }
 
+void Framer::drop()
+{
+    held_.clear();
+    resyncing_ = false;
+}
+
+void Framer::flush(std::vector<Output>& out)
+{
+    if (held_.empty() || closed_)
+        return;
+    out.push_back({Output::Kind::Message, std::move(held_), 0, 0});
+    drop();
+}
+
 void Framer::cutByLength(std::vector<Output>& out)
 {
     const std::size_t size = rule_.lengthSize == 1 || rule_.lengthSize == 4 ? static_cast<std::size_t>(rule_.lengthSize) : 2;

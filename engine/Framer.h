@@ -72,6 +72,10 @@ public:
     bool closed() const { return closed_; }
     // The bytes held that make no message yet.
     ByteSpan pending() const { return ByteSpan(held_); }
+    // The user's discard: the bytes held are dropped and the next byte starts a message.
+    void drop();
+    // The user's flush: the bytes held, if any, are one message now.
+    void flush(std::vector<Output>& out);
 
 private:
     void cutByLength(std::vector<Output>& out);

@@ -260,6 +260,19 @@ void SerialTransport::postLineStatus(const platform::SerialLineState& state)
     env_.sink.post(std::move(report));
 }
 
+void SerialTransport::heldChanged(ByteSpan held)
+{
+    // An empty view stays empty without a report per message.
+    if (held.empty() && !heldShown_)
+        return;
+    heldShown_ = !held.empty();
+    ComControlReport report;
+    report.port = port_;
+    report.operation = ComPaneOperation::Pending;
+    report.pending.assign(held.begin(), held.end());
+    env_.sink.post(std::move(report));
+}
+
 void SerialTransport::showPending()
 {
     ComControlReport report;
@@ -482,10 +495,11 @@ Transport::IoResult SerialTransport::serveControlRequest(EngineReporter& reporte
         return escape(SerialFunction::ClrBreak);
     case kComDiscard:
         pending_.clear();
+        received.dropHeld();
         return IoResult::Continue;
     case kComFlush: {
         if (pending_.empty())
-            return IoResult::Continue;
+            return received.flushHeld() ? IoResult::Continue : IoResult::End;
         const Bytes block = std::move(pending_);
         pending_.clear();
         return received.received({block, nullptr}) ? IoResult::Continue : IoResult::End;

@@ -12,7 +12,8 @@
 //   (at most the in-queue size at once, as the device's own queue would hold) and cut into
 //   blocks by the delimit mode; bytes not yet a block stay pending and are shown in the pane.
 // - The COM control event fetches one request from the pane (a synchronous report) and carries
-//   it out: a modem-control function (a failure is told, not an end), discard, or flush.
+//   it out: a modem-control function (a failure is told, not an end), discard, or flush. With
+//   framing on, the framer's held bytes are the pending ones: shown, discarded and flushed alike.
 // - With the port's modemLineEvents on, the input lines are read on their own at every device
 //   event and every kModemLinePoll (the loop's deadline, so a busy line is not slowed and an
 //   idle one not spun), each change logged as ModemLineChanged ("CTS ON"... in the order CTS,
@@ -56,6 +57,7 @@ public:
     IoResult serveIo(int ioId, short readiness, std::span<std::uint8_t> buffer, EngineReporter& reporter,
         ReceivedBlocks& received) override;
     void adjustWait(int ioId, platform::WaitItem& item) override;
+    void heldChanged(ByteSpan held) override;
     std::optional<std::chrono::steady_clock::time_point> deadline() const override;
     IoResult serveDeadline(std::chrono::steady_clock::time_point now, EngineReporter& reporter,
         ReceivedBlocks& received) override;
@@ -101,6 +103,7 @@ private:
     bool closed_ = false;
     bool lineStatusPosted_ = false;
     std::uint32_t lastLineStatus_ = 0;
+    bool heldShown_ = false; // the pane shows bytes a framer holds
     bool watchLines_ = false;
     platform::SerialModemLines modemLines_;
     std::chrono::steady_clock::time_point nextLook_;

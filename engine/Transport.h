@@ -22,6 +22,8 @@
 //   an item waits for (a serial device waits to write only while bytes are left to write).
 // - deadline() / serveDeadline(): a time the loop's wait must end by (a framer's idle gap); once
 //   it has come, the loop calls serveDeadline() before it waits again, after the timers' ticks.
+// - heldChanged(): a framer wrapping the transport tells what it now holds that is no message yet
+//   (a serial port shows it in its COM control pane as its pending bytes).
 // - send(): one whole element, already logged as sent. false: the failure has been reported and
 //   the connection ends.
 // - close(): at the loop's end, after ConnectionClosed.
@@ -73,6 +75,10 @@ public:
     virtual bool nothingAheadOf(int ioId) = 0;
     // Bytes arrived, whether or not they made a whole block yet (the watchdog counts from here).
     virtual void arrived() = 0;
+    // The COM control pane's discard and flush also reach the bytes a framer between the
+    // transport and the loop holds: dropped, or handed over as one block (false ends the loop).
+    virtual void dropHeld() {}
+    virtual bool flushHeld() { return true; }
 
 protected:
     ~ReceivedBlocks() = default;
@@ -97,6 +103,7 @@ public:
     {
         return IoResult::Continue;
     }
+    virtual void heldChanged(ByteSpan /*held*/) {}
     virtual bool send(ByteSpan element, EngineReporter& reporter) = 0;
     virtual void close() = 0;
 };

@@ -210,6 +210,35 @@ TEST(Framer, IdleGapCases)
     }
 }
 
+// The pane's discard and flush, for both rules: a flush hands the bytes held over as they are, a
+// discard drops them, and either way the next byte starts a message of its own.
+TEST(Framer, DropAndFlushTakeWhatIsHeld)
+{
+    FramingRule idle;
+    idle.mode = FramingRule::Mode::Idle;
+    idle.idleGap = 1000us;
+    // The length rule holds a message until all its length has come.
+    FramingRule length = lengthRule(0, 1, true);
+    for (const FramingRule& rule : {idle, length}) {
+        SCOPED_TRACE(rule.mode == FramingRule::Mode::Idle ? "idle" : "length");
+        Framer framer(rule);
+        std::vector<Framer::Output> outputs;
+        const Clock::time_point zero {};
+        framer.feed(asBytes(std::string("\x05" "ab", 3)), zero, outputs);
+        framer.flush(outputs);
+        EXPECT_TRUE(framer.pending().empty());
+        framer.flush(outputs); // nothing held: nothing more
+        framer.feed(asBytes(std::string("\x04" "c", 2)), zero, outputs);
+        framer.drop();
+        EXPECT_TRUE(framer.pending().empty());
+        EXPECT_FALSE(framer.deadline());
+        framer.feed(asBytes(std::string("\x01" "d", 2)), zero, outputs);
+        if (rule.mode == FramingRule::Mode::Idle)
+            framer.expire(zero + 1000us, outputs);
+        EXPECT_EQ(shown(outputs), (std::vector<std::string> {std::string("\x05" "ab", 3), std::string("\x01" "d", 2)}));
+    }
+}
+
 TEST(Framer, ModbusSilentIntervalFollowsTheLine)
 {
     // 8N1: 10 bits a character; 9600 baud: 3.5 * 10 / 9600 s = 3646 us.

@@ -543,6 +543,35 @@ TEST_F(ScriptedLineTest, LinesThatCannotBeReadAreToldOnceAndNotReadAgain)
     EXPECT_EQ(line.lineReads(), 1);
 }
 
+// With framing on, the framer's unfinished message is what the pane shows as pending, and its
+// flush and discard act on it as on the delimit modes' pending bytes.
+TEST_F(ScriptedLineTest, ThePanesFlushAndDiscardReachTheFramersHeldBytes)
+{
+    commset::CommSet set = comSet();
+    commset::PortSettings& p = set.ports[0];
+    p.framing = commset::FramingLength;
+    p.lengthOffset = 0;
+    p.lengthSize = 1;
+    p.lengthMax = 64;
+    EngineHarness h(set);
+    start(h);
+    const Bytes partial = bytesOf("\x05" "ab");
+    line.feed(partial);
+    ASSERT_TRUE(waitForPane(h, [&](const engine::ComControlState& s) { return s.pending == partial; }));
+    h.onUi([&] { h.controller->flushComPending(0); });
+    ASSERT_TRUE(h.waitForReceived(0, partial));
+
+    line.feed(bytesOf("\x04" "c"));
+    ASSERT_TRUE(waitForPane(h, [&](const engine::ComControlState& s) { return s.pending == bytesOf("\x04" "c"); }));
+    h.onUi([&] { h.controller->discardComPending(0); });
+    EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return s.requests.empty(); }));
+    // Had the discard not reached the framer, these would wait in a 5-byte message.
+    line.feed(bytesOf("\x01" "d"));
+    ASSERT_TRUE(h.waitForReceived(0, bytesOf("\x01" "d")));
+    EXPECT_TRUE(waitForPane(h, [](const engine::ComControlState& s) { return s.pending.empty(); }));
+    EXPECT_EQ(h.recordsOf(0, Recv).size(), 2u);
+}
+
 TEST(SerialLineSettings, TheSetsFieldsBecomeTheLineSettings)
 {
     commset::PortSettings p;
