@@ -332,9 +332,11 @@ TEST_F(SerialEngineTest, APtyWithLineEventsOnSaysOnceThatItHasNoLinesAndRuns)
     ASSERT_TRUE(h.waitForReceived(0, bytesOf("ok")));
     EXPECT_EQ(h.count(0, msg::serial::ModemLinesUnreadable), 1);
     EXPECT_EQ(h.count(0, msg::serial::ModemLineChanged), 0);
-    for (const auto& r : h.recordsOf(0, log::Message))
-        if (r.messageId == msg::serial::ModemLinesUnreadable)
+    for (const auto& r : h.recordsOf(0, log::Message)) {
+        if (r.messageId == msg::serial::ModemLinesUnreadable) {
             EXPECT_EQ(r.errorCode, platform::win32ErrorFromErrno(ENOTTY));
+        }
+    }
 }
 
 // A scripted line behind the engine: what a pseudo-terminal has no way to show.
