@@ -38,6 +38,7 @@ enum ComDelimitMode : std::int32_t { DelimitRaw = 0, DelimitFixedSize = 1, Delim
 enum Framing : std::int32_t { FramingNone = 0, FramingIdle = 1, FramingLength = 2 };
 enum LengthOnError : std::int32_t { LengthErrorSkip = 0, LengthErrorClose = 1 };
 enum AddressFamilyChoice : std::int32_t { FamilyIpv4 = 0, FamilyIpv6 = 1, FamilyAny = 2 };
+enum TlsMinVersionChoice : std::int32_t { TlsMin12 = 0, TlsMin13 = 1 };
 enum ReplyTarget : std::int32_t { ReplyReceivingConnection = 0, ReplyAllOfPort1 = 1, ReplyAllOfPort2 = 2 };
 enum ReplyKind : std::int32_t { ReplySendData = 0, ReplyEcho = 1, ReplyFill = 2 };
 
@@ -165,6 +166,16 @@ struct PortSettings {
     // A serial port logs each change of its input lines and each DTR/RTS/break switch of the
     // user; text form only, like the settings above.
     std::int32_t modemLineEvents = 0;
+    // TLS on TCP client and server ports, in the text form only too. Files are PEM.
+    std::int32_t tls = 0;
+    std::string tlsServerName;        // client: SNI and the name to verify; "" the remote host
+    std::string tlsCaFile;            // "" the system's CA store
+    std::string tlsCertFile;          // server: its chain; client: an optional client certificate
+    std::string tlsKeyFile;           // owner-readable only
+    std::string tlsAlpn;              // comma-separated protocol names
+    std::int32_t tlsMinVersion = TlsMin12;
+    std::int32_t tlsRequireClientCert = 0;
+    std::string tlsKeyLogFile;        // NSS key log appended to (SSLKEYLOGFILE format)
 
     Bytes comDelimiterBytes;
     SocketOptionBlock socketOptions;

@@ -252,6 +252,18 @@ void addPortFields(std::vector<Field>& fields, std::size_t index)
     host("udpBindHost", &PortSettings::udpBindHost);
     host("multicastInterface", &PortSettings::multicastInterface);
     flag("modemLineEvents", &PortSettings::modemLineEvents);
+    flag("tls", &PortSettings::tls);
+    host("tlsServerName", &PortSettings::tlsServerName);
+    auto path = [&](std::string name, std::string PortSettings::*member) {
+        fields.push_back(textField(prefix + name, FieldType::Path, [port, member](CommSet& s) -> std::string& { return port(s).*member; }));
+    };
+    path("tlsCaFile", &PortSettings::tlsCaFile);
+    path("tlsCertFile", &PortSettings::tlsCertFile);
+    path("tlsKeyFile", &PortSettings::tlsKeyFile);
+    host("tlsAlpn", &PortSettings::tlsAlpn);
+    add("tlsMinVersion", 0, 1, &PortSettings::tlsMinVersion, {"tls1.2", "tls1.3"});
+    flag("tlsRequireClientCert", &PortSettings::tlsRequireClientCert);
+    path("tlsKeyLogFile", &PortSettings::tlsKeyLogFile);
     for (std::size_t i = firstTextOnly; i < fields.size(); ++i)
         fields[i].textOnly = true;
 

@@ -57,6 +57,10 @@ inline constexpr int FrameLengthError = 10043; // a message length outside the f
 inline constexpr int AddressResolveFailed = 10044; // a host name or address of the text form that gives no usable address
 inline constexpr int ResponderRule = 10045;      // a responder rule took a received message: its name
 inline constexpr int ResponderRuleError = 10046; // a rule's answer could not be sent: why
+inline constexpr int TlsHandshakeDone = 10047;   // with the version, cipher, peer certificate and ALPN
+inline constexpr int TlsHandshakeFailed = 10048; // with why (a verification's reason)
+inline constexpr int TlsSetupFailed = 10049;     // the port's TLS settings cannot be used (files, names)
+inline constexpr int TlsError = 10050;           // the TLS stream broke after the handshake
 } // namespace engine
 
 // The communication settings tree: its hint and its node labels.

@@ -19,8 +19,8 @@ TEST(CommSetFields, EveryFieldNameIsUniqueAndEveryPortSlotIsThere)
     for (const Field& field : commSetFields())
         EXPECT_TRUE(names.insert(field.name).second) << field.name;
     // 45 connection slots, 15 actions, 6 byte strings/paths, 5 socket options, 7 display values and
-    // 9 framing, 6 address settings and the modem-line switch (text form only) per port.
-    EXPECT_EQ(commSetFields().size(), 7u + 2u * (45u + 15u + 5u + 5u + 7u + 9u + 6u + 1u));
+    // 9 framing, 6 address settings, the modem-line switch and 9 TLS settings (text form only) per port.
+    EXPECT_EQ(commSetFields().size(), 7u + 2u * (45u + 15u + 5u + 5u + 7u + 9u + 6u + 1u + 9u));
     EXPECT_NE(findField("port2.XoffChar"), nullptr);
     EXPECT_EQ(findField("port3.usePort"), nullptr);
 }

@@ -12,7 +12,7 @@ namespace wirelisk::commset {
 namespace {
 
 // Rows of the catalog as it was written down; a lost or duplicated row changes this.
-constexpr std::size_t kCatalogRows = 191;
+constexpr std::size_t kCatalogRows = 195;
 
 TEST(MessageCatalog, HasEveryRowInAscendingOrder)
 {
@@ -43,7 +43,7 @@ TEST(MessageCatalog, EveryTextSurvivesTheCp932RoundTrip)
 
 TEST(MessageCatalog, UnknownIdsGiveEmptyText)
 {
-    for (const int id : {0, -1, 10000, 10047, 12004, 13004, 13065, 13109, 20040, 29999, 30010, 99999}) {
+    for (const int id : {0, -1, 10000, 10051, 12004, 13004, 13065, 13109, 20040, 29999, 30010, 99999}) {
         SCOPED_TRACE(id);
         EXPECT_EQ(messageText(id), "");
         EXPECT_EQ(messageTextUtf8(id), "");

@@ -569,6 +569,31 @@ TEST(TextSetFile, ResponderRulesAreReadCheckedAndWrittenBack)
 
 TEST(TextSetFile, BadResponderRulesAreRefusedWithTheirLine)
 {
+// The TLS settings live in the text form only: read by name, written back the same, checked
+// (a version by its name, a server name as a host), and named when a .wkx cannot keep them.
+TEST(TextSetFile, TlsSettingsAreReadAndCheckedInTheTextForm)
+{
+    CommSet set;
+    std::string error;
+    ASSERT_TRUE(parseTextSet("[port1]\ntls = true\ntlsServerName = \"device.example\"\ntlsCaFile = \"/etc/ca.pem\"\n"
+                             "tlsCertFile = \"c.pem\"\ntlsKeyFile = \"c.key\"\ntlsAlpn = \"h2,http/1.1\"\n"
+                             "tlsMinVersion = \"tls1.3\"\ntlsRequireClientCert = true\ntlsKeyLogFile = \"keys.log\"\n",
+        "a.wkt", set, error))
+        << error;
+    const PortSettings& p = set.ports[0];
+    EXPECT_EQ(p.tls, 1);
+    EXPECT_EQ(p.tlsServerName, "device.example");
+    EXPECT_EQ(p.tlsCaFile, "/etc/ca.pem");
+    EXPECT_EQ(p.tlsCertFile, "c.pem");
+    EXPECT_EQ(p.tlsKeyFile, "c.key");
+    EXPECT_EQ(p.tlsAlpn, "h2,http/1.1");
+    EXPECT_EQ(p.tlsMinVersion, TlsMin13);
+    EXPECT_EQ(p.tlsRequireClientCert, 1);
+    EXPECT_EQ(p.tlsKeyLogFile, "keys.log");
+    CommSet again;
+    ASSERT_TRUE(parseTextSet(buildTextSet(set), "b.wkt", again, error)) << error;
+    EXPECT_EQ(again, set);
+
     const struct {
         const char* text;
         const char* error;
@@ -598,6 +623,20 @@ TEST(TextSetFile, BadResponderRulesAreRefusedWithTheirLine)
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(refused.ports[0].rules.empty());
     }
+        {"[port1]\ntlsMinVersion = \"tls1.1\"\n", "tls1.1"},
+        {"[port1]\ntlsServerName = \"a b\"\n", "must be a host name or address"},
+    };
+    for (const auto& c : bad) {
+        CommSet refused;
+        EXPECT_FALSE(parseTextSet(c.text, "a.wkt", refused, error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+
+    EXPECT_EQ(binaryFormLosses(set, "my.wkx"),
+        "my.wkx: a .wkx cannot keep port1.tls, port1.tlsServerName, port1.tlsCaFile, port1.tlsCertFile, port1.tlsKeyFile, "
+        "port1.tlsAlpn, port1.tlsMinVersion, port1.tlsRequireClientCert, port1.tlsKeyLogFile (they read back as their "
+        "defaults; save as .wkt to keep them)");
+    EXPECT_EQ(buildCommSetImage(set), buildCommSetImage(CommSet()));
 }
 
 } // namespace
