@@ -2,6 +2,7 @@
 
 #include "commset/MessageIds.h"
 #include "engine/FramedTransport.h"
+#include "engine/TlsTransport.h"
 #include "platform/WinsockError.h"
 
 namespace wirelisk::engine {
@@ -114,6 +115,12 @@ bool StreamTransport::send(ByteSpan element, EngineReporter& reporter)
     return true;
 }
 
+void StreamTransport::sendQuietly(ByteSpan element)
+{
+    std::size_t sent = 0;
+    (void)socket_.send(element, sent);
+}
+
 bool DatagramTransport::prepare(EngineReporter& reporter)
 {
     if (broadcast_) {
@@ -170,7 +177,14 @@ LoopEnd runTcpConnection(EngineEnvironment& env, const RunEvents& run, Connectio
     platform::SocketAddress address, platform::Socket socket, std::int32_t port, std::int32_t subPort)
 {
     StreamTransport transport(std::move(socket));
-    return runStreamConnection(env, run, transport, {kind, address, port, subPort}, false);
+    const ConnectionIdentity who {kind, address, port, subPort};
+    if (!run.settings->tls)
+        return runStreamConnection(env, run, transport, who, false);
+    std::string error;
+    std::shared_ptr<platform::TlsContext> context
+        = platform::TlsContext::create(tlsSettingsFor(*run.settings, kind == ConnectionKind::TcpServerClient), error);
+    TlsTransport tls(transport, std::move(context), std::move(error));
+    return runStreamConnection(env, run, tls, who, false);
 }
 
 LoopEnd runUdpConnection(EngineEnvironment& env, const RunEvents& run, platform::SocketAddress destination,

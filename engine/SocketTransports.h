@@ -30,6 +30,8 @@ public:
         ReceivedBlocks& received) override;
     bool send(ByteSpan element, EngineReporter& reporter) override;
     void close() override { socket_.close(); }
+    // A last send whose failure is no news (a TLS close_notify to a peer that may have gone).
+    void sendQuietly(ByteSpan element);
 
 private:
     platform::Socket socket_;
