@@ -5,6 +5,8 @@
 #include "engine/TlsTransport.h"
 #include "platform/WinsockError.h"
 
+#include <poll.h>
+
 namespace wirelisk::engine {
 
 namespace msg = commset::msg;
@@ -119,6 +121,33 @@ void StreamTransport::sendQuietly(ByteSpan element)
 {
     std::size_t sent = 0;
     (void)socket_.send(element, sent);
+}
+
+bool StreamTransport::sendWhole(ByteSpan data, int timeoutMs, EngineReporter& reporter)
+{
+    while (!data.empty()) {
+        std::size_t sent = 0;
+        const int error = socket_.send(data, sent);
+        if (error != 0 && error != platform::kWsaEWouldBlock) {
+            reporter.message(msg::engine::SendError, error);
+            return false;
+        }
+        data = data.subspan(error == 0 ? sent : 0);
+        if (data.empty())
+            break;
+        platform::WaitItem room[1] = {platform::WaitItem::forDescriptor(socket_.descriptor(), POLLOUT)};
+        int waitError = 0;
+        const int result = platform::waitForAny(room, timeoutMs, &waitError, reporter.beforeBlocking());
+        if (result == platform::kWaitTimeout) {
+            reporter.message(msg::engine::SendError, platform::kWsaETimedOut);
+            return false;
+        }
+        if (result == platform::kWaitFailed) {
+            reporter.message(msg::engine::SendError, platform::winsockError(waitError));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool DatagramTransport::prepare(EngineReporter& reporter)

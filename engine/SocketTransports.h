@@ -32,6 +32,10 @@ public:
     void close() override { socket_.close(); }
     // A last send whose failure is no news (a TLS close_notify to a peer that may have gone).
     void sendQuietly(ByteSpan element);
+    // Sends all of `data`, waiting up to `timeoutMs` for room each time the kernel's buffer is
+    // full: a TLS record cut short would break the stream, where plain bytes are only lost.
+    // false: the failure has been reported (SendError; a wait that ran out as WSAETIMEDOUT).
+    bool sendWhole(ByteSpan data, int timeoutMs, EngineReporter& reporter);
 
 private:
     platform::Socket socket_;

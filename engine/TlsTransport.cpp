@@ -7,6 +7,12 @@ namespace wirelisk::engine {
 
 namespace msg = commset::msg;
 
+namespace {
+// How long a TLS record waits for room in the socket's buffer before the connection gives up:
+// the loop serves nothing else meanwhile, so a peer that stopped reading cannot hold it for long.
+constexpr int kSendRoomTimeoutMs = 5000;
+} // namespace
+
 platform::TlsSettings tlsSettingsFor(const commset::PortSettings& s, bool server)
 {
     platform::TlsSettings t;
@@ -125,7 +131,7 @@ bool TlsTransport::flush()
     const Bytes out = session_.takeOutput();
     if (out.empty())
         return true;
-    return inner_.send(ByteSpan(out.data(), out.size()), *reporter_);
+    return inner_.sendWhole(ByteSpan(out.data(), out.size()), kSendRoomTimeoutMs, *reporter_);
 }
 
 bool TlsTransport::send(ByteSpan element, EngineReporter& reporter)
