@@ -233,7 +233,8 @@ TEST_F(TlsEngines, ClientRefusesABadServerCertificateAndSaysWhy)
 }
 
 // Guards the server's session with s_client: the client's line arrives decrypted, the server's
-// element reaches the client, and the handshake record says the client showed no certificate.
+// element (a megabyte, more than the socket takes at once) reaches the client whole, and the
+// handshake record says the client showed no certificate.
 TEST_F(TlsEngines, ServerTalksToOpensslClient)
 {
     const std::uint16_t port = freeTcpPort();
@@ -243,7 +244,8 @@ TEST_F(TlsEngines, ServerTalksToOpensslClient)
     set.ports[0].tlsCertFile = certs->at("server.pem");
     set.ports[0].tlsKeyFile = certs->at("server.key");
     EngineHarness h(set);
-    h.sendData.replace(toBytes("from server\n"));
+    const std::string big(1u << 20, 'x');
+    h.sendData.replace(toBytes("from server\n" + big + "\nEND\n"));
     h.start(0);
     ASSERT_TRUE(h.waitForStatusText(0, "接続受付中 [0000]"));
     platform::ChildProcess client;
@@ -255,7 +257,10 @@ TEST_F(TlsEngines, ServerTalksToOpensslClient)
     EXPECT_NE(done.find(" peer=none"), std::string::npos) << done;
     h.send(0);
     std::string out;
-    EXPECT_TRUE(waitForOutput(client, out, "from server")) << out;
+    ASSERT_TRUE(waitForOutput(client, out, "\nEND\n")) << out.size();
+    const std::size_t start = out.find("from server\n");
+    ASSERT_NE(start, std::string::npos);
+    EXPECT_EQ(out.substr(start), "from server\n" + big + "\nEND\n");
 }
 
 // Guards a required client certificate: a client without one is refused with a record.
