@@ -569,31 +569,6 @@ TEST(TextSetFile, ResponderRulesAreReadCheckedAndWrittenBack)
 
 TEST(TextSetFile, BadResponderRulesAreRefusedWithTheirLine)
 {
-// The TLS settings live in the text form only: read by name, written back the same, checked
-// (a version by its name, a server name as a host), and named when a .wkx cannot keep them.
-TEST(TextSetFile, TlsSettingsAreReadAndCheckedInTheTextForm)
-{
-    CommSet set;
-    std::string error;
-    ASSERT_TRUE(parseTextSet("[port1]\ntls = true\ntlsServerName = \"device.example\"\ntlsCaFile = \"/etc/ca.pem\"\n"
-                             "tlsCertFile = \"c.pem\"\ntlsKeyFile = \"c.key\"\ntlsAlpn = \"h2,http/1.1\"\n"
-                             "tlsMinVersion = \"tls1.3\"\ntlsRequireClientCert = true\ntlsKeyLogFile = \"keys.log\"\n",
-        "a.wkt", set, error))
-        << error;
-    const PortSettings& p = set.ports[0];
-    EXPECT_EQ(p.tls, 1);
-    EXPECT_EQ(p.tlsServerName, "device.example");
-    EXPECT_EQ(p.tlsCaFile, "/etc/ca.pem");
-    EXPECT_EQ(p.tlsCertFile, "c.pem");
-    EXPECT_EQ(p.tlsKeyFile, "c.key");
-    EXPECT_EQ(p.tlsAlpn, "h2,http/1.1");
-    EXPECT_EQ(p.tlsMinVersion, TlsMin13);
-    EXPECT_EQ(p.tlsRequireClientCert, 1);
-    EXPECT_EQ(p.tlsKeyLogFile, "keys.log");
-    CommSet again;
-    ASSERT_TRUE(parseTextSet(buildTextSet(set), "b.wkt", again, error)) << error;
-    EXPECT_EQ(again, set);
-
     const struct {
         const char* text;
         const char* error;
@@ -623,6 +598,38 @@ TEST(TextSetFile, TlsSettingsAreReadAndCheckedInTheTextForm)
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(refused.ports[0].rules.empty());
     }
+}
+
+
+// The TLS settings live in the text form only: read by name, written back the same, checked
+// (a version by its name, a server name as a host), and named when a .wkx cannot keep them.
+TEST(TextSetFile, TlsSettingsAreReadAndCheckedInTheTextForm)
+{
+    CommSet set;
+    std::string error;
+    ASSERT_TRUE(parseTextSet("[port1]\ntls = true\ntlsServerName = \"device.example\"\ntlsCaFile = \"/etc/ca.pem\"\n"
+                             "tlsCertFile = \"c.pem\"\ntlsKeyFile = \"c.key\"\ntlsAlpn = \"h2,http/1.1\"\n"
+                             "tlsMinVersion = \"tls1.3\"\ntlsRequireClientCert = true\ntlsKeyLogFile = \"keys.log\"\n",
+        "a.wkt", set, error))
+        << error;
+    const PortSettings& p = set.ports[0];
+    EXPECT_EQ(p.tls, 1);
+    EXPECT_EQ(p.tlsServerName, "device.example");
+    EXPECT_EQ(p.tlsCaFile, "/etc/ca.pem");
+    EXPECT_EQ(p.tlsCertFile, "c.pem");
+    EXPECT_EQ(p.tlsKeyFile, "c.key");
+    EXPECT_EQ(p.tlsAlpn, "h2,http/1.1");
+    EXPECT_EQ(p.tlsMinVersion, TlsMin13);
+    EXPECT_EQ(p.tlsRequireClientCert, 1);
+    EXPECT_EQ(p.tlsKeyLogFile, "keys.log");
+    CommSet again;
+    ASSERT_TRUE(parseTextSet(buildTextSet(set), "b.wkt", again, error)) << error;
+    EXPECT_EQ(again, set);
+
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
         {"[port1]\ntlsMinVersion = \"tls1.1\"\n", "tls1.1"},
         {"[port1]\ntlsServerName = \"a b\"\n", "must be a host name or address"},
     };
