@@ -34,7 +34,7 @@ int runErrorsCommand(const std::vector<std::string>& args)
     if (end && *end == '\0' && code > 0 && code <= INT32_MAX) {
         // A message number of the log (the serial engine's 200xx among them), then a system
         // error number as the serial and file messages carry them.
-        if (const std::string_view text = commset::messageTextUtf8(static_cast<int>(code)); !text.empty()) {
+        if (const std::string_view text = commset::messageTextIn(outputLanguage(), static_cast<int>(code)); !text.empty()) {
             std::printf("message %ld\n%.*s\n", code, static_cast<int>(text.size()), text.data());
             return 0;
         }

@@ -17,7 +17,7 @@ namespace {
 // The message box text of a status, on one line.
 std::string statusText(log::LogFileStatus status)
 {
-    std::string text = platform::cp932ToUtf8(commset::messageText(log::logFileStatusMessageId(status)));
+    std::string text(commset::messageTextIn(outputLanguage(), log::logFileStatusMessageId(status)));
     for (char& c : text)
         if (c == '\n' || c == '\r')
             c = ' ';
@@ -93,7 +93,7 @@ int runLogCommand(const std::vector<std::string>& args)
         printError("'" + input + "': " + statusText(status));
         return 1;
     }
-    status = mode == "--csv" ? log::exportCsv(store, output) : log::exportText(store, output);
+    status = mode == "--csv" ? log::exportCsv(store, output, outputLanguage()) : log::exportText(store, output, outputLanguage());
     if (status != log::LogFileStatus::Ok) {
         printError("'" + output + "': " + statusText(status));
         return 1;

@@ -1,5 +1,6 @@
 #include "cli/LogLine.h"
 
+#include "cli/Output.h"
 #include "log/LogText.h"
 #include "platform/Cp932.h"
 
@@ -7,7 +8,7 @@ namespace wirelisk::cli {
 
 std::string logLine(const log::LogRecord& record, const commset::LogDisplaySettings& display)
 {
-    std::string contents = log::contentsText(record, display);
+    std::string contents = log::contentsText(record, display, outputLanguage());
     // A text a peer or script put into a record must not break the one-line form.
     for (char& c : contents)
         if (c == '\r' || c == '\n')

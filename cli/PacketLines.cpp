@@ -1,5 +1,7 @@
 #include "cli/PacketLines.h"
 
+#include "cli/Output.h"
+
 #include "capture/PacketDecoder.h"
 #include "capture/PacketReport.h"
 #include "commset/MessageCatalog.h"
@@ -42,7 +44,7 @@ std::string packetLine(const capture::PacketView& packet, std::size_t position)
 
 std::string packetCsvHeader()
 {
-    return platform::cp932ToUtf8(commset::messageText(commset::msg::text::PacketCsvHeader));
+    return platform::cp932ToUtf8(commset::messageTextNarrow(outputLanguage(), commset::msg::text::PacketCsvHeader));
 }
 
 std::string packetCsvLine(const capture::PacketView& packet, std::size_t position)

@@ -263,7 +263,7 @@ int runRunCommand(const std::vector<std::string>& args)
     }
     engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
     if (options.csv)
-        std::fputs(platform::cp932ToUtf8(commset::messageText(commset::msg::text::LogCsvHeader)).c_str(), stdout);
+        std::fputs(platform::cp932ToUtf8(commset::messageTextNarrow(outputLanguage(), commset::msg::text::LogCsvHeader)).c_str(), stdout);
     const commset::LogDisplaySettings display = set.logDisplay;
     session.setRecordCallback([&](const log::LogRecord& record, const log::LogStore&) {
         const long long counter = ++recordCount;
@@ -287,7 +287,7 @@ int runRunCommand(const std::vector<std::string>& args)
         if (!display.isShown(record.port, record.kind))
             return;
         if (options.csv)
-            std::fputs(platform::cp932ToUtf8(log::csvLine(counter, record, display)).c_str(), stdout);
+            std::fputs(platform::cp932ToUtf8(log::csvLine(counter, record, display, outputLanguage())).c_str(), stdout);
         else
             std::printf("%s\n", logLine(record, display).c_str());
         std::fflush(stdout);

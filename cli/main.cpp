@@ -11,6 +11,8 @@
 #include "cli/VersionLines.h"
 #include "platform/Version.h"
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -58,10 +60,40 @@ void printUsage()
         "  wirelisk-cli errors [CODE]                        socket errors; a message or system error number\n"
         "  wirelisk-cli --version                            the version and the libraries in use\n"
         "\n"
+        "--lang ja|en|system (anywhere; or WIRELISK_LANG) prints message texts and writes CSV and\n"
+        "text exports in Japanese (the default) or English; log files do not change.\n"
+        "\n"
         "Fields are named as in the set: setName, port1.commType, port2.tcpServerLocalPort,\n"
         "port1.socketOptions.IP_TTL ... ('set show' lists them all). Values: decimal or 0x-hex,\n"
         "true/false, dotted addresses, hex bytes for byte strings, @FILE to read a file.\n",
         wirelisk::platform::kProgramVersion);
+}
+
+// Takes "--lang X" or "--lang=X" out of the arguments and sets the output language from it and
+// WIRELISK_LANG. False when the value names no language.
+bool takeLanguage(std::vector<std::string>& args)
+{
+    std::string chosen;
+    for (std::size_t i = 0; i < args.size();) {
+        if (args[i] == "--lang" && i + 1 < args.size()) {
+            chosen = args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        } else if (args[i].rfind("--lang=", 0) == 0) {
+            chosen = args[i].substr(7);
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    if (!chosen.empty() && !wirelisk::commset::parseLanguageChoice(chosen)) {
+        wirelisk::cli::printError("--lang takes ja, en or system, not '" + chosen + "'");
+        return false;
+    }
+    const char* environment = std::getenv("WIRELISK_LANG");
+    const std::string locale = wirelisk::commset::localeFromEnvironment();
+    wirelisk::cli::outputLanguage() = wirelisk::commset::resolveLanguage(
+        {chosen, environment != nullptr ? environment : "", "", locale});
+    return true;
 }
 
 } // namespace
@@ -69,6 +101,8 @@ void printUsage()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!takeLanguage(args))
+        return 2;
     if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
         printUsage();
         return args.empty() ? 2 : 0;

@@ -299,4 +299,9 @@ std::string_view messageTextIn(Language language, int id)
     return entry != std::end(kEnglish) && entry->id == id ? entry->text : std::string_view {};
 }
 
+std::string messageTextNarrow(Language language, int id)
+{
+    return language == Language::Japanese ? messageText(id) : std::string(messageTextIn(language, id));
+}
+
 } // namespace wirelisk::commset

@@ -38,4 +38,8 @@ std::string localeFromEnvironment();
 // keeps the Japanese one's printf conversions in the same order.
 std::string_view messageTextIn(Language language, int id);
 
+// The same in the program's narrow code page (CP932) as messageText gives it; English texts are
+// ASCII and the same in both.
+std::string messageTextNarrow(Language language, int id);
+
 } // namespace wirelisk::commset

@@ -34,7 +34,8 @@ bool isData(const LogRecord& r)
     return r.kind == Send || r.kind == Recv;
 }
 
-void appendCsvLine(std::string& out, long long counter, const LogRecord& r, const commset::LogDisplaySettings& display)
+void appendCsvLine(std::string& out, long long counter, const LogRecord& r, const commset::LogDisplaySettings& display,
+    commset::Language language)
 {
     const platform::SystemTime& t = r.time;
     appendFormat(out, "%lld,", counter);
@@ -48,7 +49,7 @@ void appendCsvLine(std::string& out, long long counter, const LogRecord& r, cons
     appendFormat(out, "%d,", static_cast<int>(r.kind));
 
     if (r.kind == Message) {
-        appendField(out, commset::messageText(r.messageId));
+        appendField(out, commset::messageTextNarrow(language, r.messageId));
         if (!r.data.empty())
             appendField(out, r.dataText());
     } else if (isData(r)) {
@@ -81,7 +82,7 @@ void appendDump(std::string& out, ByteSpan data)
     }
 }
 
-void appendTextBlock(std::string& out, long long counter, const LogRecord& r)
+void appendTextBlock(std::string& out, long long counter, const LogRecord& r, commset::Language language)
 {
     const platform::SystemTime& t = r.time;
     appendFormat(out, "No.%lld\r\n", counter);
@@ -93,15 +94,15 @@ void appendTextBlock(std::string& out, long long counter, const LogRecord& r)
         int {t.minute}, int {t.second}, int {t.milliseconds});
 
     if (r.kind == Message) {
-        out += commset::messageText(commset::msg::text::Message);
+        out += commset::messageTextNarrow(language, commset::msg::text::Message);
         out += "\r\n";
-        out += commset::messageText(r.messageId);
+        out += commset::messageTextNarrow(language, r.messageId);
         if (!r.data.empty()) {
             out += "\r\n";
             out += r.dataText();
         }
     } else if (isData(r)) {
-        out += commset::messageText(r.kind == Send ? commset::msg::text::Send : commset::msg::text::Receive);
+        out += commset::messageTextNarrow(language, r.kind == Send ? commset::msg::text::Send : commset::msg::text::Receive);
         appendFormat(out, " %zu Byte", r.data.size());
     } else {
         out += "???";
@@ -119,37 +120,39 @@ void appendTextBlock(std::string& out, long long counter, const LogRecord& r)
     out += "\r\n";
 }
 
-LogFileStatus writeImage(const LogStore& store, const std::string& path, Bytes (*build)(const LogStore&))
+LogFileStatus writeImage(const LogStore& store, const std::string& path, Bytes (*build)(const LogStore&, commset::Language),
+    commset::Language language)
 {
     if (store.empty())
         return LogFileStatus::EmptyStore;
-    const Bytes image = build(store);
+    const Bytes image = build(store, language);
     return platform::writeFileAtomically(path, image) ? LogFileStatus::Ok : LogFileStatus::WriteFailed;
 }
 
 } // namespace
 
-std::string csvLine(long long counter, const LogRecord& record, const commset::LogDisplaySettings& display)
+std::string csvLine(long long counter, const LogRecord& record, const commset::LogDisplaySettings& display,
+    commset::Language language)
 {
     std::string line;
-    appendCsvLine(line, counter, record, display);
+    appendCsvLine(line, counter, record, display, language);
     return line;
 }
 
-Bytes buildCsv(const LogStore& store)
+Bytes buildCsv(const LogStore& store, commset::Language language)
 {
     const commset::LogDisplaySettings& display = store.displaySettings();
-    std::string out = commset::messageText(commset::msg::text::LogCsvHeader);
+    std::string out = commset::messageTextNarrow(language, commset::msg::text::LogCsvHeader);
     long long counter = 0;
     for (const LogRecord& r : store.records()) {
         ++counter;
         if (display.isShown(r.port, r.kind))
-            appendCsvLine(out, counter, r, display);
+            appendCsvLine(out, counter, r, display, language);
     }
     return toBytes(out);
 }
 
-Bytes buildText(const LogStore& store)
+Bytes buildText(const LogStore& store, commset::Language language)
 {
     const commset::LogDisplaySettings& display = store.displaySettings();
     std::string out;
@@ -157,19 +160,19 @@ Bytes buildText(const LogStore& store)
     for (const LogRecord& r : store.records()) {
         ++counter;
         if (display.isShown(r.port, r.kind))
-            appendTextBlock(out, counter, r);
+            appendTextBlock(out, counter, r, language);
     }
     return toBytes(out);
 }
 
-LogFileStatus exportCsv(const LogStore& store, const std::string& path)
+LogFileStatus exportCsv(const LogStore& store, const std::string& path, commset::Language language)
 {
-    return writeImage(store, path, &buildCsv);
+    return writeImage(store, path, &buildCsv, language);
 }
 
-LogFileStatus exportText(const LogStore& store, const std::string& path)
+LogFileStatus exportText(const LogStore& store, const std::string& path, commset::Language language)
 {
-    return writeImage(store, path, &buildText);
+    return writeImage(store, path, &buildText, language);
 }
 
 } // namespace wirelisk::log

@@ -51,10 +51,10 @@ std::string timeText(const platform::SystemTime& t, std::int32_t dateFormat)
         int {t.minute}, int {t.second}, int {t.milliseconds});
 }
 
-std::string contentsText(const LogRecord& r, const commset::LogDisplaySettings& display)
+std::string contentsText(const LogRecord& r, const commset::LogDisplaySettings& display, commset::Language language)
 {
     if (r.kind == Message) {
-        std::string text = commset::messageText(r.messageId);
+        std::string text = commset::messageTextNarrow(language, r.messageId);
         if (!r.data.empty()) {
             text += " (";
             text += r.dataText();

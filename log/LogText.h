@@ -5,6 +5,7 @@
 //
 // Every result is Windows-31J (CP932) text in a std::string, like all text inside the program.
 #include "commset/CommSet.h"
+#include "commset/Language.h"
 #include "log/LogRecord.h"
 #include "platform/Bytes.h"
 #include "platform/LocalTime.h"
@@ -33,7 +34,9 @@ std::string timeText(const platform::SystemTime& time, std::int32_t dateFormat);
 // records give "Send" or "Recv" and, by the port's flag word, ":%04d" of the byte count (bit 2),
 // ":" + hexDigest (bit 4) and ":[" + asciiDigest + "]" (bit 8), then " IP:a.b.c.d Port:p" when
 // the peer is known (" IP:[::1] Port:p" for an IPv6 peer). Any other kind gives "".
-std::string contentsText(const LogRecord& record, const commset::LogDisplaySettings& display);
+// In English when asked (the window's and the runner's language); files keep the default.
+std::string contentsText(const LogRecord& record, const commset::LogDisplaySettings& display,
+    commset::Language language = commset::Language::Japanese);
 
 // The first 16 bytes as "%02X" each (two blanks past the end), one blank after every odd
 // position: always 40 characters, ending with a blank.

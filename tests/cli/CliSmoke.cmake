@@ -133,6 +133,30 @@ run(TRUE log ${FIXTURES}/four-records.wkl --text ${WORK}/out.txt)
 run(FALSE log ${WORK}/s.wkx --print)
 run(FALSE log ${FIXTURES}/four-records.wkl --csv ${WORK}/no/such/dir/out.csv)
 
+# English texts and export headers when asked, by option or environment; Japanese stays the default.
+run(TRUE --lang en log ${FIXTURES}/four-records.wkl --print)
+foreach(expected "0001  1:\\(-\\)  10:59:59.999  Socket processing started" "0004  2:\\(1\\)  10:59:59.999  Connection failed")
+  if(NOT out MATCHES "${expected}")
+    message(FATAL_ERROR "log --print --lang en lacks '${expected}':\n${out}")
+  endif()
+endforeach()
+run(TRUE log ${FIXTURES}/four-records.wkl --csv ${WORK}/out-en.csv --lang=en)
+file(READ ${WORK}/out-en.csv csv)
+if(NOT csv MATCHES "^No,Port,Sub port,Date,Time," OR NOT csv MATCHES ",Socket processing started,")
+  message(FATAL_ERROR "an English CSV export:\n${csv}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env WIRELISK_LANG=en ${CLI} log ${FIXTURES}/four-records.wkl --print
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "Socket processing started")
+  message(FATAL_ERROR "WIRELISK_LANG=en did not give English (${rc}):\n${out}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env WIRELISK_LANG=en ${CLI} --lang ja log ${FIXTURES}/four-records.wkl --print
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "Socket処理開始")
+  message(FATAL_ERROR "--lang ja did not win over WIRELISK_LANG (${rc}):\n${out}")
+endif()
+run(FALSE --lang fr log ${FIXTURES}/four-records.wkl --print)
+
 # The demo set on a port of its own: the server echoes what the client sends every second.
 run(TRUE run ${EXAMPLES}/demo.wkx --duration 4 --save-log ${WORK}/run.wkl
     port1.tcpServerLocalPort=21945 port2.tcpClientRemotePort=21945)
