@@ -8,6 +8,7 @@
 #include "app/SetInfoPage.h"
 #include "app/SettingsButtons.h"
 #include "commset/MessageIds.h"
+#include "engine/ui/PortDetailsPage.h"
 #include "ui/MessageBox.h"
 
 #include <QHBoxLayout>
@@ -142,6 +143,30 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
             item->setToolTip(0, ui::catalogText(msg::tree::NotSettable));
         items_[static_cast<std::size_t>(i)] = item;
     }
+    // Each port's settings of the text form alone, "詳細" under its connection node, after the
+    // numbered pages. They follow the type the connection page shows when they come up.
+    for (int port = 0; port < 2; ++port) {
+        auto* details = new engine::PortDetailsPage(port, pages_);
+        details->setObjectName(QStringLiteral("details%1").arg(port + 1));
+        details->load(current_);
+        const int index = pages_->addWidget(details);
+        auto* item = new QTreeWidgetItem(items_[static_cast<std::size_t>(1 + port)], {QStringLiteral("詳細")});
+        item->setData(0, Qt::UserRole, index);
+        item->setIcon(0, readOnly_ ? locked : open);
+        if (readOnly_)
+            item->setToolTip(0, ui::catalogText(msg::tree::NotSettable));
+        details_[static_cast<std::size_t>(port)] = details;
+        detailItems_[static_cast<std::size_t>(port)] = item;
+    }
+    connect(pages_, &QStackedWidget::currentChanged, this, [this](int index) {
+        for (std::size_t port = 0; port < details_.size(); ++port) {
+            if (pages_->widget(index) != details_[port])
+                continue;
+            commset::CommSet shown = current_;
+            connections_[port]->store(shown);
+            details_[port]->setCommType(shown.ports[port].commType);
+        }
+    });
     tree_->expandAll();
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && item->data(0, Qt::UserRole).isValid())
@@ -172,6 +197,14 @@ void CommSettingsDialog::showSerialDevices(const platform::SerialPortMap& map)
         connection->comPage().showDevices(map);
 }
 
+void CommSettingsDialog::accept()
+{
+    if (refused_)
+        refused_ = false;
+    else
+        QDialog::accept();
+}
+
 void CommSettingsDialog::apply()
 {
     commset::CommSet copy = current_;
@@ -180,6 +213,18 @@ void CommSettingsDialog::apply()
         for (int i = 1; i <= 6; ++i)
             stores_[static_cast<std::size_t>(i)](copy);
     stores_[7](copy);
+    refused_ = false;
+    if (!readOnly_) {
+        for (std::size_t port = 0; port < details_.size(); ++port) {
+            if (const std::string problem = details_[port]->store(copy); !problem.empty()) {
+                // Nothing is applied, and OK keeps the dialog open on the page with the value.
+                refused_ = true;
+                tree_->setCurrentItem(detailItems_[port]);
+                ui::showMessage(this, QString::fromStdString(problem), ui::MessageKind::Error);
+                return;
+            }
+        }
+    }
     const bool redraw = commset::displayDiffers(current_, copy);
     current_ = std::move(copy);
     selectedPage_ = pages_->currentIndex();

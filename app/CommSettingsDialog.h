@@ -1,6 +1,7 @@
 #pragma once
 // CommSettingsDialog: "通信設定", the communication set in eight pages chosen from a tree (set
-// information, connection and actions of each port, the two extension pages, log display).
+// information, connection and actions of each port, the two extension pages, log display), and a
+// "詳細" page under each port's connection node for the settings of the text form alone.
 // The pages are loaded from the current set when the dialog opens; Apply stores them into a
 // working copy that then replaces the current set. While a port runs (read-only) the six port
 // pages are marked in the tree and what they hold is not applied. The frame owns the set and
@@ -16,6 +17,10 @@
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+namespace wirelisk::engine {
+class PortDetailsPage;
+}
 
 namespace wirelisk::app {
 
@@ -49,6 +54,9 @@ public:
 
     static constexpr int kPages = 8;
 
+    // OK closes the dialog unless Apply refused a value.
+    void accept() override;
+
 signals:
     // The log view must be redrawn: the date format, a colour or a display word changed.
     void logRebuildRequested();
@@ -68,6 +76,9 @@ private:
     std::array<ConnectionPage*, 2> connections_ {};
     SetInfoPage* info_ = nullptr;
     bool fullLibrary_ = false;
+    std::array<engine::PortDetailsPage*, 2> details_ {};
+    std::array<QTreeWidgetItem*, 2> detailItems_ {};
+    bool refused_ = false;
 };
 
 } // namespace wirelisk::app
