@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest/QtTest>
+#include <algorithm>
 
 using namespace wirelisk;
 using wirelisk::app::CommSettingsDialog;
@@ -185,6 +186,9 @@ private slots:
             QVERIFY2(commset::parseTextSet(text, "t.wkt", fromText, error), error.c_str());
             QVERIFY(!(fromText == before)); // the row changes something
             QVERIFY(stored == fromText);
+            // What a .wkx cannot keep is still named when the set is saved as one.
+            const auto lost = commset::textOnlyFieldsInUse(stored);
+            QVERIFY(std::find(lost.begin(), lost.end(), "port" + std::to_string(port + 1) + "." + control.toStdString()) != lost.end());
         }
     }
 
