@@ -144,7 +144,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
         items_[static_cast<std::size_t>(i)] = item;
     }
     // Each port's settings of the text form alone, "詳細" under its connection node, after the
-    // numbered pages. They follow the type the connection page shows when they come up.
+    // numbered pages. They follow what the connection page shows when they come up.
     for (int port = 0; port < 2; ++port) {
         auto* details = new engine::PortDetailsPage(port, pages_);
         details->setObjectName(QStringLiteral("details%1").arg(port + 1));
@@ -164,7 +164,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
                 continue;
             commset::CommSet shown = current_;
             connections_[port]->store(shown);
-            details_[port]->setCommType(shown.ports[port].commType);
+            details_[port]->follow(shown.ports[port]);
         }
     });
     tree_->expandAll();

@@ -197,15 +197,14 @@ PortDetailsPage::PortDetailsPage(int port, QWidget* parent)
     remoteHost_ = edit(addressGroup_, "tcpClientRemoteHost");
     remoteHost_->setPlaceholderText(QStringLiteral("IPv4欄を使う"));
     addRow(addressGrid, QStringLiteral("接続先ホスト"), remoteHost_);
-    for (const auto& [field, text] : {std::pair {"udpDestHost", QStringLiteral("送信先ホスト")},
-             std::pair {"udpBindHost", QStringLiteral("バインドホスト")},
-             std::pair {"multicastInterface", QStringLiteral("マルチキャストI/F")}}) {
-        QLineEdit* line = edit(addressGroup_, field);
-        if (std::string(field) != "multicastInterface")
-            line->setPlaceholderText(QStringLiteral("IPv4欄を使う"));
-        udpControls_.push_back(line);
-        addRow(addressGrid, text, line);
-    }
+    destHost_ = edit(addressGroup_, "udpDestHost");
+    destHost_->setPlaceholderText(QStringLiteral("IPv4欄を使う"));
+    addRow(addressGrid, QStringLiteral("送信先ホスト"), destHost_);
+    bindHost_ = edit(addressGroup_, "udpBindHost");
+    bindHost_->setPlaceholderText(QStringLiteral("IPv4欄を使う"));
+    addRow(addressGrid, QStringLiteral("バインドホスト"), bindHost_);
+    multicastInterface_ = edit(addressGroup_, "multicastInterface");
+    addRow(addressGrid, QStringLiteral("マルチキャストI/F"), multicastInterface_);
     addressGrid->setColumnStretch(1, 1);
     connect(family_, &QComboBox::currentIndexChanged, this, &PortDetailsPage::updateEnabled);
 
@@ -282,7 +281,7 @@ void PortDetailsPage::load(const commset::CommSet& set)
 {
     for (const Binding& binding : bindings_)
         binding.write(commset::fieldValueText(set, *commset::findField(prefix_ + binding.field)));
-    setCommType(set.ports[static_cast<std::size_t>(port_)].commType);
+    follow(set.ports[static_cast<std::size_t>(port_)]);
     updateProblem();
 }
 
@@ -301,9 +300,11 @@ std::string PortDetailsPage::problem() const
     return store(scratch);
 }
 
-void PortDetailsPage::setCommType(int type)
+void PortDetailsPage::follow(const commset::PortSettings& port)
 {
-    commType_ = type;
+    commType_ = port.commType;
+    castMode_ = port.udpCastMode;
+    bindMode_ = port.udpBindMode;
     updateEnabled();
 }
 
@@ -325,9 +326,11 @@ void PortDetailsPage::updateEnabled()
 
     addressGroup_->setEnabled(!serial);
     remoteHost_->setEnabled(tcpClient);
-    dualStack_->setEnabled(tcpServer || udp);
-    for (QWidget* widget : udpControls_)
-        widget->setEnabled(udp);
+    // Only an IPv6 socket can take the other family's peers.
+    dualStack_->setEnabled((tcpServer || udp) && family_->currentIndex() != commset::FamilyIpv4);
+    destHost_->setEnabled(udp);
+    bindHost_->setEnabled(udp && bindMode_ == commset::BindAddress);
+    multicastInterface_->setEnabled(udp && castMode_ == commset::Multicast);
 
     tlsGroup_->setEnabled(tcpClient || tcpServer);
     for (QWidget* widget : tlsControls_)

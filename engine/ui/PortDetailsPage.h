@@ -34,8 +34,9 @@ public:
     std::string store(commset::CommSet& set) const;
     // The explanation store() would give, "" when every value is acceptable.
     std::string problem() const;
-    // The port type (commset::CommType) the groups are enabled for.
-    void setCommType(int type);
+    // Enables the groups and controls for the port's type, and the UDP hosts for its cast and bind
+    // modes, as `port` has them (the connection page may show other values than the set).
+    void follow(const commset::PortSettings& port);
 
 private:
     struct Binding {
@@ -53,6 +54,8 @@ private:
     int port_;
     std::string prefix_;
     int commType_ = commset::TcpClient;
+    int castMode_ = commset::Unicast;
+    int bindMode_ = commset::BindAny;
     std::vector<Binding> bindings_;
 
     QGroupBox* framingGroup_ = nullptr;
@@ -66,7 +69,9 @@ private:
     QComboBox* family_ = nullptr;
     QCheckBox* dualStack_ = nullptr;
     QLineEdit* remoteHost_ = nullptr;
-    std::vector<QWidget*> udpControls_;
+    QLineEdit* destHost_ = nullptr;
+    QLineEdit* bindHost_ = nullptr;
+    QLineEdit* multicastInterface_ = nullptr;
 
     QGroupBox* tlsGroup_ = nullptr;
     QCheckBox* tls_ = nullptr;

@@ -227,6 +227,9 @@ private slots:
         CommSet set;
         set.ports[0].commType = type;
         set.ports[0].tls = 1;
+        set.ports[0].addressFamily = commset::FamilyIpv6;
+        set.ports[0].udpCastMode = commset::Multicast;
+        set.ports[0].udpBindMode = commset::BindAddress;
         PortDetailsPage page(0);
         page.load(set);
         QCOMPARE(enabled(page, "framingGroup"), framing);
@@ -248,6 +251,27 @@ private slots:
         QVERIFY(!enabled(page, "tlsCaFile"));
         QVERIFY(!enabled(page, "tlsKeyLogFile"));
         QCOMPARE(enabled(page, "tls"), tls);
+    }
+
+    void theUdpHostsFollowTheModesAndDualStackTheFamily()
+    {
+        CommSet set;
+        commset::PortSettings& port = set.ports[0];
+        port.commType = commset::Udp;
+        PortDetailsPage page(0);
+        page.load(set);
+        QVERIFY(enabled(page, "udpDestHost"));
+        QVERIFY(!enabled(page, "udpBindHost"));
+        QVERIFY(!enabled(page, "multicastInterface"));
+        QVERIFY(!enabled(page, "dualStack")); // an IPv4 socket has no other family to take
+
+        port.udpBindMode = commset::BindAddress;
+        port.udpCastMode = commset::Multicast;
+        page.follow(port);
+        QVERIFY(enabled(page, "udpBindHost"));
+        QVERIFY(enabled(page, "multicastInterface"));
+        child<QComboBox>(page, "addressFamily")->setCurrentIndex(commset::FamilyAny);
+        QVERIFY(enabled(page, "dualStack"));
     }
 
     void theFramingControlsFollowTheMode_data()
