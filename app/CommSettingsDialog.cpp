@@ -157,6 +157,8 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
             item->setToolTip(0, ui::catalogText(msg::tree::NotSettable));
         details_[static_cast<std::size_t>(port)] = details;
         detailItems_[static_cast<std::size_t>(port)] = item;
+        if (page == index) // the page the dialog was left on last time
+            selectedPage_ = index;
     }
     connect(pages_, &QStackedWidget::currentChanged, this, [this](int index) {
         for (std::size_t port = 0; port < details_.size(); ++port) {
@@ -187,7 +189,8 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
 
 void CommSettingsDialog::showPage(int page)
 {
-    tree_->setCurrentItem(items_[static_cast<std::size_t>(page)]);
+    tree_->setCurrentItem(page < kPages ? items_[static_cast<std::size_t>(page)]
+                                        : detailItems_[static_cast<std::size_t>(page - kPages)]);
     pages_->setCurrentIndex(page);
 }
 

@@ -39,7 +39,8 @@ struct SetCodeContext {
 class CommSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    // `current` must outlive the dialog; `page` (0..7) is the page shown first.
+    // `current` must outlive the dialog; `page` (0..7, or kPages + port for a port's "詳細") is
+    // the page shown first.
     CommSettingsDialog(commset::CommSet& current, bool readOnly, int page, QWidget* parent = nullptr,
         const SetCodeContext& code = {});
 

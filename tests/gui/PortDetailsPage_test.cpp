@@ -380,6 +380,11 @@ private slots:
 
         operate(child<QWidget>(*page, "tcpClientRemoteHost"), QStringLiteral("::1"));
         test::buttonNamed(dialog, QStringLiteral("OK"))->click();
+        // The frame reopens the dialog on the page it was left on.
+        QCOMPARE(dialog.selectedPage(), CommSettingsDialog::kPages);
+        CommSettingsDialog again(current, false, dialog.selectedPage());
+        QCOMPARE(again.findChild<QStackedWidget*>(QStringLiteral("pages"))->currentWidget(),
+            static_cast<QWidget*>(again.findChild<PortDetailsPage*>(QStringLiteral("details1"))));
         QCOMPARE(messages_.size(), std::size_t(1));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
