@@ -102,6 +102,7 @@ void RulesFromLog::add(const LogRecord& record)
         exchange.hasRequest = true;
         exchange.peer = peer;
         exchange.number = record.number;
+        exchange.order = result_.requests[static_cast<std::size_t>(record.port)];
         exchange.peerText.clear();
         if (peer.known) {
             const std::string address = remoteAddressText(record);
@@ -148,8 +149,10 @@ void RulesFromLog::close(std::int32_t port, Exchange& exchange)
         return;
     Request scratch;
     Request& request = fresh ? scratch : state.requests[found->second];
-    if (fresh)
+    if (fresh) {
         request.bytes = done.request;
+        request.first = done.order;
+    }
 
     // What the request's rules cost before and after this occurrence.
     auto plan = [](const Request& r, std::size_t& rules, std::size_t& bytes) {
@@ -223,7 +226,13 @@ RulesFromLogResult RulesFromLog::finish()
             close(port, exchange);
         state.open.clear();
         std::vector<responder::RuleSpec>& rules = result_.rules[static_cast<std::size_t>(port)];
-        for (const Request& request : state.requests) {
+        // Connections end in any order: the rules follow the requests' first appearance.
+        std::vector<const Request*> ordered;
+        for (const Request& request : state.requests)
+            ordered.push_back(&request);
+        std::stable_sort(ordered.begin(), ordered.end(), [](const Request* a, const Request* b) { return a->first < b->first; });
+        for (const Request* each : ordered) {
+            const Request& request = *each;
             const std::size_t used = usedRuns(request.runs);
             std::size_t total = 0;
             for (std::size_t i = 0; i < used; ++i)

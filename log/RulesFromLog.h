@@ -70,6 +70,7 @@ private:
     struct Exchange {
         Peer peer;
         std::int32_t number = 0; // the request's record number
+        std::uint64_t order = 0; // the how-manieth request of the port
         std::string peerText;
         Bytes request;
         bool hasRequest = false;
@@ -86,6 +87,7 @@ private:
     };
     struct Request {
         Bytes bytes;
+        std::uint64_t first = 0;    // order of its first occurrence
         std::vector<Bytes> answers; // distinct answers
         std::vector<Occurrence> runs;
         bool full = false;          // later occurrences were left out
