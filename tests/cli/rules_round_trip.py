@@ -153,6 +153,17 @@ def main():
     if "port 1: 5 rules from 6 requests" not in made.stdout:
         fail("log --to-rules printed:\n" + made.stdout + made.stderr)
 
+    # Refused: a port other than 1 or 2, a side other than received or sent, a binary set.
+    for extra, output in ((["--port", "3"], rules), (["--requests", "both"], rules), ([], os.path.join(work, "x.wkx"))):
+        refused = subprocess.run([cli, "log", recording, "--to-rules", output] + extra, capture_output=True,
+                                 text=True, timeout=TIMEOUT)
+        if refused.returncode != 2 or not refused.stderr.startswith("wirelisk-cli: "):
+            fail("%s gave %d:\n%s" % (extra or output, refused.returncode, refused.stderr))
+    # Port 2 recorded nothing: a set without rules, and a warning.
+    empty = run([cli, "log", recording, "--to-rules", os.path.join(work, "empty.wkt"), "--port", "2"])
+    if "port 2: 0 rules from 0 requests" not in empty.stdout or "warning: no request" not in empty.stderr:
+        fail("log --to-rules --port 2 printed:\n" + empty.stdout + empty.stderr)
+
     # 3. The mock in place of the server, and the client replayed against it.
     mock = subprocess.Popen([cli, "run", rules, "--duration", str(TIMEOUT)], stdout=subprocess.PIPE,
                             stderr=subprocess.STDOUT, text=True)
