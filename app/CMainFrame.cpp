@@ -450,6 +450,9 @@ void CMainFrame::sendDataReplaceRequested(const Bytes& bytes)
 void CMainFrame::connectHandlers()
 {
     connect(logView_, &log::CLogview::propertiesRequested, this, [this] { openOtherSettings(1); });
+    connect(logView_, &log::CLogview::rulesFromSelectionRequested, this, [this] {
+        logCommands_->rulesFromSelection(logView_->selectedRecords());
+    });
     logView_->setDropAllowed([this] { return !controller_->anyRunning(); });
     connect(logView_, &log::CLogview::logFileDropped, this, [this](const QString& path) {
         logCommands_->read(path.toStdString());

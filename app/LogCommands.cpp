@@ -6,6 +6,8 @@
 #include "log/LogExport.h"
 #include "log/LogFile.h"
 #include "log/LogFileStatus.h"
+#include "log/RulesFromLog.h"
+#include "commset/TextSetFile.h"
 
 #include <QFileDialog>
 
@@ -23,6 +25,13 @@ void reportStatus(QWidget* window, log::LogFileStatus status)
 {
     if (status != log::LogFileStatus::Ok)
         showMessage(window, catalogText(log::logFileStatusMessageId(status)), MessageKind::Error);
+}
+
+// The name the save dialog offers: "rules.wkt" in the set's folder, or where the dialog is.
+std::string rulesPathBeside(const std::string& setPath)
+{
+    const std::size_t slash = setPath.find_last_of('/');
+    return slash == std::string::npos ? std::string("rules.wkt") : setPath.substr(0, slash + 1) + "rules.wkt";
 }
 
 } // namespace
@@ -126,6 +135,40 @@ void LogCommands::exportAsked()
             return;
         c_.set->textFilePath = path;
         reportStatus(c_.window, log::exportText(*c_.store, path));
+    }
+}
+
+void LogCommands::rulesFromSelection(const std::vector<log::LogRecord>& records)
+{
+    commset::CommSet set = *c_.set;
+    std::vector<std::string> warnings;
+    std::size_t made = 0;
+    for (std::int32_t port = 0; port < 2; ++port) {
+        const auto side = set.ports[port].commType == commset::TcpClient ? log::RequestSide::Sent : log::RequestSide::Received;
+        log::RulesFromLogResult result = log::rulesFromRecords(records, side, port);
+        warnings.insert(warnings.end(), result.warnings.begin(), result.warnings.end());
+        if (result.rules[port].empty())
+            continue;
+        made += result.rules[port].size();
+        set.ports[port].rules = std::move(result.rules[port]);
+    }
+    if (made == 0) {
+        showMessage(c_.window, QStringLiteral("選択範囲に応答のある要求がありません。"), MessageKind::Information);
+        return;
+    }
+    const std::string path = askSavePath(rulesPathBeside(c_.set->documentPath), QStringLiteral("Wirelisk Text Set(*.wkt)"), QStringLiteral("wkt"));
+    if (path.empty())
+        return;
+    std::string error;
+    if (!commset::saveTextSet(set, path, error)) {
+        showMessage(c_.window, QString::fromStdString("'" + path + "': " + error), MessageKind::Error);
+        return;
+    }
+    if (!warnings.empty()) {
+        QString text = QStringLiteral("一部の記録は応答ルールになりませんでした。");
+        for (const std::string& warning : warnings)
+            text += QStringLiteral("\n") + QString::fromStdString(warning);
+        showMessage(c_.window, text, MessageKind::Warning);
     }
 }
 

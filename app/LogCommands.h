@@ -1,11 +1,15 @@
 #pragma once
 // The log file commands of the frame: reading a binary log (menu, dropped file, command line),
-// saving it, exporting it as CSV or text after the "保存形式" question, and clearing it.
+// saving it, exporting it as CSV or text after the "保存形式" question, and clearing it; and the
+// responder rules made from the records selected in the log view, saved as a text set.
 // User-interface thread only.
 #include "app/FrameContext.h"
 
+#include "log/LogRecord.h"
+
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace wirelisk::app {
 
@@ -21,6 +25,10 @@ public:
     void save();
     void exportAsked();
     void clearAsked();                     // ClearLogQuestion, then clear
+    // Turns `records` (the log view's selection) into responder rules and saves them, in a copy
+    // of the window's set, as a text set the save dialog names. A TCP client port's requests are
+    // what it sent, every other port's what it received.
+    void rulesFromSelection(const std::vector<log::LogRecord>& records);
     void clear();                          // without asking (after mayDiscardRecords)
     // A record came into the log from a port (called for every record: keep it cheap).
     void recordArrived() { unsaved_ = true; }

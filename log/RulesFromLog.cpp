@@ -93,8 +93,9 @@ void RulesFromLog::add(const LogRecord& record)
         found = state.open.emplace(record.subPort, Exchange {}).first;
     }
     Exchange& exchange = found->second;
-    // Another peer on the same connection number is another conversation.
-    if (exchange.hasRequest && exchange.peer.known && peer.known && !(exchange.peer == peer))
+    // Another peer on the same server connection number is another conversation (a log of
+    // several runs). Elsewhere the peers may differ: a UDP port answers to its destination.
+    if (record.subPort >= 1 && exchange.hasRequest && exchange.peer.known && peer.known && !(exchange.peer == peer))
         close(record.port, exchange);
 
     if (isRequest) {

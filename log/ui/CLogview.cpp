@@ -18,6 +18,8 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace wirelisk::log {
 namespace {
 
@@ -41,7 +43,8 @@ CLogview::CLogview(LogStore& store, const commset::CommSet& set, QWidget* parent
     setModel(model_);
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows may be selected: a conversation is turned into responder rules from them.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
@@ -170,8 +173,22 @@ QMenu& CLogview::contextMenu()
         menu_ = new QMenu(this);
         QAction* properties = menu_->addAction(QStringLiteral("ﾌﾟﾛﾊﾟﾃｨ..."));
         connect(properties, &QAction::triggered, this, &CLogview::propertiesRequested);
+        QAction* rules = menu_->addAction(QStringLiteral("選択範囲から応答ルールを作成..."));
+        connect(rules, &QAction::triggered, this, &CLogview::rulesFromSelectionRequested);
     }
     return *menu_;
+}
+
+std::vector<LogRecord> CLogview::selectedRecords() const
+{
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<LogRecord> records;
+    records.reserve(static_cast<std::size_t>(rows.size()));
+    for (const QModelIndex& row : rows)
+        if (const LogRecord* record = model_->recordAt(row.row()))
+            records.push_back(*record);
+    return records;
 }
 
 void CLogview::rowAppended(int, std::int32_t)
@@ -211,7 +228,11 @@ void CLogview::onSelectionChanged()
     const QModelIndexList rows = selectionModel()->selectedRows();
     if (rows.isEmpty())
         return; // a trimmed selection has already cleared the pane
-    const LogRecord* record = model_->recordAt(rows.first().row());
+    // Of several rows, the one the user last clicked shows.
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() && selectionModel()->isRowSelected(current.row(), QModelIndex()) ? current.row()
+                                                                                                       : rows.first().row();
+    const LogRecord* record = model_->recordAt(row);
     if (!record)
         return;
     store_.setSelectedNumber(record->number);
@@ -247,7 +268,9 @@ void CLogview::contextMenuEvent(QContextMenuEvent* event)
     const QPoint at = event->reason() == QContextMenuEvent::Keyboard
         ? mapToGlobal(QPoint(kKeyboardMenuOffset, kKeyboardMenuOffset))
         : event->globalPos();
-    contextMenu().popup(at);
+    QMenu& menu = contextMenu();
+    menu.actions().at(1)->setEnabled(selectionModel()->hasSelection());
+    menu.popup(at);
     event->accept();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // CLogview: the main window's communication log list. One row per record the log store lists,
 // with the columns "No.", "ID", "Time" and "Contents" in the colours of the record's port and
-// kind. Selecting a row shows its record in the log data pane. The view also offers the context
-// menu "ﾌﾟﾛﾊﾟﾃｨ..." and reading a log file dropped on it.
+// kind. Selecting a row shows its record in the log data pane (the first of several selected).
+// The view also offers the context menu "ﾌﾟﾛﾊﾟﾃｨ..." and "選択範囲から応答ルールを作成...", and
+// reading a log file dropped on it.
 //
 // The view registers itself as the store's observer and unregisters when destroyed. It does not
 // own the store, the set (the frame's current one, replaced in place when settings are applied;
@@ -13,6 +14,7 @@
 
 #include <QTableView>
 #include <functional>
+#include <vector>
 
 class QMenu;
 
@@ -48,8 +50,11 @@ public:
     void fitContentsColumn();
 
     LogListModel& listModel() { return *model_; }
-    // The context menu (built once); its one action is "ﾌﾟﾛﾊﾟﾃｨ...".
+    // The context menu (built once): "ﾌﾟﾛﾊﾟﾃｨ..." and "選択範囲から応答ルールを作成..." (enabled
+    // while rows are selected).
     QMenu& contextMenu();
+    // The records of the selected rows, in the log's order.
+    std::vector<LogRecord> selectedRecords() const;
 
     // LogStoreObserver
     void rowAppended(int row, std::int32_t number) override;
@@ -59,6 +64,7 @@ public:
 
 signals:
     void propertiesRequested();
+    void rulesFromSelectionRequested();
     void logFileDropped(const QString& path);
 
 protected:

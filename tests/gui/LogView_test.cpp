@@ -319,6 +319,24 @@ private slots:
         QCOMPARE(f.store.selectedNumber(), -1);
     }
 
+    // Several rows selected (for rules made from a conversation): the records come in the log's
+    // order whatever the order of the clicks, and the pane shows the row clicked last.
+    void severalRowsGiveTheirRecordsInLogOrder()
+    {
+        Fixture f;
+        for (std::uint8_t i = 0; i < 4; ++i)
+            f.store.addRecord(dataRecord(0, i % 2 ? Recv : Send, {i}));
+        f.model().flush();
+        f.select(3);
+        f.view->selectionModel()->setCurrentIndex(f.model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const std::vector<LogRecord> records = f.view->selectedRecords();
+        QCOMPARE(records.size(), std::size_t {2});
+        QCOMPARE(records[0].data, Bytes {1});
+        QCOMPARE(records[1].data, Bytes {3});
+        QCOMPARE(f.pane->dump().model().data(), Bytes {1});
+        QCOMPARE(f.store.selectedNumber(), 1);
+    }
+
     void autoScrollSelectsTheNewestRow()
     {
         Fixture f;
@@ -397,8 +415,9 @@ private slots:
         QApplication::sendEvent(f.view.get(), &event);
         QMenu& menu = f.view->contextMenu();
         QTRY_VERIFY(menu.isVisible());
-        QCOMPARE(menu.actions().size(), 1);
+        QCOMPARE(menu.actions().size(), 2);
         QCOMPARE(menu.actions().first()->text(), utf8("ﾌﾟﾛﾊﾟﾃｨ..."));
+        QVERIFY(!menu.actions().at(1)->isEnabled()); // nothing selected to make rules from
         QCOMPARE(menu.pos(), f.view->mapToGlobal(QPoint(5, 5)));
         menu.actions().first()->trigger();
         menu.close();

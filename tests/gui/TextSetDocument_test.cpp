@@ -7,7 +7,9 @@
 #include "app/StartupRequest.h"
 #include "commset/CommSetFile.h"
 #include "commset/TextSetFile.h"
+#include "commset/CommSetFields.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
+#include "log/ui/CLogview.h"
 #include "platform/FileIo.h"
 #include "platform/PreferenceStore.h"
 #include "script/ui/ScriptWindow.h"
@@ -16,6 +18,7 @@
 #include "gui/GuiTestSupport.h"
 
 #include <QFileDialog>
+#include <QMenu>
 #include <QtTest/QtTest>
 
 using namespace wirelisk;
@@ -44,6 +47,14 @@ class TextSetDocumentTest : public QObject {
         set.ports[1].tcpServerLocalPort = 5123;
         set.ports[0].scriptText = toBytes("x = 1\n");
         return set;
+    }
+
+    // textSet() in a text set file in `dir`.
+    static std::string writeSet(test::TempDir& dir)
+    {
+        const std::string path = dir.file("set.wkt");
+        [&] { QCOMPARE(QString::fromStdString(commset::saveAnySet(textSet(), path)), QString()); }();
+        return path;
     }
 
     // Saves the frame's set through the "save as" dialog, typing `name` after choosing `filter`.
@@ -131,6 +142,65 @@ private slots:
         QCOMPARE(messages_.size(), std::size_t {1});
         QVERIFY2(messages_.front().contains(QString::fromStdString(path + ":2: port1.usePort")),
             qPrintable(messages_.front()));
+    }
+
+    // The log view's selection becomes responder rules in a copy of the window's set, saved as
+    // a text set; a selection with no answered request says so and asks for no file.
+    void theLogSelectionBecomesResponderRules()
+    {
+        test::TempDir dir;
+        auto frame = makeFrame();
+        frame->loadSet(writeSet(dir), false);
+        QCOMPARE(frame->commSet().ports[0].commType, commset::TcpClient); // its requests are what it sent
+        auto data = [](log::LogKind kind, const char* text) {
+            log::LogRecord r;
+            r.kind = kind;
+            r.data = toBytes(text);
+            return r;
+        };
+        log::LogStore& store = frame->logStore();
+        store.addRecord(data(log::Send, "PING"));
+        store.addRecord(data(log::Recv, "ONE"));
+        store.addRecord(data(log::Send, "PING"));
+        store.addRecord(data(log::Recv, "TWO"));
+        log::CLogview& view = frame->logView();
+        QTRY_COMPARE(view.model()->rowCount(), 4);
+
+        QMenu& menu = view.contextMenu();
+        QCOMPARE(menu.actions().size(), 2);
+        QAction* rules = menu.actions().at(1);
+        QCOMPARE(rules->text(), QStringLiteral("選択範囲から応答ルールを作成..."));
+
+        // Only the first request: no answer in the selection.
+        view.selectRow(0);
+        rules->trigger();
+        QCOMPARE(messages_, std::vector<QString> {QStringLiteral("選択範囲に応答のある要求がありません。")});
+        messages_.clear();
+
+        view.selectAll();
+        QCOMPARE(view.selectedRecords().size(), std::size_t {4});
+        bool shown = false;
+        test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
+            shown = true;
+            QVERIFY(dialog.nameFilters().contains(QStringLiteral("Wirelisk Text Set(*.wkt)")));
+            dialog.selectFile(QString::fromStdString(dir.file("mock")));
+            static_cast<QDialog&>(dialog).accept();
+        });
+        rules->trigger();
+        QVERIFY(shown);
+        QVERIFY(messages_.empty());
+
+        commset::CommSet saved;
+        std::string error;
+        QVERIFY2(commset::loadTextSet(saved, dir.file("mock.wkt"), error), error.c_str());
+        QCOMPARE(saved.ports[1].tcpServerLocalPort, 5123); // the window's set, with the rules
+        QCOMPARE(saved.ports[0].rules.size(), std::size_t {2});
+        QCOMPARE(saved.ports[0].rules[0].bytes.value_or(""), commset::hexText(toBytes("PING")));
+        QCOMPARE(saved.ports[0].rules[0].replyBytes.value_or(""), commset::hexText(toBytes("ONE")));
+        QVERIFY(saved.ports[0].rules[0].once);
+        QCOMPARE(saved.ports[0].rules[1].replyBytes.value_or(""), commset::hexText(toBytes("TWO")));
+        QVERIFY(!saved.ports[0].rules[1].once);
+        QVERIFY(frame->commSet().ports[0].rules.empty()); // the window's own set is as it was
     }
 };
 

@@ -68,29 +68,31 @@ struct PairingCase {
 
 TEST(RulesFromLog, PairsEachRequestWithWhatFollowedIt)
 {
+    constexpr RequestSide kReceived = RequestSide::Received;
+    const std::optional<std::int32_t> kBothPorts;
     const PairingCase cases[] = {
-        {"request and answer", {"1R0 PING", "1S0 PONG"}, {"1: PING -> PONG"}, RequestSide::Received, std::nullopt},
-        {"no answer makes no rule", {"1R0 PING"}, {}, RequestSide::Received, std::nullopt},
-        {"an unanswered request before another", {"1R0 A", "1R0 B", "1S0 b"}, {"1: B -> b"}, RequestSide::Received, std::nullopt},
-        {"two records are one answer", {"1R0 PING", "1S0 PO", "1S0 NG"}, {"1: PING -> PONG"}, RequestSide::Received, std::nullopt},
-        {"the same answer twice is one rule", {"1R0 C", "1S0 x", "1R0 C", "1S0 x"}, {"1: C -> x"}, RequestSide::Received, std::nullopt},
+        {"request and answer", {"1R0 PING", "1S0 PONG"}, {"1: PING -> PONG"}, kReceived, kBothPorts},
+        {"no answer makes no rule", {"1R0 PING"}, {}, kReceived, kBothPorts},
+        {"an unanswered request before another", {"1R0 A", "1R0 B", "1S0 b"}, {"1: B -> b"}, kReceived, kBothPorts},
+        {"two records are one answer", {"1R0 PING", "1S0 PO", "1S0 NG"}, {"1: PING -> PONG"}, kReceived, kBothPorts},
+        {"the same answer twice is one rule", {"1R0 C", "1S0 x", "1R0 C", "1S0 x"}, {"1: C -> x"}, kReceived, kBothPorts},
         {"different answers in the recorded order",
             {"1R0 C", "1S0 one", "1R0 C", "1S0 two", "1R0 C", "1S0 three", "1R0 C", "1S0 three"},
-            {"1: C -> one once", "1: C -> two once", "1: C -> three"}, RequestSide::Received, std::nullopt},
+            {"1: C -> one once", "1: C -> two once", "1: C -> three"}, kReceived, kBothPorts},
         {"one answer twice before another", {"1R0 C", "1S0 one", "1R0 C", "1S0 one", "1R0 C", "1S0 two"},
-            {"1: C -> one once", "1: C -> one once", "1: C -> two"}, RequestSide::Received, std::nullopt},
-        {"an unanswered repeat in the middle keeps the order",
-            {"1R0 C", "1S0 one", "1R0 C", "1R0 C", "1S0 two"}, {"1: C -> one once", "1: C -> - once", "1: C -> two"}, RequestSide::Received, std::nullopt},
-        {"an unanswered repeat at the end is dropped", {"1R0 C", "1S0 one", "1R0 C"}, {"1: C -> one"}, RequestSide::Received, std::nullopt},
+            {"1: C -> one once", "1: C -> one once", "1: C -> two"}, kReceived, kBothPorts},
+        {"an unanswered repeat in the middle keeps the order", {"1R0 C", "1S0 one", "1R0 C", "1R0 C", "1S0 two"},
+            {"1: C -> one once", "1: C -> - once", "1: C -> two"}, kReceived, kBothPorts},
+        {"an unanswered repeat at the end is dropped", {"1R0 C", "1S0 one", "1R0 C"}, {"1: C -> one"}, kReceived, kBothPorts},
         {"requests in the order they first came", {"1R0 B", "1S0 b", "1R0 A", "1S0 a", "1R0 B", "1S0 b"},
-            {"1: B -> b", "1: A -> a"}, RequestSide::Received, std::nullopt},
+            {"1: B -> b", "1: A -> a"}, kReceived, kBothPorts},
         {"two connections interleaved", {"1R1 A", "1R2 B", "1S2 b", "1S1 a", "1R1 C", "1S2 late", "1S1 c"},
-            {"1: A -> a", "1: B -> blate", "1: C -> c"}, RequestSide::Received, std::nullopt},
-        {"a greeting before any request is no answer", {"1S0 HELLO", "1R0 A", "1S0 a"}, {"1: A -> a"}, RequestSide::Received, std::nullopt},
-        {"each port its own rules", {"1R0 A", "2R0 B", "2S0 b", "1S0 a"}, {"1: A -> a", "2: B -> b"}, RequestSide::Received, std::nullopt},
-        {"the port filter", {"1R0 A", "2R0 B", "2S0 b", "1S0 a"}, {"2: B -> b"}, RequestSide::Received, 1},
+            {"1: A -> a", "1: B -> blate", "1: C -> c"}, kReceived, kBothPorts},
+        {"a greeting before any request is no answer", {"1S0 HELLO", "1R0 A", "1S0 a"}, {"1: A -> a"}, kReceived, kBothPorts},
+        {"each port its own rules", {"1R0 A", "2R0 B", "2S0 b", "1S0 a"}, {"1: A -> a", "2: B -> b"}, kReceived, kBothPorts},
+        {"the port filter", {"1R0 A", "2R0 B", "2S0 b", "1S0 a"}, {"2: B -> b"}, kReceived, 1},
         {"sent requests: the port was the client", {"1S0 GET", "1R0 DATA", "1R0 MORE", "1S0 BYE", "1R0 OK"},
-            {"1: GET -> DATAMORE", "1: BYE -> OK"}, RequestSide::Sent, std::nullopt},
+            {"1: GET -> DATAMORE", "1: BYE -> OK"}, RequestSide::Sent, kBothPorts},
     };
     for (const PairingCase& c : cases)
         EXPECT_EQ(render(rulesOf(c.records, c.side, c.onlyPort)), c.rules) << c.what;
@@ -105,15 +107,21 @@ TEST(RulesFromLog, MessageRecordsAndEmptyDataArePassedOver)
     EXPECT_EQ(render(rulesFromRecords(records)), std::vector<std::string>({"1: A -> a"}));
 }
 
-TEST(RulesFromLog, AnotherPeerOnTheSameConnectionNumberIsAnotherConversation)
+TEST(RulesFromLog, AnotherPeerOnTheSameServerConnectionIsAnotherConversation)
 {
-    LogRecord request = step("1R0 A", 0);
+    LogRecord request = step("1R1 A", 0);
     request.remoteAddr = 0x0100007F;
     request.remotePort = 5000;
-    LogRecord answer = step("1S0 a", 1);
+    LogRecord answer = step("1S1 a", 1);
     answer.remoteAddr = 0x0100007F;
     answer.remotePort = 5001;
     EXPECT_TRUE(render(rulesFromRecords({request, answer})).empty());
+    // Without a connection number (UDP, a client, a serial line) the answer may go elsewhere.
+    request.subPort = 0;
+    answer.subPort = 0;
+    EXPECT_EQ(render(rulesFromRecords({request, answer})), std::vector<std::string>({"1: A -> a"}));
+    request.subPort = 1;
+    answer.subPort = 1;
     answer.remotePort = 5000;
     const RulesFromLogResult result = rulesFromRecords({request, answer});
     ASSERT_EQ(result.rules[0].size(), 1u);
