@@ -9,6 +9,7 @@
 #include "app/SettingsButtons.h"
 #include "commset/MessageIds.h"
 #include "engine/ui/PortDetailsPage.h"
+#include "responder/ui/RulesPage.h"
 #include "ui/MessageBox.h"
 
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -75,7 +77,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
     : QDialog(parent)
     , current_(current)
     , readOnly_(readOnly)
-    , selectedPage_(std::clamp(page, 0, kPages - 1))
+    , selectedPage_(page)
     , fullLibrary_(code.fullLibrary)
 {
     setWindowTitle(QStringLiteral("通信設定"));
@@ -169,6 +171,21 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
             details_[port]->follow(shown.ports[port]);
         }
     });
+    // Each port's responder rules: a page of its own under the port's node, after the fixed pages.
+    for (int port = 0; port < 2; ++port) {
+        auto* rules = new responder::RulesPage(pages_);
+        rules->setObjectName(QStringLiteral("rulesPort%1").arg(port + 1));
+        rules->setSetFolder(code.setFolder);
+        rules->setRules(current_.ports[static_cast<std::size_t>(port)].rules);
+        auto* item = new QTreeWidgetItem(items_[static_cast<std::size_t>(3 + port)], {QStringLiteral("応答ルール")});
+        item->setData(0, Qt::UserRole, pages_->addWidget(rules));
+        item->setIcon(0, readOnly_ ? locked : open);
+        if (readOnly_)
+            item->setToolTip(0, ui::catalogText(msg::tree::NotSettable));
+        portStores_.push_back([rules, port](commset::CommSet& set) {
+            set.ports[static_cast<std::size_t>(port)].rules = rules->rules();
+        });
+    }
     tree_->expandAll();
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && item->data(0, Qt::UserRole).isValid())
@@ -184,13 +201,15 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
     layout->addLayout(body, 1);
     layout->addLayout(buttons);
 
+    selectedPage_ = std::clamp(selectedPage_, 0, pages_->count() - 1);
     showPage(selectedPage_);
 }
 
 void CommSettingsDialog::showPage(int page)
 {
-    tree_->setCurrentItem(page < kPages ? items_[static_cast<std::size_t>(page)]
-                                        : detailItems_[static_cast<std::size_t>(page - kPages)]);
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole) == page)
+            tree_->setCurrentItem(*it);
     pages_->setCurrentIndex(page);
 }
 
@@ -215,6 +234,9 @@ void CommSettingsDialog::apply()
     if (!readOnly_)
         for (int i = 1; i <= 6; ++i)
             stores_[static_cast<std::size_t>(i)](copy);
+    if (!readOnly_)
+        for (const auto& store : portStores_)
+            store(copy);
     stores_[7](copy);
     refused_ = false;
     if (!readOnly_) {

@@ -1,9 +1,10 @@
 #pragma once
-// CommSettingsDialog: "通信設定", the communication set in eight pages chosen from a tree (set
-// information, connection and actions of each port, the two extension pages, log display), and a
-// "詳細" page under each port's connection node for the settings of the text form alone.
+// CommSettingsDialog: "通信設定", the communication set in pages chosen from a tree (set
+// information, connection and actions of each port, the two extension pages, log display), a
+// "詳細" page under each port's connection node for the settings of the text form alone, and
+// under each port's actions its responder rules.
 // The pages are loaded from the current set when the dialog opens; Apply stores them into a
-// working copy that then replaces the current set. While a port runs (read-only) the six port
+// working copy that then replaces the current set. While a port runs (read-only) the port
 // pages are marked in the tree and what they hold is not applied. The frame owns the set and
 // keeps the page index between openings. Modal; user-interface thread only.
 #include "commset/CommSet.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QStackedWidget;
 class QTreeWidget;
@@ -39,8 +41,8 @@ struct SetCodeContext {
 class CommSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    // `current` must outlive the dialog; `page` (0..7, or kPages + port for a port's "詳細") is
-    // the page shown first.
+    // `current` must outlive the dialog; `page` (0..7, kPages + port for a port's "詳細", or a
+    // responder rules page after those) is the page shown first.
     CommSettingsDialog(commset::CommSet& current, bool readOnly, int page, QWidget* parent = nullptr,
         const SetCodeContext& code = {});
 
@@ -75,6 +77,7 @@ private:
     std::array<QTreeWidgetItem*, kPages> items_ {};
     std::array<std::function<void(commset::CommSet&)>, kPages> stores_ {};
     std::array<ConnectionPage*, 2> connections_ {};
+    std::vector<std::function<void(commset::CommSet&)>> portStores_; // pages after the fixed ones
     SetInfoPage* info_ = nullptr;
     bool fullLibrary_ = false;
     std::array<engine::PortDetailsPage*, 2> details_ {};

@@ -27,8 +27,7 @@ namespace {
 
 constexpr std::string_view kRawKey = "raw";
 constexpr std::string_view kRulesKey = "rules";
-// A port's rules are tried one after the other on every message: a bound keeps that cheap.
-constexpr std::size_t kMaxRules = 1000;
+constexpr std::size_t kMaxRules = responder::kMaxRules;
 constexpr std::size_t kHexBytesPerLine = 16;
 
 // ---- Writing -------------------------------------------------------------------------------

@@ -26,6 +26,9 @@ namespace wirelisk::responder {
 inline constexpr std::size_t kMaxAnswerBytes = 65536;
 inline constexpr std::int64_t kMaxDelayMs = 60000;
 inline constexpr std::int64_t kMaxRepeat = 100;
+// The most rules a port holds: they are tried one after the other on every message, and a bound
+// keeps that cheap.
+inline constexpr std::size_t kMaxRules = 1000;
 
 enum class MatchKind { Exact, Hex, StartsWith, Contains, Regex, Byte };
 enum class CheckKind { Crc16Modbus, Crc16Ccitt, Crc32, Sum8, Xor8 };
