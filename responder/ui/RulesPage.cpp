@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -106,13 +107,26 @@ RulesPage::RulesPage(QWidget* parent)
     testLayout->addWidget(result_);
     testLayout->addWidget(answer_, 1);
     connect(run, &QPushButton::clicked, this, &RulesPage::runTest);
-    connect(message_, &QLineEdit::returnPressed, this, &RulesPage::runTest);
+    // Enter runs the test; left alone it would go on to the dialog's default button and close it.
+    message_->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(rulesBox, 1);
     layout->addWidget(testBox);
     refresh(-1);
+}
+
+bool RulesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == message_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runTest();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RulesPage::setRules(const std::vector<RuleSpec>& rules)

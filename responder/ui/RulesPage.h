@@ -33,6 +33,9 @@ public:
     // The test box: which rule takes the message in the test field, and its answer.
     void runTest();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh(int select);
     int selectedRow() const;

@@ -340,6 +340,12 @@ private slots:
             auto* page = qobject_cast<RulesPage*>(pages->currentWidget());
             QVERIFY(page);
             QCOMPARE(page->rules(), set.ports[1].rules);
+            // Enter in the test box runs the test and leaves the dialog open.
+            type(*page, "testMessage", QStringLiteral("NOOP"));
+            child<QRadioButton>(*page, "testAsText")->setChecked(true);
+            QTest::keyClick(child<QLineEdit>(*page, "testMessage"), Qt::Key_Return);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(child<QLabel>(*page, "testResult")->text().startsWith(QStringLiteral("rule 1 ")));
             select(*page, 0);
             click(*page, "remove");
             dialog.apply();
