@@ -466,8 +466,14 @@ TEST_F(ScriptedLineTest, InputLineChangesAreLoggedInOrderWhenTheSettingIsOn)
         set.ports[0].modemLineEvents = 1;
         set.ports[0].framing = framing;
         line.setLines(false, false, false, false);
+        const int readsBefore = line.lineReads();
         EngineHarness h(set);
         start(h);
+        // The run takes the lines as they are when it opens the device: a change made before
+        // that is its starting state, not a change.
+        for (int i = 0; i < 2000 && line.lineReads() == readsBefore; ++i)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_GT(line.lineReads(), readsBefore);
         std::vector<std::string> expected;
         for (const Step& step : steps) {
             // No event: the periodic look finds the change.
