@@ -71,6 +71,15 @@ TEST(CaptureEngine, LoopbackDatagramsReachTheSinkInOrderWithTheirTime)
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     to.sin_port = htons(9); // discard: nothing listens, the datagrams are still on the wire
     const std::string mark = "wirelisk-engine-" + std::to_string(::getpid()) + "-";
+    // The capture opens on the run's thread, a while after start() on a busy machine: probes go
+    // out until one is seen, so that every marked datagram after them is sent while it captures.
+    const std::string probe = "wirelisk-probe-" + std::to_string(::getpid());
+    bool capturing = false;
+    for (int i = 0; i < 200 && !capturing; ++i) {
+        ::sendto(sender, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        capturing = sink.waitUntil([&] { return !markedPayloads(sink.store, probe).empty(); }, 50ms);
+    }
+    ASSERT_TRUE(capturing);
     std::vector<std::string> sent;
     for (int i = 0; i < 50; ++i) {
         sent.push_back(mark + std::to_string(i));

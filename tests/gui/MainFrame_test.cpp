@@ -360,8 +360,13 @@ private slots:
                 {cmd::kPaneLogData, "詳細ﾛｸﾞﾃﾞｰﾀ"}, {cmd::kPaneConnections, "接続状況"},
                 {cmd::kPaneExplorer, "送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ"}, {cmd::kPaneCom1, "COM制御1"}, {cmd::kPaneCom2, "COM制御2"},
                 {cmd::kPaneScript1, "ｽｸﾘﾌﾟﾄ1"}, {cmd::kPaneScript2, "ｽｸﾘﾌﾟﾄ2"}};
-            for (const auto& [id, title] : titles)
-                QCOMPARE(frame->pane(id)->windowTitle(), QString::fromUtf8(title));
+            for (const auto& [id, title] : titles) {
+                // The explorer adds the folder it opens on, once its tree is built a moment after start.
+                if (id == cmd::kPaneExplorer)
+                    QVERIFY(frame->pane(id)->windowTitle().startsWith(QString::fromUtf8(title)));
+                else
+                    QCOMPARE(frame->pane(id)->windowTitle(), QString::fromUtf8(title));
+            }
             QVERIFY(frame->pane(cmd::kPaneCom1)->isHidden());
             QVERIFY(!frame->action(cmd::kPaneCom1)->isChecked());
             QVERIFY(frame->action(cmd::kPaneExplorer)->isChecked());
