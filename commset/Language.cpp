@@ -211,15 +211,9 @@ constexpr MessageEntry kEnglish[] = {
     {30009, "Socket Option (IP_MULTICAST_LOOP) OK"},
 };
 
-constexpr bool isStrictlyAscending()
-{
-    for (std::size_t i = 1; i < std::size(kEnglish); ++i) {
-        if (kEnglish[i - 1].id >= kEnglish[i].id)
-            return false;
-    }
-    return true;
-}
-static_assert(isStrictlyAscending(), "message ids must be unique and in ascending order");
+// Looked up by a binary search.
+static_assert(std::ranges::is_sorted(kEnglish, std::ranges::less_equal {}, &MessageEntry::id),
+    "message ids must be unique and in ascending order");
 
 std::string lower(std::string_view text)
 {

@@ -14,12 +14,9 @@
 #include <thread>
 
 namespace wirelisk::bench {
-namespace {
 
 using namespace std::chrono_literals;
 
-// Messages after which a TCP connection of Port1 serves no more data: the peer's close, a
-// communication error, a receive error, a zero receive, the engine's end, a failed connect.
 bool endsTheConnection(std::int32_t messageId)
 {
     switch (messageId) {
@@ -29,17 +26,15 @@ bool endsTheConnection(std::int32_t messageId)
     case commset::msg::engine::ClosedOnError:
     case commset::msg::engine::ReceiveError:
     case commset::msg::engine::PeerClosedZeroReceive:
+    case commset::msg::engine::TlsHandshakeFailed:
+    case commset::msg::engine::TlsSetupFailed:
+    case commset::msg::engine::TlsError:
         return true;
     default:
         return false;
     }
 }
 
-// Engine threads get this long to end once the port is stopped.
-constexpr std::chrono::seconds kStopTimeout {10};
-
-// Starts Port1 and waits (at most 5 s) until its indicator shows `icon`: 3 connected, 4 accepting
-// connections. False when it did not.
 bool startAndWaitForIcon(engine::HeadlessSession& session, int icon)
 {
     std::mutex mutex;
@@ -60,6 +55,11 @@ bool startAndWaitForIcon(engine::HeadlessSession& session, int icon)
     session.inspect([&](engine::PortController&, log::LogStore&) { session.setStatusCallback(nullptr); });
     return ok;
 }
+
+namespace {
+
+// Engine threads get this long to end once the port is stopped.
+constexpr std::chrono::seconds kStopTimeout {10};
 
 // A set with Port1 a TCP server on `port` and Port2 off.
 commset::CommSet serverSet(std::uint16_t port)

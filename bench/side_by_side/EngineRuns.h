@@ -10,7 +10,19 @@
 #include <cstdint>
 #include <vector>
 
+namespace wirelisk::engine {
+class HeadlessSession;
+}
+
 namespace wirelisk::bench {
+
+// Messages after which a TCP connection of Port1 serves no more data: the peer's close, a
+// communication or TLS error, a receive error, a zero receive, the engine's end, a failed connect.
+bool endsTheConnection(std::int32_t messageId);
+
+// Starts Port1 and waits (at most 5 s) until its indicator shows `icon`: 3 connected, 4 accepting
+// connections. False when it did not.
+bool startAndWaitForIcon(engine::HeadlessSession& session, int icon);
 
 // Port1 as a TCP client of 127.0.0.1:port with the given receive buffer, log store holding at
 // most `maxLogCount` records. Counts the received-data records that reach the store until the

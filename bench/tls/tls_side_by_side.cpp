@@ -7,6 +7,7 @@
 //     server answering with the echo reply and (b) `openssl s_server -rev` (a line echo; the
 //     message is 63 'Z's and a newline, which reversing leaves as it is).
 // Certificates are made by `openssl req` in a temporary folder that is removed at the end.
+#include "side_by_side/EngineRuns.h"
 #include "side_by_side/LoopbackPeers.h"
 
 #include "commset/CommSet.h"
@@ -309,14 +310,6 @@ double megabytesPerSecond(const TlsSender::Result& r)
     return r.closed && seconds > 0 ? static_cast<double>(r.bytes) / seconds / 1e6 : 0;
 }
 
-bool endsTheConnection(std::int32_t id)
-{
-    namespace m = commset::msg::engine;
-    return id == m::PeerClosed || id == m::SocketEnd || id == m::ClosedOnError || id == m::ReceiveError
-        || id == m::PeerClosedZeroReceive || id == m::ConnectFailed || id == m::TlsHandshakeFailed
-        || id == m::TlsSetupFailed || id == m::TlsError;
-}
-
 struct Receive {
     double megabytesPerSecond = 0;
     std::uint64_t received = 0; // what the receiver took (the engine: its records' bytes)
@@ -349,7 +342,7 @@ Receive engineReceive(const Credentials& c, SSL_CTX* server, std::uint64_t total
             return;
         if (record.kind == log::Recv) {
             bytes += record.data.size();
-        } else if (record.kind == log::Message && endsTheConnection(record.messageId)) {
+        } else if (record.kind == log::Message && bench::endsTheConnection(record.messageId)) {
             std::lock_guard lock(mutex);
             ended = true;
             changed.notify_all();
@@ -441,27 +434,6 @@ Latency pingPong(SSL_CTX* client, std::uint16_t port, int count)
     return out;
 }
 
-// Starts Port1 and waits (at most 5 s) until it accepts connections.
-bool startServer(engine::HeadlessSession& session)
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool listening = false;
-    session.setStatusCallback([&](int port, const engine::PortController& controller) {
-        if (port == 0 && controller.statusIcon(0) == 4) {
-            std::lock_guard lock(mutex);
-            listening = true;
-            changed.notify_all();
-        }
-    });
-    session.start(0);
-    std::unique_lock lock(mutex);
-    const bool ok = changed.wait_for(lock, 5s, [&] { return listening; });
-    lock.unlock();
-    session.inspect([&](engine::PortController&, log::LogStore&) { session.setStatusCallback(nullptr); });
-    return ok;
-}
-
 Latency engineEcho(const Credentials& c, SSL_CTX* client, int count)
 {
     const std::uint16_t port = bench::freeLoopbackPort();
@@ -480,7 +452,7 @@ Latency engineEcho(const Credentials& c, SSL_CTX* client, int count)
     set.ports[1].usePort = 0;
     engine::HeadlessSession session(set, log::LogStore::kMaxLogCount);
     Latency out;
-    if (port != 0 && startServer(session))
+    if (port != 0 && bench::startAndWaitForIcon(session, 4))
         out = pingPong(client, port, count);
     session.stopAllAndWait(10s);
     return out;
