@@ -10,9 +10,10 @@
 namespace wirelisk::commset {
 namespace {
 
-// The English catalog, in ascending id order like the Japanese one, with one entry for each of
-// its ids (the tests hold both to that). Engine and serial texts keep the names of the calls and
-// events they report, as the Japanese texts do.
+// The English catalog, in ascending id order like the Japanese one, with an entry for each of its
+// ids whose text is not plain ASCII already (the tests hold both to that); those are the same in
+// English. Engine and serial texts keep the names of the calls and events they report, as the
+// Japanese texts do.
 constexpr MessageEntry kEnglish[] = {
     {10001, "Socket processing started"},
     {10002, "Socket processing ended"},
@@ -39,13 +40,10 @@ constexpr MessageEntry kEnglish[] = {
     {10023, "Close received from peer (Receive Zero)"},
     {10024, "Listen error"},
     {10025, "Accept error"},
-    {10026, "Accept Port OK!"},
-    {10027, "Accept Port Exit"},
     {10028, "Receive timed out"},
     {10029, "Send data Zero"},
     {10030, "DLL connection error"},
     {10031, "DLL internal error"},
-    {10032, "DLL Not Version..."},
     {10033, "Multicast address BIND error"},
     {10034, "Broadcast declaration error"},
     {10035, "Receive buffer size setting error"},
@@ -129,7 +127,6 @@ constexpr MessageEntry kEnglish[] = {
     {13049, " - New"},
     {13050, " - Edit"},
     {13051, " - Edit"},
-    {13052, "New Name"},
     {13053, " will be deleted.\r\nAre you sure?"},
     {13054, "Port number setting error"},
     {13055, "Enter a setting."},
@@ -137,7 +134,6 @@ constexpr MessageEntry kEnglish[] = {
     {13057, "The data is a duplicate."},
     {13058, "Delete the registered byte settings?\r\nAre you sure?"},
     {13060, "The input has an error."},
-    {13061, "Wirelisk Message"},
     {13062, "The association failed.\r\nThe application cannot be found."},
     {13063, "The selected area has\r\n %d markers set.\r\n\r\nDelete them?"},
     {13064, "No,Port,Sub port,Date,Time,Milliseconds,Type,Content,Content 2,Bytes,Dump 1 (hex),Dump 2 (ASCII),IP,PORT,\r\n"},
@@ -157,7 +153,6 @@ constexpr MessageEntry kEnglish[] = {
     {13100, "Message"},
     {13101, "Send"},
     {13102, "Receive"},
-    {13103, "No.,Time,Source,Destination,Protocol,Size,Info,S Port,D Port\r\n"},
     {13104, "############################### No.%d ###############################\r\nTIME %s\r\nSource %s(%s)\r\nDestination %s(%s)\r\nSize %s bytes\r\nProtocol %s\r\nInfo %s\r\n"},
     {13108, "%s\r\nLoad this as a script file?\r\nAre you sure?"},
     {20001, "Serial processing started"},
@@ -184,31 +179,12 @@ constexpr MessageEntry kEnglish[] = {
     {20022, "ClearCommError error"},
     {20023, "Comm Event error"},
     {20024, "RING detected"},
-    {20025, "EV_BREAK Changed (ON)"},
-    {20026, "EV_BREAK Changed (OFF)"},
-    {20027, "EV_CTS Changed (ON)"},
-    {20028, "EV_CTS Changed (OFF)"},
-    {20029, "EV_DSR Changed (ON)"},
-    {20030, "EV_DSR Changed (OFF)"},
-    {20031, "EV_RLSD Changed (ON)"},
-    {20032, "EV_RLSD Changed (OFF)"},
-    {20033, "EV_ERR Changed"},
     {20034, "EscapeCommFunction error"},
     {20035, "Received data overflowed the buffer."},
     {20036, "Send buffer full error"},
     {20037, "Modem line changed"},
     {20038, "Modem line switched"},
     {20039, "Modem line status error"},
-    {30000, "Socket Option (SO_REUSEADDR) Error"},
-    {30001, "Socket Option (SO_REUSEADDR) OK"},
-    {30002, "Socket Option (SO_KEEPALIVE) Error"},
-    {30003, "Socket Option (SO_KEEPALIVE) OK"},
-    {30004, "Socket Option (IP_TTL) Error"},
-    {30005, "Socket Option (IP_TTL) OK"},
-    {30006, "Socket Option (IP_MULTICAST_TTL) Error"},
-    {30007, "Socket Option (IP_MULTICAST_TTL) OK"},
-    {30008, "Socket Option (IP_MULTICAST_LOOP) Error"},
-    {30009, "Socket Option (IP_MULTICAST_LOOP) OK"},
 };
 
 // Looked up by a binary search.
@@ -290,7 +266,11 @@ std::string_view messageTextIn(Language language, int id)
         return messageTextUtf8(id);
     const auto* entry = std::lower_bound(std::begin(kEnglish), std::end(kEnglish), id,
         [](const MessageEntry& e, int wanted) { return e.id < wanted; });
-    return entry != std::end(kEnglish) && entry->id == id ? entry->text : std::string_view {};
+    if (entry != std::end(kEnglish) && entry->id == id)
+        return entry->text;
+    const std::string_view japanese = messageTextUtf8(id);
+    const bool ascii = std::all_of(japanese.begin(), japanese.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? japanese : std::string_view {};
 }
 
 std::string messageTextNarrow(Language language, int id)

@@ -39,6 +39,10 @@ TEST(Language, EveryMessageHasAnEnglishTextWithTheSameConversions)
         EXPECT_EQ(english.ends_with("\r\n"), entry.text.ends_with("\r\n"));
         for (const char c : english)
             EXPECT_LT(static_cast<unsigned char>(c), 0x80u) << english;
+        // A text that is plain ASCII already (an event's name, "Wirelisk Mesasge") stays as it is.
+        if (std::all_of(entry.text.begin(), entry.text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            EXPECT_EQ(english, entry.text);
+        }
     }
     EXPECT_TRUE(messageTextIn(Language::English, 10000).empty());
     EXPECT_TRUE(messageTextIn(Language::English, 99999).empty());
