@@ -4,6 +4,7 @@
 #include "ui/HexByteEdit.h"
 #include "bintools/ui/RandomSettingsDialog.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,14 +43,14 @@ ActionPage::ActionPage(int port, QWidget* parent)
 {
     // Periods.
     auto* periods = new QGroupBox(this);
-    watchdogOn_ = checkBox(QStringLiteral("次の周期受信が無ければ切断"), "watchdogOn", periods);
-    watchdogLabel_ = new QLabel(QStringLiteral("周期"), periods);
+    watchdogOn_ = checkBox(QCoreApplication::translate("ActionPage", "次の周期受信が無ければ切断"), "watchdogOn", periods);
+    watchdogLabel_ = new QLabel(QCoreApplication::translate("ActionPage", "周期"), periods);
     watchdogMs_ = digits(5, "watchdogPeriodMs", periods);
-    watchdogUnit_ = new QLabel(QStringLiteral("ミリ秒"), periods);
-    autoSendOn_ = checkBox(QStringLiteral("送信データエディタから自動送信"), "autoSendOn", periods);
-    autoSendLabel_ = new QLabel(QStringLiteral("周期"), periods);
+    watchdogUnit_ = new QLabel(QCoreApplication::translate("ActionPage", "ミリ秒"), periods);
+    autoSendOn_ = checkBox(QCoreApplication::translate("ActionPage", "送信データエディタから自動送信"), "autoSendOn", periods);
+    autoSendLabel_ = new QLabel(QCoreApplication::translate("ActionPage", "周期"), periods);
     autoSendMs_ = digits(5, "autoSendPeriodMs", periods);
-    autoSendUnit_ = new QLabel(QStringLiteral("ミリ秒"), periods);
+    autoSendUnit_ = new QLabel(QCoreApplication::translate("ActionPage", "ミリ秒"), periods);
     watchdogLabel_->setBuddy(watchdogMs_);
     autoSendLabel_->setBuddy(autoSendMs_);
     auto* periodGrid = new QGridLayout(periods);
@@ -65,14 +66,14 @@ ActionPage::ActionPage(int port, QWidget* parent)
 
     // Random regions.
     auto* random = new QGroupBox(this);
-    randomOn_ = checkBox(QStringLiteral("送信データエディタにランダム領域を作成"), "randomRegionOn", random);
-    randomSettings_ = new QPushButton(QStringLiteral("ランダム設定..."), random);
+    randomOn_ = checkBox(QCoreApplication::translate("ActionPage", "送信データエディタにランダム領域を作成"), "randomRegionOn", random);
+    randomSettings_ = new QPushButton(QCoreApplication::translate("ActionPage", "ランダム設定..."), random);
     randomSettings_->setObjectName(QStringLiteral("randomRegions"));
     randomSettings_->setAutoDefault(false);
     connect(randomSettings_, &QPushButton::clicked, this, [this] { bintools::editRandomRegions(this, randomRegions_); });
-    randomPerSend_ = checkBox(QStringLiteral("送信１回毎に作成"), "randomPerSend", random);
+    randomPerSend_ = checkBox(QCoreApplication::translate("ActionPage", "送信１回毎に作成"), "randomPerSend", random);
     randomSec_ = digits(5, "randomRefreshSec", random);
-    randomSecLabel_ = new QLabel(QStringLiteral("秒毎に更新"), random);
+    randomSecLabel_ = new QLabel(QCoreApplication::translate("ActionPage", "秒毎に更新"), random);
     randomSecLabel_->setBuddy(randomSec_);
     auto* randomGrid = new QGridLayout(random);
     randomGrid->addWidget(randomOn_, 0, 0, 1, 2);
@@ -89,8 +90,8 @@ ActionPage::ActionPage(int port, QWidget* parent)
 
     // Disconnect rules.
     auto* disconnect = new QGroupBox(this);
-    disconnectAfterSend_ = checkBox(QStringLiteral("送信したら切断する"), "disconnectAfterSend", disconnect);
-    disconnectAfterRecv_ = checkBox(QStringLiteral("受信したら切断する"), "disconnectAfterRecv", disconnect);
+    disconnectAfterSend_ = checkBox(QCoreApplication::translate("ActionPage", "送信したら切断する"), "disconnectAfterSend", disconnect);
+    disconnectAfterRecv_ = checkBox(QCoreApplication::translate("ActionPage", "受信したら切断する"), "disconnectAfterRecv", disconnect);
     auto* disconnectRow = new QHBoxLayout(disconnect);
     disconnectRow->addWidget(disconnectAfterSend_);
     disconnectRow->addSpacing(24);
@@ -99,15 +100,15 @@ ActionPage::ActionPage(int port, QWidget* parent)
 
     // Reply.
     auto* reply = new QGroupBox(this);
-    replyOn_ = checkBox(QStringLiteral("受信時動作"), "replyOn", reply);
+    replyOn_ = checkBox(QCoreApplication::translate("ActionPage", "受信時動作"), "replyOn", reply);
     replyTarget_ = new QComboBox(reply);
     replyTarget_->setObjectName(QStringLiteral("replyTarget"));
-    replyTarget_->addItems({QStringLiteral("受信したポート"), QStringLiteral("ポート１の全接続ポート"), QStringLiteral("ポート２の全接続ポート")});
-    replyTargetLabel_ = new QLabel(QStringLiteral("対応するポート"), reply);
+    replyTarget_->addItems({QCoreApplication::translate("ActionPage", "受信したポート"), QCoreApplication::translate("ActionPage", "ポート１の全接続ポート"), QCoreApplication::translate("ActionPage", "ポート２の全接続ポート")});
+    replyTargetLabel_ = new QLabel(QCoreApplication::translate("ActionPage", "対応するポート"), reply);
     replyTargetLabel_->setBuddy(replyTarget_);
     replyKind_ = new QButtonGroup(this);
-    const QString kinds[] = {QStringLiteral("送信データエディタの内容を返信"), QStringLiteral("受信したデータを返信"),
-                             QStringLiteral("受信したバイト数分の単一データを返信(16進)")};
+    const QString kinds[] = {QCoreApplication::translate("ActionPage", "送信データエディタの内容を返信"), QCoreApplication::translate("ActionPage", "受信したデータを返信"),
+                             QCoreApplication::translate("ActionPage", "受信したバイト数分の単一データを返信(16進)")};
     auto* replyLayout = new QVBoxLayout(reply);
     auto* replyTop = new QHBoxLayout;
     replyTop->addWidget(replyOn_);
@@ -135,8 +136,8 @@ ActionPage::ActionPage(int port, QWidget* parent)
 
     // Data path taken over.
     auto* modes = new QGroupBox(this);
-    extensionOn_ = checkBox(QStringLiteral("拡張動作を行う"), "extensionOn", modes);
-    scriptOn_ = checkBox(QStringLiteral("ｽｸﾘﾌﾟﾄ制御を行う"), "scriptOn", modes);
+    extensionOn_ = checkBox(QCoreApplication::translate("ActionPage", "拡張動作を行う"), "extensionOn", modes);
+    scriptOn_ = checkBox(QCoreApplication::translate("ActionPage", "ｽｸﾘﾌﾟﾄ制御を行う"), "scriptOn", modes);
     auto* modeRow = new QHBoxLayout(modes);
     modeRow->addWidget(extensionOn_);
     modeRow->addSpacing(24);

@@ -40,6 +40,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,21 +81,21 @@ QString paneTitle(int commandId)
 {
     switch (commandId) {
     case cmd::kPaneSendEditor:
-        return QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀ");
+        return QCoreApplication::translate("CMainFrame", "送信ﾃﾞｰﾀｴﾃﾞｨﾀ");
     case cmd::kPaneLogData:
-        return QStringLiteral("詳細ﾛｸﾞﾃﾞｰﾀ");
+        return QCoreApplication::translate("CMainFrame", "詳細ﾛｸﾞﾃﾞｰﾀ");
     case cmd::kPaneConnections:
-        return QStringLiteral("接続状況");
+        return QCoreApplication::translate("CMainFrame", "接続状況");
     case cmd::kPaneExplorer:
-        return QStringLiteral("送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ");
+        return QCoreApplication::translate("CMainFrame", "送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ");
     case cmd::kPaneCom1:
-        return QStringLiteral("COM制御1");
+        return QCoreApplication::translate("CMainFrame", "COM制御1");
     case cmd::kPaneCom2:
-        return QStringLiteral("COM制御2");
+        return QCoreApplication::translate("CMainFrame", "COM制御2");
     case cmd::kPaneScript1:
-        return QStringLiteral("ｽｸﾘﾌﾟﾄ1");
+        return QCoreApplication::translate("CMainFrame", "ｽｸﾘﾌﾟﾄ1");
     case cmd::kPaneScript2:
-        return QStringLiteral("ｽｸﾘﾌﾟﾄ2");
+        return QCoreApplication::translate("CMainFrame", "ｽｸﾘﾌﾟﾄ2");
     default:
         return {};
     }
@@ -366,10 +367,13 @@ void CMainFrame::createActions()
 {
     for (const CommandInfo& info : commandTable()) {
         // The menu shows the key text after the tab; Qt draws the shortcut there itself.
-        const QString text = qs(info.menuText).section(QLatin1Char('\t'), 0, 0);
+        const QString text = QCoreApplication::translate("CommandTable", info.menuText.data()).section(QLatin1Char('\t'), 0, 0);
         auto* act = new QAction(text, this);
-        act->setStatusTip(qs(statusHelp(info)));
-        act->setToolTip(qs(app::toolTip(info)));
+        // Translated whole, then split as statusHelp() and toolTip() split the source text.
+        const QString help = QCoreApplication::translate("CommandTable", info.help.data());
+        const qsizetype tipStart = help.indexOf(QLatin1Char('\n'));
+        act->setStatusTip(help.left(tipStart));
+        act->setToolTip(tipStart < 0 ? help : help.mid(tipStart + 1));
         act->setData(info.id);
         if (!info.shortcut.empty()) {
             act->setShortcut(QKeySequence(qs(info.shortcut)));
@@ -400,16 +404,16 @@ void CMainFrame::createMenus()
                 menu->addAction(action(id));
         }
     };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    QMenu* file = menuBar()->addMenu(QCoreApplication::translate("CMainFrame", "ﾌｧｲﾙ(&F)"));
     add(file, {cmd::kNew, cmd::kOpen, cmd::kSave, cmd::kSaveAs, 0, cmd::kReadLog, cmd::kSaveLog, cmd::kExportLog, 0,
                   cmd::kAssociation, 0, cmd::kExit});
-    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    QMenu* view = menuBar()->addMenu(QCoreApplication::translate("CMainFrame", "表示(&V)"));
     add(view, {cmd::kToolBar, cmd::kStatusBar, 0});
     for (int id : paneCommands())
         view->addAction(action(id));
     view->addSeparator();
     add(view, {cmd::kTopmost, cmd::kAutoScroll, cmd::kClearLog, 0});
-    QMenu* themes = view->addMenu(QStringLiteral("ﾃｰﾏ(&M)"));
+    QMenu* themes = view->addMenu(QCoreApplication::translate("CMainFrame", "ﾃｰﾏ(&M)"));
     auto* themeGroup = new QActionGroup(this);
     for (const auto& theme : commset::kUiThemes) {
         QAction* act = action(theme.commandId);
@@ -417,19 +421,19 @@ void CMainFrame::createMenus()
         themes->addAction(act);
     }
     themeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
-    QMenu* comm = menuBar()->addMenu(QStringLiteral("通信(&C)"));
+    QMenu* comm = menuBar()->addMenu(QCoreApplication::translate("CMainFrame", "通信(&C)"));
     add(comm, {cmd::kStartPort1, cmd::kSendPort1, cmd::kStopPort1, 0, cmd::kStartPort2, cmd::kSendPort2,
                   cmd::kStopPort2, 0, cmd::kCommSettings});
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("ﾂｰﾙ(&T)"));
+    QMenu* tools = menuBar()->addMenu(QCoreApplication::translate("CMainFrame", "ﾂｰﾙ(&T)"));
     add(tools, {cmd::kCapture, cmd::kCommandTool, cmd::kSocketErrors, cmd::kComTool, 0, cmd::kScenario, 0, cmd::kOtherSettings});
-    QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    QMenu* help = menuBar()->addMenu(QCoreApplication::translate("CMainFrame", "ﾍﾙﾌﾟ(&H)"));
     add(help, {cmd::kSupportPage, 0, cmd::kAbout});
     // "ｳｨﾝﾄﾞｳ表示" belongs to the tray menu only.
 }
 
 void CMainFrame::createToolBar()
 {
-    toolBar_ = addToolBar(QStringLiteral("ﾂｰﾙ ﾊﾞｰ"));
+    toolBar_ = addToolBar(QCoreApplication::translate("CMainFrame", "ﾂｰﾙ ﾊﾞｰ"));
     toolBar_->setObjectName(QStringLiteral("toolBar"));
     const int size = preferences_.toolbarSize == 0 ? 24 : 16;
     toolBar_->setIconSize(QSize(size, size));
@@ -970,7 +974,7 @@ bool CMainFrame::prepareScenarioRun(const scenario::Scenario& s)
 {
     // The run takes the ports: ones that run now are stopped (the runner waits until they have).
     if (controller_->anyRunning()
-        && !ui::showMessage(this, QStringLiteral("実行中のﾎﾟｰﾄを終了して、ﾃｽﾄｼﾅﾘｵを実行します。\nよろしいですか？"),
+        && !ui::showMessage(this, QCoreApplication::translate("CMainFrame", "実行中のﾎﾟｰﾄを終了して、ﾃｽﾄｼﾅﾘｵを実行します。\nよろしいですか？"),
             ui::MessageKind::Question))
         return false;
     // The scenario's set replaces the window's, as opening a set would: its changes are offered

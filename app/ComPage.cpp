@@ -5,6 +5,7 @@
 #include "hexedit/ui/CHexEdit.h"
 #include "tools/ui/ComToolDialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -69,7 +70,7 @@ ComPage::ComPage(QWidget* parent)
     connect(portIndex_, &QComboBox::currentIndexChanged, this, &ComPage::showDevice);
     baudRate_ = new ui::DigitEdit(10, group);
     baudRate_->setObjectName(QStringLiteral("comBaudRate"));
-    baudChoice_ = combo(QStringLiteral("comBaudChoice"), QStringList {QStringLiteral("選択してください")} + baudRates(), group);
+    baudChoice_ = combo(QStringLiteral("comBaudChoice"), QStringList {QCoreApplication::translate("ComPage", "選択してください")} + baudRates(), group);
     connect(baudChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index > 0)
             baudRate_->setText(baudChoice_->itemText(index));
@@ -83,16 +84,16 @@ ComPage::ComPage(QWidget* parent)
     stopBits_ = combo(QStringLiteral("comStopBits"),
                       {QStringLiteral("1 Bit"), QStringLiteral("1.5 Bit"), QStringLiteral("2 Bit")}, group);
     flowControl_ = combo(QStringLiteral("comFlowControl"), {QStringLiteral("none"), QStringLiteral("custom")}, group);
-    flowSettings_ = new QPushButton(QStringLiteral("設定..."), group);
+    flowSettings_ = new QPushButton(QCoreApplication::translate("ComPage", "設定..."), group);
     flowSettings_->setObjectName(QStringLiteral("comFlowSettings"));
     flowSettings_->setAutoDefault(false);
     connect(flowSettings_, &QPushButton::clicked, this, &ComPage::editFlow);
 
     delimitMode_ = combo(QStringLiteral("comDelimitMode"),
-                         {QStringLiteral("生データ"), QStringLiteral("固定サイズ"), QStringLiteral("特定Char")}, group);
+                         {QCoreApplication::translate("ComPage", "生データ"), QCoreApplication::translate("ComPage", "固定サイズ"), QCoreApplication::translate("ComPage", "特定Char")}, group);
     fixedSize_ = new ui::DigitEdit(5, group);
     fixedSize_->setObjectName(QStringLiteral("comFixedSize"));
-    fixedSizeLabel_ = label(QStringLiteral("データサイズ"), fixedSize_, group);
+    fixedSizeLabel_ = label(QCoreApplication::translate("ComPage", "データサイズ"), fixedSize_, group);
     delimiterBytes_ = new hexedit::CHexEdit(group);
     delimiterBytes_->setObjectName(QStringLiteral("comDelimiterBytes"));
     {
@@ -112,46 +113,46 @@ ComPage::ComPage(QWidget* parent)
     const int frame = 2 * delimiterBytes_->frameWidth();
     delimiterBytes_->setFixedSize((16 * 3 + 2) * delimiterBytes_->cellWidth() + frame + delimiterBytes_->verticalScrollBar()->sizeHint().width(),
                                   3 * delimiterBytes_->cellHeight() + frame + 4);
-    delimiterLabel_ = label(QStringLiteral("Char指定"), delimiterBytes_, group);
+    delimiterLabel_ = label(QCoreApplication::translate("ComPage", "Char指定"), delimiterBytes_, group);
 
     outQueue_ = new ui::DigitEdit(9, group);
     outQueue_->setObjectName(QStringLiteral("comOutQueueSize"));
     inQueue_ = new ui::DigitEdit(9, group);
     inQueue_->setObjectName(QStringLiteral("comInQueueSize"));
-    retryOn_ = new QCheckBox(QStringLiteral("リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
+    retryOn_ = new QCheckBox(QCoreApplication::translate("ComPage", "リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
     retryOn_->setObjectName(QStringLiteral("comRetryOn"));
     retryMs_ = new ui::DigitEdit(6, group);
     retryMs_->setObjectName(QStringLiteral("comRetryCycleMs"));
 
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
-    grid->addWidget(label(QStringLiteral("通信ポート"), portIndex_, group), 0, 0);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "通信ポート"), portIndex_, group), 0, 0);
     grid->addWidget(portIndex_, 0, 1);
     grid->addWidget(device_, 0, 2, 1, 2);
-    grid->addWidget(label(QStringLiteral("ボーレート"), baudRate_, group), 1, 0);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "ボーレート"), baudRate_, group), 1, 0);
     auto* baudRow = new QHBoxLayout;
     baudRow->addWidget(baudRate_);
     baudRow->addWidget(baudChoice_);
     baudRow->addStretch();
     grid->addLayout(baudRow, 1, 1, 1, 3);
-    grid->addWidget(label(QStringLiteral("データビット"), dataBits_, group), 2, 0);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "データビット"), dataBits_, group), 2, 0);
     grid->addWidget(dataBits_, 2, 1);
-    grid->addWidget(label(QStringLiteral("パリティ"), parity_, group), 2, 2);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "パリティ"), parity_, group), 2, 2);
     grid->addWidget(parity_, 2, 3, Qt::AlignLeft);
-    grid->addWidget(label(QStringLiteral("ストップビット"), stopBits_, group), 3, 0);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "ストップビット"), stopBits_, group), 3, 0);
     grid->addWidget(stopBits_, 3, 1);
-    grid->addWidget(label(QStringLiteral("フロー制御"), flowControl_, group), 3, 2);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "フロー制御"), flowControl_, group), 3, 2);
     auto* flowRow = new QHBoxLayout;
     flowRow->addWidget(flowControl_);
     flowRow->addWidget(flowSettings_);
     flowRow->addStretch();
     grid->addLayout(flowRow, 3, 3);
-    grid->addWidget(label(QStringLiteral("送信バッファサイズ"), outQueue_, group), 4, 0);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "送信バッファサイズ"), outQueue_, group), 4, 0);
     grid->addWidget(outQueue_, 4, 1, Qt::AlignLeft);
-    grid->addWidget(label(QStringLiteral("受信バッファサイズ"), inQueue_, group), 4, 2);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "受信バッファサイズ"), inQueue_, group), 4, 2);
     grid->addWidget(inQueue_, 4, 3, Qt::AlignLeft);
     grid->setRowMinimumHeight(5, 6);
-    grid->addWidget(label(QStringLiteral("データの区切り"), delimitMode_, group), 6, 0);
+    grid->addWidget(label(QCoreApplication::translate("ComPage", "データの区切り"), delimitMode_, group), 6, 0);
     grid->addWidget(delimitMode_, 6, 1);
     grid->addWidget(fixedSizeLabel_, 7, 0, Qt::AlignTop);
     grid->addWidget(delimiterLabel_, 7, 0, Qt::AlignTop);
@@ -164,7 +165,7 @@ ComPage::ComPage(QWidget* parent)
     auto* retryRow = new QHBoxLayout;
     retryRow->setContentsMargins(20, 0, 0, 0);
     retryRow->addWidget(retryMs_);
-    retryRow->addWidget(new QLabel(QStringLiteral("ミリ秒"), group));
+    retryRow->addWidget(new QLabel(QCoreApplication::translate("ComPage", "ミリ秒"), group));
     retryRow->addStretch();
 
     auto* inner = new QVBoxLayout(group);

@@ -12,6 +12,7 @@
 #include "responder/ui/RulesPage.h"
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -80,7 +81,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
     , selectedPage_(page)
     , fullLibrary_(code.fullLibrary)
 {
-    setWindowTitle(QStringLiteral("通信設定"));
+    setWindowTitle(QCoreApplication::translate("CommSettingsDialog", "通信設定"));
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("pageTree"));

@@ -60,7 +60,9 @@ enum class CheckKind { None, Check, Radio };
 
 struct CommandInfo {
     int id;
-    std::string_view menuText; // UTF-8, with "&" mnemonic and "\t" + key text where the menu shows one
+    // The texts are UTF-8 literals (NUL-terminated, so they can be handed to the translator as they
+    // are); the Japanese ones are the source texts of context "CommandTable".
+    std::string_view menuText; // with "&" mnemonic and "\t" + key text where the menu shows one
     std::string_view shortcut; // QKeySequence portable text, empty when none
     std::string_view help;     // "status-bar text\ntool tip"
     CheckKind check;

@@ -7,6 +7,7 @@
 #include "app/TcpServerPage.h"
 #include "app/UdpPage.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,21 +26,21 @@ ConnectionPage::ConnectionPage(int port, QWidget* parent)
     , port_(port)
 {
     auto* top = new QGroupBox(this);
-    usePort_ = new QCheckBox(QStringLiteral("このポートを使用する。"), top);
+    usePort_ = new QCheckBox(QCoreApplication::translate("ConnectionPage", "このポートを使用する。"), top);
     usePort_->setObjectName(QStringLiteral("usePort"));
     commType_ = new QComboBox(top);
     commType_->setObjectName(QStringLiteral("commType"));
-    commType_->addItems({QStringLiteral("TCP:クライアント"), QStringLiteral("TCP:サーバ"), QStringLiteral("UDP"), QStringLiteral("COM")});
+    commType_->addItems({QCoreApplication::translate("ConnectionPage", "TCP:クライアント"), QCoreApplication::translate("ConnectionPage", "TCP:サーバ"), QStringLiteral("UDP"), QStringLiteral("COM")});
     recvBufferSize_ = new ui::DigitEdit(5, top);
     recvBufferSize_->setObjectName(QStringLiteral("recvBufferSize"));
-    socketOptions_ = new QPushButton(QStringLiteral("ｿｹｯﾄｵﾌﾟｼｮﾝ"), top);
+    socketOptions_ = new QPushButton(QCoreApplication::translate("ConnectionPage", "ｿｹｯﾄｵﾌﾟｼｮﾝ"), top);
     socketOptions_->setObjectName(QStringLiteral("socketOptions"));
     socketOptions_->setAutoDefault(false);
     connect(socketOptions_, &QPushButton::clicked, this, &ConnectionPage::editOptions);
 
-    auto* typeLabel = new QLabel(QStringLiteral("通信タイプ"), top);
+    auto* typeLabel = new QLabel(QCoreApplication::translate("ConnectionPage", "通信タイプ"), top);
     typeLabel->setBuddy(commType_);
-    auto* bufferLabel = new QLabel(QStringLiteral("内部プログラム受信バッファサイズ"), top);
+    auto* bufferLabel = new QLabel(QCoreApplication::translate("ConnectionPage", "内部プログラム受信バッファサイズ"), top);
     bufferLabel->setBuddy(recvBufferSize_);
 
     auto* grid = new QGridLayout(top);

@@ -4,6 +4,7 @@
 #include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,7 +36,7 @@ QTableWidgetItem* cell(const QString& text)
 
 DllSelectDialog::DllSelectDialog(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("DLL選択"));
+    setWindowTitle(QCoreApplication::translate("DllSelectDialog", "DLL選択"));
 
     table_ = new QTableWidget(0, 4, this);
     table_->setObjectName(QStringLiteral("dllList"));
@@ -57,7 +58,7 @@ DllSelectDialog::DllSelectDialog(QWidget* parent) : QDialog(parent)
     details_->setMinimumHeight(130);
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* cancelButton = new QPushButton(QCoreApplication::translate("DllSelectDialog", "ｷｬﾝｾﾙ"), this);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &DllSelectDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

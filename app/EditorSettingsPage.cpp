@@ -3,6 +3,7 @@
 #include "ui/ColorButton.h"
 #include "hexedit/ui/CHexEdit.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,22 +19,29 @@ namespace {
 using commset::HexPaneSettings;
 
 // The views in the order of Preferences::hexPanes.
-const char16_t* const kViewNames[commset::kHexPaneCount] = {u"送信ﾃﾞｰﾀｴﾃﾞｨﾀ", u"詳細ﾛｸﾞﾃﾞｰﾀ", u"COM制御1", u"COM制御2"};
+const char* const kViewNames[commset::kHexPaneCount] = {QT_TRANSLATE_NOOP("EditorSettingsPage", "送信ﾃﾞｰﾀｴﾃﾞｨﾀ"),
+    QT_TRANSLATE_NOOP("EditorSettingsPage", "詳細ﾛｸﾞﾃﾞｰﾀ"), QT_TRANSLATE_NOOP("EditorSettingsPage", "COM制御1"),
+    QT_TRANSLATE_NOOP("EditorSettingsPage", "COM制御2")};
 
 constexpr int kPreviewBytes = 0x80;
 
-QComboBox* comboOf(std::initializer_list<const char16_t*> texts, const QString& name, QWidget* parent)
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("EditorSettingsPage", text);
+}
+
+QComboBox* comboOf(std::initializer_list<const char*> texts, const QString& name, QWidget* parent)
 {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(name);
-    for (const char16_t* text : texts)
-        combo->addItem(QString::fromUtf16(text));
+    for (const char* text : texts)
+        combo->addItem(translated(text));
     return combo;
 }
 
-QCheckBox* checkOf(const char16_t* text, const QString& name, QWidget* parent)
+QCheckBox* checkOf(const char* text, const QString& name, QWidget* parent)
 {
-    auto* check = new QCheckBox(QString::fromUtf16(text), parent);
+    auto* check = new QCheckBox(translated(text), parent);
     check->setObjectName(name);
     return check;
 }
@@ -53,24 +61,25 @@ EditorSettingsPage::EditorSettingsPage(QWidget* parent)
 
     viewCombo_ = new QComboBox(this);
     viewCombo_->setObjectName(QStringLiteral("viewCombo"));
-    for (const char16_t* name : kViewNames)
-        viewCombo_->addItem(QString::fromUtf16(name));
+    for (const char* name : kViewNames)
+        viewCombo_->addItem(translated(name));
 
-    fontSize_ = comboOf({u"12", u"14", u"16", u"18"}, QStringLiteral("fontSizeCombo"), this);
-    groupMode_ = comboOf({u"1 Byte", u"2 Byte", u"4 Byte"}, QStringLiteral("groupModeCombo"), this);
-    showHeader_ = checkOf(u"ヘッダ表示", QStringLiteral("showHeaderCheck"), this);
-    showAddress_ = checkOf(u"アドレス表示", QStringLiteral("showAddressCheck"), this);
-    addressDigits_ = comboOf({u"4桁", u"8桁"}, QStringLiteral("addressDigitsCombo"), this);
-    showAscii_ = checkOf(u"ASCIIコード表示", QStringLiteral("showAsciiCheck"), this);
-    textColor_ = new ui::ColorButton(QStringLiteral("文字色"), this);
+    fontSize_ = comboOf({"12", "14", "16", "18"}, QStringLiteral("fontSizeCombo"), this);
+    groupMode_ = comboOf({"1 Byte", "2 Byte", "4 Byte"}, QStringLiteral("groupModeCombo"), this);
+    showHeader_ = checkOf(QT_TRANSLATE_NOOP("EditorSettingsPage", "ヘッダ表示"), QStringLiteral("showHeaderCheck"), this);
+    showAddress_ = checkOf(QT_TRANSLATE_NOOP("EditorSettingsPage", "アドレス表示"), QStringLiteral("showAddressCheck"), this);
+    addressDigits_ = comboOf({QT_TRANSLATE_NOOP("EditorSettingsPage", "4桁"), QT_TRANSLATE_NOOP("EditorSettingsPage", "8桁")},
+        QStringLiteral("addressDigitsCombo"), this);
+    showAscii_ = checkOf(QT_TRANSLATE_NOOP("EditorSettingsPage", "ASCIIコード表示"), QStringLiteral("showAsciiCheck"), this);
+    textColor_ = new ui::ColorButton(QCoreApplication::translate("EditorSettingsPage", "文字色"), this);
     textColor_->setObjectName(QStringLiteral("textColorButton"));
-    backColor_ = new ui::ColorButton(QStringLiteral("背景色"), this);
+    backColor_ = new ui::ColorButton(QCoreApplication::translate("EditorSettingsPage", "背景色"), this);
     backColor_->setObjectName(QStringLiteral("backColorButton"));
     for (ui::ColorButton* button : {textColor_, backColor_}) {
         button->setAutoDefault(false);
         button->setMinimumWidth(90);
     }
-    textCode_ = comboOf({u"ASCII", u"SHIFTJIS", u"JIS", u"EUC", u"UTF8"}, QStringLiteral("textCodeCombo"), this);
+    textCode_ = comboOf({"ASCII", "SHIFTJIS", "JIS", "EUC", "UTF8"}, QStringLiteral("textCodeCombo"), this);
 
     preview_ = new hexedit::CHexEdit(this);
     preview_->setObjectName(QStringLiteral("preview"));
@@ -112,13 +121,13 @@ EditorSettingsPage::EditorSettingsPage(QWidget* parent)
     viewRow->addStretch();
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("フォントサイズ"), this), 0, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("EditorSettingsPage", "フォントサイズ"), this), 0, 0);
     grid->addWidget(fontSize_, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("バイナリ表示"), this), 1, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("EditorSettingsPage", "バイナリ表示"), this), 1, 0);
     grid->addWidget(groupMode_, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("アドレス部桁数"), this), 2, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("EditorSettingsPage", "アドレス部桁数"), this), 2, 0);
     grid->addWidget(addressDigits_, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("文字コード"), this), 3, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("EditorSettingsPage", "文字コード"), this), 3, 0);
     grid->addWidget(textCode_, 3, 1);
     grid->addWidget(showHeader_, 0, 2);
     grid->addWidget(showAddress_, 1, 2);

@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 #include "extension/ExtensionLibrary.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -53,9 +54,9 @@ ExtensionPage::ExtensionPage(int port, QWidget* parent)
     comment1Edit_ = commentBox(this, QStringLiteral("dllComment1"));
     comment2Edit_ = commentBox(this, QStringLiteral("dllComment2"));
 
-    selectButton_ = new QPushButton(QStringLiteral("DLLを選択..."), this);
-    clearButton_ = new QPushButton(QStringLiteral("DLLをクリア..."), this);
-    settingsButton_ = new QPushButton(QStringLiteral("詳細設定..."), this);
+    selectButton_ = new QPushButton(QCoreApplication::translate("ExtensionPage", "DLLを選択..."), this);
+    clearButton_ = new QPushButton(QCoreApplication::translate("ExtensionPage", "DLLをクリア..."), this);
+    settingsButton_ = new QPushButton(QCoreApplication::translate("ExtensionPage", "詳細設定..."), this);
     for (QPushButton* button : {selectButton_, clearButton_, settingsButton_})
         button->setAutoDefault(false);
     connect(selectButton_, &QPushButton::clicked, this, &ExtensionPage::selectLibrary);
@@ -68,7 +69,7 @@ ExtensionPage::ExtensionPage(int port, QWidget* parent)
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         return l;
     };
-    grid->addWidget(label(QStringLiteral("選択中のDLL")), 0, 0, Qt::AlignVCenter);
+    grid->addWidget(label(QCoreApplication::translate("ExtensionPage", "選択中のDLL")), 0, 0, Qt::AlignVCenter);
     grid->addWidget(pathEdit_, 0, 1);
     grid->addWidget(label(QStringLiteral("Type")), 1, 0, Qt::AlignVCenter);
     grid->addWidget(typeEdit_, 1, 1, Qt::AlignLeft);
@@ -123,7 +124,7 @@ void ExtensionPage::refresh()
     if (!dllPath_.empty() && !mayLoad_) {
         // Loading a library runs its code: not before the user trusts the set's folder.
         pathEdit_->setText(QFile::decodeName(QByteArray::fromStdString(dllPath_)));
-        comment1Edit_->setPlainText(QStringLiteral("信頼されていないフォルダーの通信セットのため、DLLは読み込んでいません。"));
+        comment1Edit_->setPlainText(QCoreApplication::translate("ExtensionPage", "信頼されていないフォルダーの通信セットのため、DLLは読み込んでいません。"));
         clearButton_->setEnabled(true);
         return;
     }

@@ -5,6 +5,7 @@
 #include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,16 +40,16 @@ FileAssociationDialog::FileAssociationDialog(platform::DesktopAssociation associ
     : QDialog(parent)
     , association_(std::move(association))
 {
-    setWindowTitle(QStringLiteral("関連付け"));
+    setWindowTitle(QCoreApplication::translate("FileAssociationDialog", "関連付け"));
 
-    auto* explanation = new QLabel(QStringLiteral("関連付けを行うと設定ファイルからプログラムの起動が行えます。"), this);
+    auto* explanation = new QLabel(QCoreApplication::translate("FileAssociationDialog", "関連付けを行うと設定ファイルからプログラムの起動が行えます。"), this);
     status_ = new QLabel(this);
     status_->setFrameShape(QFrame::StyledPanel);
     status_->setFrameShadow(QFrame::Sunken);
     status_->setMargin(6);
 
-    associate_ = new QPushButton(QStringLiteral("関連付けを行う"), this);
-    remove_ = new QPushButton(QStringLiteral("関連付けを解除する"), this);
+    associate_ = new QPushButton(QCoreApplication::translate("FileAssociationDialog", "関連付けを行う"), this);
+    remove_ = new QPushButton(QCoreApplication::translate("FileAssociationDialog", "関連付けを解除する"), this);
     close_ = new QPushButton(QStringLiteral("Close"), this);
     for (QPushButton* button : {associate_, remove_})
         button->setAutoDefault(false);

@@ -3,6 +3,7 @@
 #include "ui/DigitEdit.h"
 #include "ui/HexByteEdit.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,7 +54,7 @@ QStringList itemsOf(int kind)
 FlowControlDialog::FlowControlDialog(const commset::PortSettings& port, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("フロー制御設定"));
+    setWindowTitle(QCoreApplication::translate("FlowControlDialog", "フロー制御設定"));
 
     auto* group = new QGroupBox(this);
     auto* grid = new QGridLayout(group);
@@ -87,8 +88,8 @@ FlowControlDialog::FlowControlDialog(const commset::PortSettings& port, QWidget*
     const std::pair<QString, QWidget*> edits[] = {
         {QStringLiteral("XonLim"), xonLim_},
         {QStringLiteral("XoffLim"), xoffLim_},
-        {QStringLiteral("XonChar(16進)"), xonChar_},
-        {QStringLiteral("XoffChar(16進)"), xoffChar_},
+        {QCoreApplication::translate("FlowControlDialog", "XonChar(16進)"), xonChar_},
+        {QCoreApplication::translate("FlowControlDialog", "XoffChar(16進)"), xoffChar_},
     };
     for (const auto& [text, edit] : edits) {
         auto* caption = new QLabel(text, group);
@@ -99,7 +100,7 @@ FlowControlDialog::FlowControlDialog(const commset::PortSettings& port, QWidget*
     }
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* cancel = new QPushButton(QCoreApplication::translate("FlowControlDialog", "ｷｬﾝｾﾙ"), this);
     ok->setDefault(true);
     cancel->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -2,6 +2,7 @@
 
 #include "ui/ColorButton.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -54,7 +55,7 @@ LogDisplayPage::LogDisplayPage(QWidget* parent)
     dateFormat_ = new QComboBox(formatGroup);
     dateFormat_->setObjectName(QStringLiteral("dateFormat"));
     dateFormat_->addItems({QStringLiteral("YYYY/MM/DD HH:MI:SS.SSS"), QStringLiteral("HH:MI:SS.SSS")});
-    auto* formatLabel = new QLabel(QStringLiteral("日付フォーマット"), formatGroup);
+    auto* formatLabel = new QLabel(QCoreApplication::translate("LogDisplayPage", "日付フォーマット"), formatGroup);
     formatLabel->setBuddy(dateFormat_);
     auto* formatRow = new QHBoxLayout(formatGroup);
     formatRow->addWidget(formatLabel);
@@ -77,7 +78,7 @@ LogDisplayPage::FlagBoxes LogDisplayPage::makeFlagBoxes(int port, const QString&
     FlagBoxes boxes;
     boxes.show = new QCheckBox(showText, parent);
     boxes.show->setObjectName(portPrefix(port) + kind + QStringLiteral("Log"));
-    const QString detailTexts[3] = {QStringLiteral("バイト数"), QStringLiteral("バイナリダイジェスト"), QStringLiteral("アスキーダイジェスト")};
+    const QString detailTexts[3] = {QCoreApplication::translate("LogDisplayPage", "バイト数"), QCoreApplication::translate("LogDisplayPage", "バイナリダイジェスト"), QCoreApplication::translate("LogDisplayPage", "アスキーダイジェスト")};
     const QString detailNames[3] = {QStringLiteral("ByteCount"), QStringLiteral("HexDigest"), QStringLiteral("AsciiDigest")};
     for (int i = 0; i < 3; ++i) {
         auto* box = new QCheckBox(detailTexts[i], parent);
@@ -95,14 +96,14 @@ LogDisplayPage::FlagBoxes LogDisplayPage::makeFlagBoxes(int port, const QString&
 
 QWidget* LogDisplayPage::makePortGroup(int port)
 {
-    auto* group = new QGroupBox(port == 0 ? QStringLiteral("ポート１") : QStringLiteral("ポート２"), this);
+    auto* group = new QGroupBox(port == 0 ? QCoreApplication::translate("LogDisplayPage", "ポート１") : QCoreApplication::translate("LogDisplayPage", "ポート２"), this);
     PortControls& controls = ports_[static_cast<std::size_t>(port)];
     const QString prefix = portPrefix(port);
 
-    controls.showMessages = new QCheckBox(QStringLiteral("メッセージの表示"), group);
+    controls.showMessages = new QCheckBox(QCoreApplication::translate("LogDisplayPage", "メッセージの表示"), group);
     controls.showMessages->setObjectName(prefix + QStringLiteral("showMessages"));
-    controls.send = makeFlagBoxes(port, QStringLiteral("send"), QStringLiteral("送信ログの表示"), group);
-    controls.recv = makeFlagBoxes(port, QStringLiteral("recv"), QStringLiteral("受信ログの表示"), group);
+    controls.send = makeFlagBoxes(port, QStringLiteral("send"), QCoreApplication::translate("LogDisplayPage", "送信ログの表示"), group);
+    controls.recv = makeFlagBoxes(port, QStringLiteral("recv"), QCoreApplication::translate("LogDisplayPage", "受信ログの表示"), group);
 
     auto colorButton = [&](const QString& text, const QString& name) {
         auto* button = new ui::ColorButton(text, group);
@@ -111,10 +112,10 @@ QWidget* LogDisplayPage::makePortGroup(int port)
         button->setMinimumHeight(button->sizeHint().height() + 6);
         return button;
     };
-    controls.back = colorButton(QStringLiteral("背景色"), QStringLiteral("backColor"));
-    controls.message = colorButton(QStringLiteral("メッセージ文字色"), QStringLiteral("messageColor"));
-    controls.sendText = colorButton(QStringLiteral("送信ログ文字色"), QStringLiteral("sendColor"));
-    controls.recvText = colorButton(QStringLiteral("受信ログ文字色"), QStringLiteral("recvColor"));
+    controls.back = colorButton(QCoreApplication::translate("LogDisplayPage", "背景色"), QStringLiteral("backColor"));
+    controls.message = colorButton(QCoreApplication::translate("LogDisplayPage", "メッセージ文字色"), QStringLiteral("messageColor"));
+    controls.sendText = colorButton(QCoreApplication::translate("LogDisplayPage", "送信ログ文字色"), QStringLiteral("sendColor"));
+    controls.recvText = colorButton(QCoreApplication::translate("LogDisplayPage", "受信ログ文字色"), QStringLiteral("recvColor"));
 
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(controls.showMessages);

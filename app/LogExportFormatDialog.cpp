@@ -1,5 +1,6 @@
 #include "app/LogExportFormatDialog.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -11,18 +12,18 @@ namespace wirelisk::app {
 LogExportFormatDialog::LogExportFormatDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("保存形式"));
+    setWindowTitle(QCoreApplication::translate("LogExportFormatDialog", "保存形式"));
 
     auto* group = new QGroupBox(this);
-    csv_ = new QRadioButton(QStringLiteral("CSV(ﾀﾞｲｼﾞｪｽﾄ)"), group);
-    text_ = new QRadioButton(QStringLiteral("ﾃｷｽﾄ"), group);
+    csv_ = new QRadioButton(QCoreApplication::translate("LogExportFormatDialog", "CSV(ﾀﾞｲｼﾞｪｽﾄ)"), group);
+    text_ = new QRadioButton(QCoreApplication::translate("LogExportFormatDialog", "ﾃｷｽﾄ"), group);
     csv_->setChecked(true);
     auto* choices = new QVBoxLayout(group);
     choices->addWidget(csv_);
     choices->addWidget(text_);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* cancel = new QPushButton(QCoreApplication::translate("LogExportFormatDialog", "ｷｬﾝｾﾙ"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -49,12 +50,12 @@ LogSettingsPage::LogSettingsPage(QWidget* parent)
     maxLog_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), maxLog_));
     maxLog_->setMaxLength(9);
     maxLog_->setMaximumWidth(80);
-    auto* countGroup = new QGroupBox(QStringLiteral("保存するログの件数"), this);
+    auto* countGroup = new QGroupBox(QCoreApplication::translate("LogSettingsPage", "保存するログの件数"), this);
     auto* countLayout = new QHBoxLayout(countGroup);
     countLayout->addWidget(maxLog_, 0, Qt::AlignTop);
     countLayout->addWidget(wrappedLabel(helpText(msg::box::LogBufferHelp), countGroup), 1);
 
-    autoSave_ = new QCheckBox(QStringLiteral("保存を行う"), this);
+    autoSave_ = new QCheckBox(QCoreApplication::translate("LogSettingsPage", "保存を行う"), this);
     autoSave_->setObjectName(QStringLiteral("autoSaveCheck"));
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("autoSaveDirEdit"));
@@ -64,13 +65,13 @@ LogSettingsPage::LogSettingsPage(QWidget* parent)
     browse_->setFixedWidth(32);
     prefix_ = new QLineEdit(this);
     prefix_->setObjectName(QStringLiteral("autoSavePrefixEdit"));
-    auto* saveGroup = new QGroupBox(QStringLiteral("通信ログの自動保存"), this);
+    auto* saveGroup = new QGroupBox(QCoreApplication::translate("LogSettingsPage", "通信ログの自動保存"), this);
     auto* saveGrid = new QGridLayout(saveGroup);
     saveGrid->addWidget(autoSave_, 0, 0, 1, 3);
-    saveGrid->addWidget(new QLabel(QStringLiteral("ディレクトリ"), saveGroup), 1, 0);
+    saveGrid->addWidget(new QLabel(QCoreApplication::translate("LogSettingsPage", "ディレクトリ"), saveGroup), 1, 0);
     saveGrid->addWidget(folder_, 1, 1);
     saveGrid->addWidget(browse_, 1, 2);
-    saveGrid->addWidget(new QLabel(QStringLiteral("ファイル頭文字"), saveGroup), 2, 0);
+    saveGrid->addWidget(new QLabel(QCoreApplication::translate("LogSettingsPage", "ファイル頭文字"), saveGroup), 2, 0);
     saveGrid->addWidget(prefix_, 2, 1);
     saveGrid->addWidget(wrappedLabel(helpText(msg::box::AutoSaveHelp), saveGroup), 3, 0, 1, 3);
     saveGrid->setColumnStretch(1, 1);
@@ -78,9 +79,9 @@ LogSettingsPage::LogSettingsPage(QWidget* parent)
     fontSize_ = new QComboBox(this);
     fontSize_->setObjectName(QStringLiteral("logFontCombo"));
     fontSize_->addItems({QStringLiteral("12"), QStringLiteral("14"), QStringLiteral("16"), QStringLiteral("18")});
-    auto* designGroup = new QGroupBox(QStringLiteral("デザイン"), this);
+    auto* designGroup = new QGroupBox(QCoreApplication::translate("LogSettingsPage", "デザイン"), this);
     auto* designLayout = new QHBoxLayout(designGroup);
-    designLayout->addWidget(new QLabel(QStringLiteral("フォントサイズ"), designGroup));
+    designLayout->addWidget(new QLabel(QCoreApplication::translate("LogSettingsPage", "フォントサイズ"), designGroup));
     designLayout->addWidget(fontSize_);
     designLayout->addStretch();
 

@@ -7,6 +7,7 @@
 #include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStackedWidget>
@@ -36,7 +37,7 @@ OtherSettingsDialog::OtherSettingsDialog(commset::Preferences& current, int page
     : QDialog(parent)
     , current_(current)
 {
-    setWindowTitle(QStringLiteral("その他の設定"));
+    setWindowTitle(QCoreApplication::translate("OtherSettingsDialog", "その他の設定"));
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("pageTree"));

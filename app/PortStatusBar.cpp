@@ -3,6 +3,7 @@
 #include "app/AppIcons.h"
 #include "platform/KeyboardLeds.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -14,7 +15,7 @@ struct KeyIndicator {
     platform::KeyboardLed led;
     const char* text;
 };
-constexpr std::array<KeyIndicator, 4> kKeys {{{platform::KeyboardLed::Kana, "ｶﾅ"},
+constexpr std::array<KeyIndicator, 4> kKeys {{{platform::KeyboardLed::Kana, QT_TRANSLATE_NOOP("PortStatusBar", "ｶﾅ")},
     {platform::KeyboardLed::CapsLock, "CAP"}, {platform::KeyboardLed::NumLock, "NUM"},
     {platform::KeyboardLed::ScrollLock, "SCRL"}}};
 
@@ -23,7 +24,7 @@ constexpr std::array<KeyIndicator, 4> kKeys {{{platform::KeyboardLed::Kana, "ｶ
 PortStatusBar::PortStatusBar(QWidget* parent)
     : QStatusBar(parent)
 {
-    idle_ = new QLabel(QStringLiteral("ﾚﾃﾞｨ"), this);
+    idle_ = new QLabel(QCoreApplication::translate("PortStatusBar", "ﾚﾃﾞｨ"), this);
     addWidget(idle_, 1);
     for (int port = 0; port < 2; ++port) {
         auto* pane = new QWidget(this);
@@ -47,7 +48,7 @@ PortStatusBar::PortStatusBar(QWidget* parent)
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         keys_[i] = new QLabel(this);
         // Room for the text whether it is lit or not, so the bar does not jump.
-        keys_[i]->setMinimumWidth(fontMetrics().horizontalAdvance(QString::fromUtf8(kKeys[i].text)) + 8);
+        keys_[i]->setMinimumWidth(fontMetrics().horizontalAdvance(QCoreApplication::translate("PortStatusBar", kKeys[i].text)) + 8);
         keys_[i]->setAlignment(Qt::AlignCenter);
         addPermanentWidget(keys_[i]);
     }
@@ -77,7 +78,7 @@ void PortStatusBar::refreshKeyIndicators()
 {
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         const bool lit = platform::keyboardLedState(kKeys[i].led).value_or(false);
-        keys_[i]->setText(lit ? QString::fromUtf8(kKeys[i].text) : QString());
+        keys_[i]->setText(lit ? QCoreApplication::translate("PortStatusBar", kKeys[i].text) : QString());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "hexedit/ui/CHexEditViewer.h"
 #include "script/ui/ScriptWindow.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 namespace wirelisk::app {
@@ -55,17 +56,17 @@ QString SetDocument::fileFilter()
 QString SetDocument::saveQuestion()
 {
     // Not in the numbered catalog, which has no question of this kind; worded as its questions are.
-    return QStringLiteral("現在の設定は変更されています。\n変更を保存しますか？");
+    return QCoreApplication::translate("SetDocument", "現在の設定は変更されています。\n変更を保存しますか？");
 }
 
 QString SetDocument::trustQuestion(const std::vector<std::string>& code, const std::string& folder)
 {
-    QString text = QStringLiteral("この通信セットは、ポートの開始時に次のコードを実行します。\n\n");
+    QString text = QCoreApplication::translate("SetDocument", "この通信セットは、ポートの開始時に次のコードを実行します。\n\n");
     for (const std::string& line : code)
         text += QStringLiteral("    ") + QString::fromStdString(line) + QLatin1Char('\n');
-    text += QStringLiteral("\nフォルダー: ") + QString::fromStdString(folder)
-        + QStringLiteral("\n\nこのフォルダーの通信セットを信頼して、コードの実行を許可しますか？\n"
-                         "許可しない場合、コードを持つポートは開始しません。");
+    text += QCoreApplication::translate("SetDocument", "\nフォルダー: ") + QString::fromStdString(folder)
+        + QCoreApplication::translate("SetDocument", "\n\nこのフォルダーの通信セットを信頼して、コードの実行を許可しますか？\n"
+                                                     "許可しない場合、コードを持つポートは開始しません。");
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/Cp932.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -16,14 +17,14 @@ namespace wirelisk::app {
 SetInfoPage::SetInfoPage(QWidget* parent)
     : QWidget(parent)
 {
-    auto* group = new QGroupBox(QStringLiteral("基本情報"), this);
-    auto* nameLabel = new QLabel(QStringLiteral("通信セット名称"), group);
+    auto* group = new QGroupBox(QCoreApplication::translate("SetInfoPage", "基本情報"), this);
+    auto* nameLabel = new QLabel(QCoreApplication::translate("SetInfoPage", "通信セット名称"), group);
     name_ = new QLineEdit(group);
     name_->setObjectName(QStringLiteral("setName"));
     name_->setMaxLength(kNameLimit);
     nameLabel->setBuddy(name_);
 
-    auto* commentLabel = new QLabel(QStringLiteral("説明文"), group);
+    auto* commentLabel = new QLabel(QCoreApplication::translate("SetInfoPage", "説明文"), group);
     comment_ = new QPlainTextEdit(group);
     comment_->setObjectName(QStringLiteral("setComment"));
     comment_->setTabChangesFocus(true);
@@ -31,13 +32,14 @@ SetInfoPage::SetInfoPage(QWidget* parent)
     commentLabel->setBuddy(comment_);
     connect(comment_, &QPlainTextEdit::textChanged, this, &SetInfoPage::limitComment);
 
-    autoStart_ = new QCheckBox(QStringLiteral("読み込み時に自動で処理を開始する。"), group);
+    autoStart_ = new QCheckBox(QCoreApplication::translate("SetInfoPage", "読み込み時に自動で処理を開始する。"), group);
     autoStart_->setObjectName(QStringLiteral("autoStartOnLoad"));
 
-    fullLibrary_ = new QCheckBox(QStringLiteral("このセットを信頼し、スクリプトに Lua の全ライブラリを許可する（このPCの設定）"), group);
+    fullLibrary_ = new QCheckBox(QCoreApplication::translate("SetInfoPage", "このセットを信頼し、スクリプトに Lua の全ライブラリを許可する（このPCの設定）"), group);
     fullLibrary_->setObjectName(QStringLiteral("fullLuaLibrary"));
-    fullLibrary_->setToolTip(QStringLiteral("オフのとき、スクリプトはファイル入出力・コマンド実行・ネイティブモジュールを使えません。\n"
-                                            "この設定は通信セットのファイルではなく、このPCのユーザー設定に保存されます。"));
+    fullLibrary_->setToolTip(QCoreApplication::translate("SetInfoPage",
+        "オフのとき、スクリプトはファイル入出力・コマンド実行・ネイティブモジュールを使えません。\n"
+        "この設定は通信セットのファイルではなく、このPCのユーザー設定に保存されます。"));
 
     auto* inner = new QVBoxLayout(group);
     inner->addWidget(nameLabel);

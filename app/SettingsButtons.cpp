@@ -1,5 +1,6 @@
 #include "app/SettingsButtons.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -9,8 +10,8 @@ namespace wirelisk::app {
 QHBoxLayout* settingsButtonRow(QDialog* dialog, std::function<void()> apply)
 {
     auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
-    auto* applyButton = new QPushButton(QStringLiteral("適用"), dialog);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), dialog);
+    auto* applyButton = new QPushButton(QCoreApplication::translate("SettingsButtons", "適用"), dialog);
+    auto* cancel = new QPushButton(QCoreApplication::translate("SettingsButtons", "ｷｬﾝｾﾙ"), dialog);
     ok->setDefault(true);
     applyButton->setAutoDefault(false);
     cancel->setAutoDefault(false);

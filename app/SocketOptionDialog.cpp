@@ -2,6 +2,7 @@
 
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -46,7 +47,7 @@ SocketOptionDialog::SocketOptionDialog(const commset::SocketOptionBlock& block, 
     : QDialog(parent)
     , block_(block)
 {
-    setWindowTitle(QStringLiteral("ソケットオプション"));
+    setWindowTitle(QCoreApplication::translate("SocketOptionDialog", "ソケットオプション"));
 
     auto* solSocket = new QGroupBox(QStringLiteral("SOL_SOCKET"), this);
     reuseAddrOn_ = check(QStringLiteral("SO_REUSEADDR"), solSocket);
@@ -82,8 +83,8 @@ SocketOptionDialog::SocketOptionDialog(const commset::SocketOptionBlock& block, 
         connect(box, &QCheckBox::toggled, this, &SocketOptionDialog::updateEnabled);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* reset = new QPushButton(QStringLiteral("ﾘｾｯﾄ"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* reset = new QPushButton(QCoreApplication::translate("SocketOptionDialog", "ﾘｾｯﾄ"), this);
+    auto* cancel = new QPushButton(QCoreApplication::translate("SocketOptionDialog", "ｷｬﾝｾﾙ"), this);
     ok->setDefault(true);
     reset->setAutoDefault(false);
     cancel->setAutoDefault(false);

@@ -1,6 +1,7 @@
 #include "app/StartupRequest.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 namespace wirelisk::app {
@@ -48,6 +49,25 @@ StartupRequest startupRequest(const std::vector<std::string>& arguments, const s
         return request;
     request.path = resolved;
     return request;
+}
+
+std::string takeLanguageOption(std::vector<std::string>& arguments)
+{
+    static constexpr std::string_view kOption = "--lang";
+    std::string name;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word == kOption) {
+            name = i + 1 < arguments.size() ? arguments[++i] : std::string();
+        } else if (word.starts_with(kOption) && word.size() > kOption.size() && word[kOption.size()] == '=') {
+            name = word.substr(kOption.size() + 1);
+        } else {
+            rest.push_back(word);
+        }
+    }
+    arguments = std::move(rest);
+    return name;
 }
 
 } // namespace wirelisk::app

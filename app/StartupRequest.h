@@ -20,4 +20,8 @@ struct StartupRequest {
 // is compared case-sensitively: ".WKX" opens nothing.
 StartupRequest startupRequest(const std::vector<std::string>& arguments, const std::string& currentDirectory);
 
+// Takes every "--lang NAME" and "--lang=NAME" out of `arguments` and gives the last NAME ("" when
+// none, or when "--lang" ends the line), so that what remains is what startupRequest() reads.
+std::string takeLanguageOption(std::vector<std::string>& arguments);
+
 } // namespace wirelisk::app

@@ -1,6 +1,6 @@
 #pragma once
-// The page "ｼｽﾃﾑ設定" of the other-settings dialog: tool bar size (read at the next start), tray
-// icon mode and pop-up menu animation. Loads its controls from a Preferences record and stores
+// The page "ｼｽﾃﾑ設定" of the other-settings dialog: tool bar size and language (both read at the
+// next start), tray icon mode and pop-up menu animation. Loads its controls from a Preferences record and stores
 // them back into one; a combo left without a choice keeps the field. User-interface thread only.
 #include "commset/Preferences.h"
 
@@ -22,6 +22,7 @@ private:
     QComboBox* toolbarSize_ = nullptr;
     QComboBox* trayMode_ = nullptr;
     QComboBox* menuEffect_ = nullptr;
+    QComboBox* language_ = nullptr;
 };
 
 } // namespace wirelisk::app

@@ -4,6 +4,7 @@
 #include "ui/Ipv4Edit.h"
 #include "tools/ui/HostLookupDialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,7 +22,7 @@ QHBoxLayout* msRow(QWidget* parent, ui::DigitEdit* edit)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(20, 0, 0, 0);
     row->addWidget(edit);
-    row->addWidget(new QLabel(QStringLiteral("ミリ秒"), parent));
+    row->addWidget(new QLabel(QCoreApplication::translate("TcpClientPage", "ミリ秒"), parent));
     row->addStretch();
     return row;
 }
@@ -31,7 +32,7 @@ QHBoxLayout* msRow(QWidget* parent, ui::DigitEdit* edit)
 TcpClientPage::TcpClientPage(QWidget* parent)
     : QWidget(parent)
 {
-    auto* peer = new QGroupBox(QStringLiteral("TCP:クライアント"), this);
+    auto* peer = new QGroupBox(QCoreApplication::translate("TcpClientPage", "TCP:クライアント"), this);
     remoteAddr_ = new ui::Ipv4Edit(peer);
     remoteAddr_->setObjectName(QStringLiteral("tcpClientRemoteAddr"));
     auto* lookup = new QPushButton(QStringLiteral("..."), peer);
@@ -49,7 +50,7 @@ TcpClientPage::TcpClientPage(QWidget* parent)
     localPort_->setRange(0, 65535);
 
     auto* peerGrid = new QGridLayout(peer);
-    auto* addressLabel = new QLabel(QStringLiteral("IPアドレス"), peer);
+    auto* addressLabel = new QLabel(QCoreApplication::translate("TcpClientPage", "IPアドレス"), peer);
     addressLabel->setBuddy(remoteAddr_);
     auto* addressRow = new QHBoxLayout;
     addressRow->addWidget(remoteAddr_);
@@ -57,23 +58,23 @@ TcpClientPage::TcpClientPage(QWidget* parent)
     addressRow->addStretch();
     peerGrid->addWidget(addressLabel, 0, 0);
     peerGrid->addLayout(addressRow, 0, 1);
-    auto* remoteLabel = new QLabel(QStringLiteral("remoteポート番号"), peer);
+    auto* remoteLabel = new QLabel(QCoreApplication::translate("TcpClientPage", "remoteポート番号"), peer);
     remoteLabel->setBuddy(remotePort_);
     peerGrid->addWidget(remoteLabel, 1, 0);
     peerGrid->addWidget(remotePort_, 1, 1, Qt::AlignLeft);
-    auto* localLabel = new QLabel(QStringLiteral("localポート番号"), peer);
+    auto* localLabel = new QLabel(QCoreApplication::translate("TcpClientPage", "localポート番号"), peer);
     localLabel->setBuddy(localPort_);
     peerGrid->addWidget(localLabel, 2, 0);
     peerGrid->addWidget(localPort_, 2, 1, Qt::AlignLeft);
     peerGrid->setColumnStretch(1, 1);
 
     auto* timing = new QGroupBox(this);
-    timeoutOn_ = new QCheckBox(QStringLiteral("コネクションタイムアウトを行う。"), timing);
+    timeoutOn_ = new QCheckBox(QCoreApplication::translate("TcpClientPage", "コネクションタイムアウトを行う。"), timing);
     timeoutOn_->setObjectName(QStringLiteral("tcpClientConnectTimeoutOn"));
     timeoutMs_ = new ui::DigitEdit(6, timing);
     timeoutMs_->setObjectName(QStringLiteral("tcpClientConnectTimeoutMs"));
     timeoutMs_->setRange(1, 999999);
-    reconnectOn_ = new QCheckBox(QStringLiteral("再接続トライを行う。"), timing);
+    reconnectOn_ = new QCheckBox(QCoreApplication::translate("TcpClientPage", "再接続トライを行う。"), timing);
     reconnectOn_->setObjectName(QStringLiteral("tcpClientReconnectOn"));
     reconnectMs_ = new ui::DigitEdit(6, timing);
     reconnectMs_->setObjectName(QStringLiteral("tcpClientReconnectIntervalMs"));

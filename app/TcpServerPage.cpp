@@ -2,6 +2,7 @@
 
 #include "ui/DigitEdit.h"
 
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -11,7 +12,7 @@ namespace wirelisk::app {
 TcpServerPage::TcpServerPage(QWidget* parent)
     : QWidget(parent)
 {
-    auto* group = new QGroupBox(QStringLiteral("TCP:サーバ"), this);
+    auto* group = new QGroupBox(QCoreApplication::translate("TcpServerPage", "TCP:サーバ"), this);
     localPort_ = new ui::DigitEdit(5, group);
     localPort_->setObjectName(QStringLiteral("tcpServerLocalPort"));
     localPort_->setRange(0, 65535);
@@ -20,8 +21,8 @@ TcpServerPage::TcpServerPage(QWidget* parent)
     backlog_->setRange(1, 5);
 
     auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("localポート番号"), localPort_);
-    form->addRow(QStringLiteral("接続キューサイズ"), backlog_);
+    form->addRow(QCoreApplication::translate("TcpServerPage", "localポート番号"), localPort_);
+    form->addRow(QCoreApplication::translate("TcpServerPage", "接続キューサイズ"), backlog_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

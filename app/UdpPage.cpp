@@ -4,6 +4,7 @@
 #include "ui/Ipv4Edit.h"
 #include "tools/ui/HostLookupDialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -50,40 +51,40 @@ UdpPage::UdpPage(QWidget* parent)
 
     bindMode_ = new QComboBox(group);
     bindMode_->setObjectName(QStringLiteral("udpBindMode"));
-    bindMode_->addItems({QStringLiteral("INADDR_ANY"), QStringLiteral("バインドしない"), QStringLiteral("IPアドレス指定")});
+    bindMode_->addItems({QStringLiteral("INADDR_ANY"), QCoreApplication::translate("UdpPage", "バインドしない"), QCoreApplication::translate("UdpPage", "IPアドレス指定")});
     bindAddr_ = new ui::Ipv4Edit(group);
     bindAddr_->setObjectName(QStringLiteral("udpBindAddr"));
     bindPort_ = new ui::DigitEdit(5, group);
     bindPort_->setObjectName(QStringLiteral("udpBindPort"));
 
-    recvBufferOn_ = new QCheckBox(QStringLiteral("受信バッファサイズを指定する。"), group);
+    recvBufferOn_ = new QCheckBox(QCoreApplication::translate("UdpPage", "受信バッファサイズを指定する。"), group);
     recvBufferOn_->setObjectName(QStringLiteral("udpRecvBufferSizeOn"));
     recvBufferSize_ = new ui::DigitEdit(8, group);
     recvBufferSize_->setObjectName(QStringLiteral("udpRecvBufferSize"));
 
-    retryOn_ = new QCheckBox(QStringLiteral("リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
+    retryOn_ = new QCheckBox(QCoreApplication::translate("UdpPage", "リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
     retryOn_->setObjectName(QStringLiteral("udpRetryOn"));
     retryMs_ = new ui::DigitEdit(6, group);
     retryMs_->setObjectName(QStringLiteral("udpRetryCycleMs"));
-    ignoreResetErrors_ = new QCheckBox(QStringLiteral("受信エラーのWSAEINVALとWSAECONNRESETはエラーとして扱わない。"), group);
+    ignoreResetErrors_ = new QCheckBox(QCoreApplication::translate("UdpPage", "受信エラーのWSAEINVALとWSAECONNRESETはエラーとして扱わない。"), group);
     ignoreResetErrors_->setObjectName(QStringLiteral("udpIgnoreResetErrors"));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(label(QStringLiteral("送信先"), castMode_, group), 0, 0);
+    grid->addWidget(label(QCoreApplication::translate("UdpPage", "送信先"), castMode_, group), 0, 0);
     grid->addWidget(castMode_, 0, 1, 1, 3, Qt::AlignLeft);
     grid->addWidget(label(QStringLiteral("IP"), destAddr_, group), 1, 0);
     auto* destRow = new QHBoxLayout;
     destRow->addWidget(destAddr_);
     destRow->addWidget(destLookup_);
     grid->addLayout(destRow, 1, 1);
-    grid->addWidget(label(QStringLiteral("ポート"), destPort_, group), 1, 2);
+    grid->addWidget(label(QCoreApplication::translate("UdpPage", "ポート"), destPort_, group), 1, 2);
     grid->addWidget(destPort_, 1, 3, Qt::AlignLeft);
     grid->setRowMinimumHeight(2, 8);
-    grid->addWidget(label(QStringLiteral("バインド"), bindMode_, group), 3, 0);
+    grid->addWidget(label(QCoreApplication::translate("UdpPage", "バインド"), bindMode_, group), 3, 0);
     grid->addWidget(bindMode_, 3, 1, 1, 3, Qt::AlignLeft);
     grid->addWidget(label(QStringLiteral("IP"), bindAddr_, group), 4, 0);
     grid->addWidget(bindAddr_, 4, 1, Qt::AlignLeft);
-    grid->addWidget(label(QStringLiteral("ポート"), bindPort_, group), 4, 2);
+    grid->addWidget(label(QCoreApplication::translate("UdpPage", "ポート"), bindPort_, group), 4, 2);
     grid->addWidget(bindPort_, 4, 3, Qt::AlignLeft);
     grid->setColumnStretch(4, 1);
 
@@ -95,7 +96,7 @@ UdpPage::UdpPage(QWidget* parent)
     auto* retryRow = new QHBoxLayout;
     retryRow->setContentsMargins(20, 0, 0, 0);
     retryRow->addWidget(retryMs_);
-    retryRow->addWidget(new QLabel(QStringLiteral("ミリ秒"), group));
+    retryRow->addWidget(new QLabel(QCoreApplication::translate("UdpPage", "ミリ秒"), group));
     retryRow->addStretch();
 
     auto* inner = new QVBoxLayout(group);

@@ -6,6 +6,7 @@
 #include "platform/Version.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -91,7 +92,7 @@ VersionDialog::VersionDialog(const platform::SocketStartupInfo& sockets, const s
     modules_ = readOnlyText(forDisplay(modules), 4, true, this);
     modules_->setMinimumWidth(std::max(modules_->minimumWidth(), sockets_->minimumWidth()));
 
-    help_ = new QPushButton(QStringLiteral("ヘルプ..."), this);
+    help_ = new QPushButton(QCoreApplication::translate("VersionDialog", "ヘルプ..."), this);
     help_->setAutoDefault(false);
     connect(help_, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(supportPage_); });
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

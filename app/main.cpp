@@ -4,17 +4,20 @@
 #include "app/QtTranslations.h"
 #include "app/StartupRequest.h"
 #include "bintools/RandomRegionRand.h"
+#include "commset/Language.h"
 #include "commset/Preferences.h"
 #include "platform/FileIo.h"
 #include "platform/PreferenceStore.h"
 #include "platform/TerminationSignal.h"
 #include "platform/Version.h"
 #include "script/LuaModules.h"
+#include "ui/UiText.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char* argv[])
@@ -26,16 +29,30 @@ int main(int argc, char* argv[])
             std::printf("%s\n", line.c_str());
         return 0;
     }
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    const std::string languageOption = app::takeLanguageOption(arguments);
+    if (!languageOption.empty() && !commset::parseLanguageChoice(languageOption))
+        std::fprintf(stderr, "wirelisk: --lang takes ja, en or system, not '%s'\n", languageOption.c_str());
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Trelvik"));
     QApplication::setApplicationName(QStringLiteral("Wirelisk"));
-    app::installQtTranslations(application);
     // The random regions draw from the user-interface thread's generator, seeded from the clock.
     bintools::seedThreadRandFromClock();
 
     platform::PreferenceStore store(platform::defaultPreferencesPath());
     store.load();
     commset::Preferences preferences = commset::loadPreferences(store, platform::kProgramVersion);
+
+    // The language holds for the whole run: the setting's dialog takes effect at the next start.
+    const char* environment = std::getenv("WIRELISK_LANG");
+    const std::string locale = commset::localeFromEnvironment();
+    const commset::Language language = commset::resolveLanguage(
+        {languageOption, environment != nullptr ? environment : "", preferences.language, locale});
+    ui::setUiLanguage(language);
+    app::installQtTranslations(application, language);
 
     // The Lua extension modules, from the user's and the program's folders only (never from the
     // current directory). Never freed: engine threads are not stopped at exit and may still be
@@ -49,9 +66,6 @@ int main(int argc, char* argv[])
     if (frame.isMinimized())
         frame.showNormal();
 
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.emplace_back(argv[i]);
     frame.open(app::startupRequest(arguments, platform::currentDirectory()));
 
     // Ctrl-C in the terminal or a logout closes the window as its close box would, so the

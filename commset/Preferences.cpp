@@ -1,5 +1,6 @@
 #include "commset/Preferences.h"
 
+#include "commset/Language.h"
 #include "platform/FileIo.h"
 
 #include <algorithm>
@@ -92,6 +93,9 @@ Preferences loadPreferences(PreferenceStore& store, const std::string& runningVe
     }
     readFields(store, kTrailingFields, preferences);
     preferences.maxLogCount = std::clamp(preferences.maxLogCount, kMaxLogCountMin, kMaxLogCountMax);
+    std::string language;
+    if (store.getString(kLanguageSection, kValueLanguage, language) && parseLanguageChoice(language))
+        preferences.language = language;
 
     // A layout saved by another version may name panes or bars that this one lacks or places
     // differently; dropping it makes this version start with its own default layout.
@@ -115,6 +119,8 @@ bool savePreferences(PreferenceStore& store, const Preferences& preferences)
     }
     store.setString(kPreferencesSection, kValueVersion, preferences.versionStamp);
     writeFields(store, kTrailingFields, preferences);
+    if (!preferences.language.empty())
+        store.setString(kLanguageSection, kValueLanguage, preferences.language);
     return store.save();
 }
 

@@ -4,7 +4,8 @@
 // four hex views, the tool bar, tray and menu behaviour, and the visual theme. The application owns
 // the one process-wide record; dialogs edit copies and hand them back. Plain value type.
 //
-// The record lives in section "CMN" of the preference store, one value per field (DWORDs for the
+// The record lives in section "CMN" of the preference store (the language alone in its own
+// section "Language", value "LANG": "ja", "en" or "system", absent for the Japanese default), one value per field (DWORDs for the
 // integers, strings for PATH, FILE and VER). loadPreferences() and savePreferences() run on the
 // user-interface thread, the only thread that uses the store. Text fields hold native (UTF-8)
 // strings; colours are COLORREF values 0x00BBGGRR held in 32-bit integers.
@@ -24,6 +25,8 @@ namespace wirelisk::commset {
 inline constexpr std::string_view kPreferencesSection = "CMN";
 inline constexpr std::string_view kLayoutSection = "ProfUIS227";
 inline constexpr std::string_view kCaptureSection = "PKT";
+inline constexpr std::string_view kLanguageSection = "Language";
+inline constexpr std::string_view kValueLanguage = "LANG";
 
 // Value names in kPreferencesSection.
 inline constexpr std::string_view kValueMaxLog = "MAXLOG";
@@ -98,6 +101,10 @@ struct Preferences {
     std::int32_t toolbarSize = 1;        // TOOLSIZE: 0 large (24x24) buttons, 1 small (16x16); read at start
     std::int32_t trayMode = 0;           // TASKTRY: 0 no tray icon, 1 icon and task bar, 2 icon only when minimised
     std::int32_t menuEffect = 0;         // CONTEXT: pop-up menu animation, see kMenuEffectNames
+    // LANG (section "Language"): the language chosen for the next start, a name parseLanguageChoice()
+    // takes; empty when never chosen (Japanese). Not written while empty, so a store that never had
+    // a choice stays as it was.
+    std::string language;
 
     bool operator==(const Preferences&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace wirelisk::ui {
@@ -49,8 +50,8 @@ bool askToTrust(QWidget* parent, const QString& text)
     if (hook())
         return hook()(text, MessageKind::Question);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Wirelisk"), text, QMessageBox::NoButton, parent);
-    QPushButton* trust = box.addButton(QStringLiteral("信頼する"), QMessageBox::AcceptRole);
-    QPushButton* refuse = box.addButton(QStringLiteral("実行しない"), QMessageBox::RejectRole);
+    QPushButton* trust = box.addButton(QCoreApplication::translate("MessageBox", "信頼する"), QMessageBox::AcceptRole);
+    QPushButton* refuse = box.addButton(QCoreApplication::translate("MessageBox", "実行しない"), QMessageBox::RejectRole);
     box.setDefaultButton(refuse);
     box.setEscapeButton(refuse);
     box.exec();

@@ -55,9 +55,45 @@ QString toQtLineBreaks(QString text)
     return text;
 }
 
+namespace {
+
+commset::Language& currentLanguage()
+{
+    static commset::Language language = commset::Language::Japanese;
+    return language;
+}
+
+} // namespace
+
+void setUiLanguage(commset::Language language)
+{
+    currentLanguage() = language;
+}
+
+commset::Language uiLanguage()
+{
+    return currentLanguage();
+}
+
 QString catalogText(int id)
 {
+    if (currentLanguage() != commset::Language::Japanese) {
+        const std::string_view text = commset::messageTextIn(currentLanguage(), id);
+        if (!text.empty())
+            return toQtLineBreaks(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
     return toQtLineBreaks(fromCp932(commset::messageText(id)));
+}
+
+QString withCatalogText(int id, std::string_view cp932)
+{
+    if (currentLanguage() != commset::Language::Japanese) {
+        const std::string japanese = commset::messageText(id);
+        const std::string_view text = commset::messageTextIn(currentLanguage(), id);
+        if (!japanese.empty() && !text.empty() && cp932.starts_with(japanese))
+            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())) + fromCp932(cp932.substr(japanese.size()));
+    }
+    return fromCp932(cp932);
 }
 
 } // namespace wirelisk::ui

@@ -5,6 +5,7 @@
 #include "ui/UiText.h"
 #include "hexedit/HexEditModel.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,7 +16,7 @@ namespace wirelisk::bintools {
 DataAnalysisDialog::DataAnalysisDialog(const std::string& text, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("データ解析"));
+    setWindowTitle(QCoreApplication::translate("DataAnalysisDialog", "データ解析"));
 
     text_ = new QPlainTextEdit(this);
     text_->setFont(ui::fixedPitchFont(12));
@@ -26,7 +27,7 @@ DataAnalysisDialog::DataAnalysisDialog(const std::string& text, QWidget* parent)
     text_->setPlainText(ui::toQtLineBreaks(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))));
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* cancelButton = new QPushButton(QCoreApplication::translate("DataAnalysisDialog", "ｷｬﾝｾﾙ"), this);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

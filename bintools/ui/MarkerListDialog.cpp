@@ -7,6 +7,7 @@
 #include "ui/UiText.h"
 #include "ui/Colors.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -36,7 +37,7 @@ MarkerListDialog::MarkerListDialog(const MarkerList& markers, QWidget* parent)
     : QDialog(parent)
     , rows_(markers.markers())
 {
-    setWindowTitle(QStringLiteral("マーカー情報"));
+    setWindowTitle(QCoreApplication::translate("MarkerListDialog", "マーカー情報"));
 
     table_ = new QTableWidget(0, 3, this);
     table_->setHorizontalHeaderLabels({QStringLiteral("Start"), QStringLiteral("Length"), QStringLiteral("Comment")});
@@ -54,10 +55,10 @@ MarkerListDialog::MarkerListDialog(const MarkerList& markers, QWidget* parent)
     table_->setWordWrap(false);
     table_->setMinimumSize(50 + 50 + 280 + 24, 240);
 
-    const char16_t* const texts[] = {u"編集(&E)...", u"削除(&D)...", u"上へ(&U)", u"下へ(&W)", u"全て削除(&A)...",
-                                     u"読み込み(&R)...", u"保存(&S)...", u"&OK", u"ｷｬﾝｾﾙ"};
-    for (const char16_t* text : texts) {
-        auto* button = new QPushButton(QString::fromUtf16(text), this);
+    const char* const texts[] = {QT_TRANSLATE_NOOP("MarkerListDialog", "編集(&E)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "削除(&D)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "上へ(&U)"), QT_TRANSLATE_NOOP("MarkerListDialog", "下へ(&W)"), QT_TRANSLATE_NOOP("MarkerListDialog", "全て削除(&A)..."),
+                                     QT_TRANSLATE_NOOP("MarkerListDialog", "読み込み(&R)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "保存(&S)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "&OK"), QT_TRANSLATE_NOOP("MarkerListDialog", "ｷｬﾝｾﾙ")};
+    for (const char* text : texts) {
+        auto* button = new QPushButton(QCoreApplication::translate("MarkerListDialog", text), this);
         button->setAutoDefault(false);
         buttons_.push_back(button);
     }

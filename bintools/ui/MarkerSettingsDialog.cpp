@@ -3,6 +3,7 @@
 #include "ui/UiText.h"
 #include "ui/Colors.h"
 
+#include <QCoreApplication>
 #include <QColorDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -35,14 +36,14 @@ MarkerSettingsDialog::MarkerSettingsDialog(const std::string& comment, std::uint
     , textColor_(textColor)
     , backColor_(backColor)
 {
-    setWindowTitle(QStringLiteral("マーカー設定"));
+    setWindowTitle(QCoreApplication::translate("MarkerSettingsDialog", "マーカー設定"));
 
     commentEdit_ = new QLineEdit(ui::fromCp932(comment), this);
     commentEdit_->selectAll();
     commentEdit_->setMinimumWidth(280);
 
-    textButton_ = new QPushButton(QStringLiteral("テキスト"), this);
-    backButton_ = new QPushButton(QStringLiteral("背景"), this);
+    textButton_ = new QPushButton(QCoreApplication::translate("MarkerSettingsDialog", "テキスト"), this);
+    backButton_ = new QPushButton(QCoreApplication::translate("MarkerSettingsDialog", "背景"), this);
     textButton_->setIconSize(QSize(28, 14));
     backButton_->setIconSize(QSize(28, 14));
     textButton_->setAutoDefault(false);
@@ -51,13 +52,13 @@ MarkerSettingsDialog::MarkerSettingsDialog(const std::string& comment, std::uint
     connect(backButton_, &QPushButton::clicked, this, [this] { chooseColor(backColor_); });
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* cancelButton = new QPushButton(QCoreApplication::translate("MarkerSettingsDialog", "ｷｬﾝｾﾙ"), this);
     okButton->setDefault(true);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    form->addRow(new QLabel(QStringLiteral("コメント"), this), commentEdit_);
+    form->addRow(new QLabel(QCoreApplication::translate("MarkerSettingsDialog", "コメント"), this), commentEdit_);
 
     auto* colors = new QHBoxLayout;
     colors->addWidget(textButton_);

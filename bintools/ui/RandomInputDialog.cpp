@@ -4,6 +4,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -80,7 +81,7 @@ RandomInputDialog::RandomInputDialog(const RandomRegion& region, QWidget* parent
 
 void RandomInputDialog::build()
 {
-    setWindowTitle(QStringLiteral("ランダム入力"));
+    setWindowTitle(QCoreApplication::translate("RandomInputDialog", "ランダム入力"));
 
     startEdit_ = new QLineEdit(this);
     endEdit_ = new QLineEdit(this);
@@ -102,14 +103,14 @@ void RandomInputDialog::build()
     connect(typeCombo_, &QComboBox::currentIndexChanged, this, &RandomInputDialog::proposeFullRange);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("開始アドレス(16進)"), startEdit_);
-    form->addRow(QStringLiteral("終了アドレス(16進)"), endEdit_);
-    form->addRow(QStringLiteral("タイプ"), typeCombo_);
-    form->addRow(QStringLiteral("最小値(10進)"), minEdit_);
-    form->addRow(QStringLiteral("最大値(10進)"), maxEdit_);
+    form->addRow(QCoreApplication::translate("RandomInputDialog", "開始アドレス(16進)"), startEdit_);
+    form->addRow(QCoreApplication::translate("RandomInputDialog", "終了アドレス(16進)"), endEdit_);
+    form->addRow(QCoreApplication::translate("RandomInputDialog", "タイプ"), typeCombo_);
+    form->addRow(QCoreApplication::translate("RandomInputDialog", "最小値(10進)"), minEdit_);
+    form->addRow(QCoreApplication::translate("RandomInputDialog", "最大値(10進)"), maxEdit_);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    auto* cancel = new QPushButton(QCoreApplication::translate("RandomInputDialog", "ｷｬﾝｾﾙ"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &RandomInputDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &RandomInputDialog::reject);

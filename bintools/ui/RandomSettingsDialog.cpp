@@ -6,6 +6,7 @@
 #include "bintools/ui/TableSelection.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -43,7 +44,7 @@ RandomSettingsDialog::RandomSettingsDialog(std::vector<RandomRegion> regions, QW
     : QDialog(parent)
     , rows_(std::move(regions))
 {
-    setWindowTitle(QStringLiteral("ランダム設定"));
+    setWindowTitle(QCoreApplication::translate("RandomSettingsDialog", "ランダム設定"));
 
     table_ = new QTableWidget(0, 6, this);
     table_->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("Start Addr."), QStringLiteral("End Addr."),
@@ -65,10 +66,10 @@ RandomSettingsDialog::RandomSettingsDialog(std::vector<RandomRegion> regions, QW
     table_->setMinimumSize(totalWidth + 24, 220);
     table_->installEventFilter(this);
 
-    const char16_t* const texts[] = {u"追加...", u"編集...", u"削除...", u"上へ", u"下へ", u"OK", u"ｷｬﾝｾﾙ"};
+    const char* const texts[] = {QT_TRANSLATE_NOOP("RandomSettingsDialog", "追加..."), QT_TRANSLATE_NOOP("RandomSettingsDialog", "編集..."), QT_TRANSLATE_NOOP("RandomSettingsDialog", "削除..."), QT_TRANSLATE_NOOP("RandomSettingsDialog", "上へ"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "下へ"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "OK"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "ｷｬﾝｾﾙ")};
     std::size_t index = 0;
-    for (const char16_t* text : texts) {
-        auto* created = new QPushButton(QString::fromUtf16(text), this);
+    for (const char* text : texts) {
+        auto* created = new QPushButton(QCoreApplication::translate("RandomSettingsDialog", text), this);
         created->setAutoDefault(false);
         buttons_[index++] = created;
     }

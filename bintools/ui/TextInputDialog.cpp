@@ -4,6 +4,7 @@
 #include "ui/UiText.h"
 #include "hexedit/HexEditModel.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
@@ -31,7 +32,7 @@ TextInputDialog::TextInputDialog(const std::string& text, TextCode code, const Q
     , code_(code)
     , chosen_(code)
 {
-    const QString caption = QStringLiteral("ﾃｷｽﾄ入力");
+    const QString caption = QCoreApplication::translate("TextInputDialog", "ﾃｷｽﾄ入力");
     setWindowTitle(caption + QStringLiteral(" - ") + QString::fromLatin1(textCodeName(code)));
     setSizeGripEnabled(true);
 
@@ -40,16 +41,16 @@ TextInputDialog::TextInputDialog(const std::string& text, TextCode code, const Q
     edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit_->setPlainText(ui::toQtLineBreaks(ui::fromCp932(text)));
 
-    applyEditor_ = new QAction(QStringLiteral("ｴﾃﾞｨﾀに反映"), this);
+    applyEditor_ = new QAction(QCoreApplication::translate("TextInputDialog", "ｴﾃﾞｨﾀに反映"), this);
     connect(applyEditor_, &QAction::triggered, this, [this] { apply(code_); });
-    const std::pair<TextCode, const char16_t*> codes[] = {
-        {ShiftJis, u"SHIFTJISで反映"}, {Jis, u"JISで反映"}, {Euc, u"EUCで反映"}, {Utf8, u"UTF8で反映"}};
+    const std::pair<TextCode, const char*> codes[] = {
+        {ShiftJis, QT_TRANSLATE_NOOP("TextInputDialog", "SHIFTJISで反映")}, {Jis, QT_TRANSLATE_NOOP("TextInputDialog", "JISで反映")}, {Euc, QT_TRANSLATE_NOOP("TextInputDialog", "EUCで反映")}, {Utf8, QT_TRANSLATE_NOOP("TextInputDialog", "UTF8で反映")}};
     for (const auto& [target, label] : codes) {
-        auto* action = new QAction(QString::fromUtf16(label), this);
+        auto* action = new QAction(QCoreApplication::translate("TextInputDialog", label), this);
         connect(action, &QAction::triggered, this, [this, target = target] { apply(target); });
         applyCode_[target] = action;
     }
-    close_ = new QAction(QStringLiteral("閉じる"), this);
+    close_ = new QAction(QCoreApplication::translate("TextInputDialog", "閉じる"), this);
     connect(close_, &QAction::triggered, this, &QDialog::reject);
 
     lineEndBox_ = new QComboBox(this);
@@ -67,7 +68,7 @@ TextInputDialog::TextInputDialog(const std::string& text, TextCode code, const Q
     toolBar->addWidget(lineEndBox_);
 
     auto* menuBar = new QMenuBar(this);
-    QMenu* menu = menuBar->addMenu(QStringLiteral("操作"));
+    QMenu* menu = menuBar->addMenu(QCoreApplication::translate("TextInputDialog", "操作"));
     menu->addAction(applyEditor_);
     menu->addSeparator();
     menu->addAction(close_);

@@ -5,6 +5,7 @@
 #include "commset/MessageIds.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -74,13 +75,13 @@ CaptureSettingsPage::CaptureSettingsPage(QWidget* parent)
     for (int code = 0; code < kTextCodeCount; ++code)
         textCode_->addItem(textCodeName(static_cast<TextCode>(code)));
     auto* top = new QGridLayout;
-    top->addWidget(new QLabel(QStringLiteral("ｷｬﾌﾟﾁｬIPｱﾄﾞﾚｽ"), this), 0, 0);
+    top->addWidget(new QLabel(QCoreApplication::translate("CaptureSettingsSheet", "ｷｬﾌﾟﾁｬIPｱﾄﾞﾚｽ"), this), 0, 0);
     top->addWidget(address_, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("ﾃﾞｰﾀ部文字ｺｰﾄﾞ"), this), 1, 0);
+    top->addWidget(new QLabel(QCoreApplication::translate("CaptureSettingsSheet", "ﾃﾞｰﾀ部文字ｺｰﾄﾞ"), this), 1, 0);
     top->addWidget(textCode_, 1, 1);
     top->setColumnStretch(2, 1);
 
-    autoSave_ = new QCheckBox(QStringLiteral("保存を行う"), this);
+    autoSave_ = new QCheckBox(QCoreApplication::translate("CaptureSettingsSheet", "保存を行う"), this);
     autoSave_->setObjectName(QStringLiteral("autoSaveCheck"));
     folder_ = new QLineEdit(this);
     folder_->setObjectName(QStringLiteral("autoSaveDirEdit"));
@@ -93,15 +94,15 @@ CaptureSettingsPage::CaptureSettingsPage(QWidget* parent)
     auto* note = new QLabel(noteText(msg::box::CaptureAutoSaveHelp), this);
     note->setObjectName(QStringLiteral("autoSaveNote"));
     note->setWordWrap(true);
-    clearOnSwitch_ = new QCheckBox(QStringLiteral("ﾌｧｲﾙ切替時に表示ﾛｸﾞを削除する。"), this);
+    clearOnSwitch_ = new QCheckBox(QCoreApplication::translate("CaptureSettingsSheet", "ﾌｧｲﾙ切替時に表示ﾛｸﾞを削除する。"), this);
     clearOnSwitch_->setObjectName(QStringLiteral("clearOnSwitchCheck"));
-    auto* group = new QGroupBox(QStringLiteral("通信ログの自動保存"), this);
+    auto* group = new QGroupBox(QCoreApplication::translate("CaptureSettingsSheet", "通信ログの自動保存"), this);
     auto* grid = new QGridLayout(group);
     grid->addWidget(autoSave_, 0, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("ディレクトリ"), group), 1, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("CaptureSettingsSheet", "ディレクトリ"), group), 1, 0);
     grid->addWidget(folder_, 1, 1);
     grid->addWidget(browse_, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("ファイル頭文字"), group), 2, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("CaptureSettingsSheet", "ファイル頭文字"), group), 2, 0);
     grid->addWidget(prefix_, 2, 1);
     grid->addWidget(note, 3, 0, 1, 3);
     grid->addWidget(clearOnSwitch_, 4, 0, 1, 3);
@@ -164,7 +165,7 @@ CaptureSettingsSheet::CaptureSettingsSheet(capture::CaptureSettings& settings, Q
     : QDialog(parent)
     , settings_(settings)
 {
-    setWindowTitle(QStringLiteral("ｷｬﾌﾟﾁｬ設定"));
+    setWindowTitle(QCoreApplication::translate("CaptureSettingsSheet", "ｷｬﾌﾟﾁｬ設定"));
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("pageTree"));
@@ -191,8 +192,8 @@ CaptureSettingsSheet::CaptureSettingsSheet(capture::CaptureSettings& settings, Q
     tree_->setCurrentItem(root);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    auto* applyButton = new QPushButton(QStringLiteral("適用"), this);
+    auto* cancel = new QPushButton(QCoreApplication::translate("CaptureSettingsSheet", "ｷｬﾝｾﾙ"), this);
+    auto* applyButton = new QPushButton(QCoreApplication::translate("CaptureSettingsSheet", "適用"), this);
     ok->setDefault(true);
     cancel->setAutoDefault(false);
     applyButton->setAutoDefault(false);

@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -31,7 +32,7 @@ QDialogButtonBox* okCancelRow(QDialog* dialog)
 {
     auto* row = new QDialogButtonBox(dialog);
     row->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    row->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
+    row->addButton(QCoreApplication::translate("FilterEntryDialog", "ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
     QObject::connect(row, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(row, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return row;
@@ -57,7 +58,7 @@ FilterEntryDialog::FilterEntryDialog(const FilterEntry& entry, bool isNew, QWidg
     , entry_(entry)
     , conditions_(entry.byteConditions)
 {
-    setWindowTitle(QStringLiteral("ﾌｨﾙﾀ設定")
+    setWindowTitle(QCoreApplication::translate("FilterEntryDialog", "ﾌｨﾙﾀ設定")
                    + ui::catalogText(isNew ? msg::text::NewEntrySuffix : msg::text::EditEntrySuffix));
 
     name_ = new QLineEdit(ui::fromCp932(entry.name), this);
@@ -70,7 +71,7 @@ FilterEntryDialog::FilterEntryDialog(const FilterEntry& entry, bool isNew, QWidg
     destIp_->setAddress(entry.destIp);
     protocol_ = new QComboBox(this);
     protocol_->setObjectName(QStringLiteral("protocolCombo"));
-    protocol_->addItems({QStringLiteral("(指定なし)"), QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("ICMP"),
+    protocol_->addItems({QCoreApplication::translate("FilterEntryDialog", "(指定なし)"), QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("ICMP"),
                          QStringLiteral("IGMP")});
     // An index from a file that the list has no item for shows no item, and stays unless changed.
     protocol_->setCurrentIndex(entry.protocolIndex >= 0 && entry.protocolIndex < kFilterProtocolCount ? entry.protocolIndex
@@ -91,7 +92,7 @@ FilterEntryDialog::FilterEntryDialog(const FilterEntry& entry, bool isNew, QWidg
     backColor_->setColor(entry.backColor);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("名称"), name_);
+    form->addRow(QCoreApplication::translate("FilterEntryDialog", "名称"), name_);
     form->addRow(QStringLiteral("Source IP"), sourceIp_);
     form->addRow(QStringLiteral("Dest IP"), destIp_);
     form->addRow(QStringLiteral("Protcol"), protocol_);
@@ -231,7 +232,7 @@ ByteConditionDialog::ByteConditionDialog(const std::vector<ByteCondition>& condi
     , conditions_(conditions)
     , editing_(editing && *editing < conditions.size() ? editing : std::nullopt)
 {
-    setWindowTitle(QStringLiteral("ﾊﾞｲﾄ設定"));
+    setWindowTitle(QCoreApplication::translate("FilterEntryDialog", "ﾊﾞｲﾄ設定"));
     offset_ = new QLineEdit(this);
     offset_->setObjectName(QStringLiteral("offsetEdit"));
     offset_->setMaxLength(8);
@@ -244,8 +245,8 @@ ByteConditionDialog::ByteConditionDialog(const std::vector<ByteCondition>& condi
         value_->setText(QString::asprintf("%02X", static_cast<unsigned>(condition_.value)));
     }
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("ｱﾄﾞﾚｽ(16進)"), offset_);
-    form->addRow(QStringLiteral("ﾃﾞｰﾀ(16進)"), value_);
+    form->addRow(QCoreApplication::translate("FilterEntryDialog", "ｱﾄﾞﾚｽ(16進)"), offset_);
+    form->addRow(QCoreApplication::translate("FilterEntryDialog", "ﾃﾞｰﾀ(16進)"), value_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(okCancelRow(this));

@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -71,8 +72,8 @@ FilterPage::FilterPage(QWidget* parent)
 {
     mode_ = new QComboBox(this);
     mode_->setObjectName(QStringLiteral("filterModeCombo"));
-    mode_->addItems({QStringLiteral("全て表示(ﾁｪｯｸ有は色有効)"), QStringLiteral("ﾁｪｯｸ有を表示する"),
-                     QStringLiteral("ﾁｪｯｸ有を表示しない")});
+    mode_->addItems({QCoreApplication::translate("FilterPage", "全て表示(ﾁｪｯｸ有は色有効)"), QCoreApplication::translate("FilterPage", "ﾁｪｯｸ有を表示する"),
+                     QCoreApplication::translate("FilterPage", "ﾁｪｯｸ有を表示しない")});
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("filterList"));
@@ -85,10 +86,10 @@ FilterPage::FilterPage(QWidget* parent)
     auto* column = new QVBoxLayout;
     buttons_ = FilterPageButtons::create(this, column, QStringLiteral("filter"));
     column->addSpacing(8);
-    read_ = new QPushButton(QStringLiteral("読み込み(&R)..."), this);
+    read_ = new QPushButton(QCoreApplication::translate("FilterPage", "読み込み(&R)..."), this);
     read_->setObjectName(QStringLiteral("filterRead"));
     read_->setAutoDefault(false);
-    save_ = new QPushButton(QStringLiteral("保存(&S)..."), this);
+    save_ = new QPushButton(QCoreApplication::translate("FilterPage", "保存(&S)..."), this);
     save_->setObjectName(QStringLiteral("filterSave"));
     save_->setAutoDefault(false);
     column->addWidget(read_);

@@ -1,5 +1,6 @@
 #include "capture/ui/FilterPageButtons.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace wirelisk::capture {
@@ -14,14 +15,14 @@ FilterPageButtons FilterPageButtons::create(QWidget* parent, QVBoxLayout* column
         return button;
     };
     FilterPageButtons buttons;
-    buttons.add = make(QStringLiteral("新規(&N)..."), "Add");
-    buttons.edit = make(QStringLiteral("編集(&E)..."), "Edit");
-    buttons.remove = make(QStringLiteral("削除(&D)..."), "Delete");
+    buttons.add = make(QCoreApplication::translate("FilterPageButtons", "新規(&N)..."), "Add");
+    buttons.edit = make(QCoreApplication::translate("FilterPageButtons", "編集(&E)..."), "Edit");
+    buttons.remove = make(QCoreApplication::translate("FilterPageButtons", "削除(&D)..."), "Delete");
     column->addSpacing(8);
-    buttons.up = make(QStringLiteral("上へ(&U)"), "Up");
-    buttons.down = make(QStringLiteral("下へ(&W)"), "Down");
+    buttons.up = make(QCoreApplication::translate("FilterPageButtons", "上へ(&U)"), "Up");
+    buttons.down = make(QCoreApplication::translate("FilterPageButtons", "下へ(&W)"), "Down");
     column->addSpacing(8);
-    buttons.removeAll = make(QStringLiteral("全て削除(&A)..."), "DeleteAll");
+    buttons.removeAll = make(QCoreApplication::translate("FilterPageButtons", "全て削除(&A)..."), "DeleteAll");
     return buttons;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -41,7 +42,7 @@ PacketEditDialog::PacketEditDialog(const capture::PacketStore& store, std::size_
     , join_(store, position)
     , sendToEditor_(std::move(sendToEditor))
 {
-    setWindowTitle(QStringLiteral("ﾊﾟｹｯﾄ編集"));
+    setWindowTitle(QCoreApplication::translate("PacketEditDialog", "ﾊﾟｹｯﾄ編集"));
 
     heading_ = new QLabel(ui::fromCp932(join_.heading()), this);
     heading_->setObjectName(QStringLiteral("heading"));
@@ -77,9 +78,9 @@ PacketEditDialog::PacketEditDialog(const capture::PacketStore& store, std::size_
     view_->setObjectName(QStringLiteral("joinedData"));
     view_->applySettings(commset::defaultHexPaneSettings(commset::kPaneLogData));
 
-    auto* save = new QPushButton(QStringLiteral("ﾌｧｲﾙに保存(&S)..."), this);
-    auto* send = new QPushButton(QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る(&E)"), this);
-    auto* close = new QPushButton(QStringLiteral("閉じる(&C)"), this);
+    auto* save = new QPushButton(QCoreApplication::translate("PacketEditDialog", "ﾌｧｲﾙに保存(&S)..."), this);
+    auto* send = new QPushButton(QCoreApplication::translate("PacketEditDialog", "送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る(&E)"), this);
+    auto* close = new QPushButton(QCoreApplication::translate("PacketEditDialog", "閉じる(&C)"), this);
     for (QPushButton* button : {save, send, close})
         button->setAutoDefault(false);
     close->setDefault(true);

@@ -18,6 +18,7 @@
 #include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -53,20 +54,20 @@ struct CommandText {
 };
 
 const CommandText kCommandTexts[] = {
-    {kStart, "ｷｬﾌﾟﾁｬ開始(&S)", false},
-    {kStop, "ｷｬﾌﾟﾁｬ停止(&E)", false},
-    {kSettings, "設定(&S)", false},
-    {kClose, "ｳｨﾝﾄﾞｳを閉じる(&C)", false},
-    {kHeaderPane, "ﾊﾟｹｯﾄﾍｯﾀﾞ", true},
-    {kBinaryPane, "ﾊﾞｲﾅﾘﾃﾞｰﾀ", true},
-    {kTopmost, "最前面に表示(&T)", true},
-    {kAutoScroll, "自動ｽｸﾛｰﾙ(&A)", true},
-    {kDeleteData, "ﾃﾞｰﾀ削除(&D)", false},
-    {kToEditor, "送信ﾃﾞｰﾀｴﾃﾞｨﾀにｾｯﾄ(&S)", false},
-    {kWholeToEditor, "送信ﾃﾞｰﾀｴﾃﾞｨﾀにｾｯﾄ(全て)(&A)", false},
-    {kPacketEdit, "ﾊﾟｹｯﾄﾃﾞｰﾀ編集(&E)...", false},
-    {kOpen, "ﾛｸﾞを開く(&O)...", false},
-    {kSaveAs, "ﾛｸﾞを名前を付けて保存(&A)...", false},
+    {kStart, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ｷｬﾌﾟﾁｬ開始(&S)"), false},
+    {kStop, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ｷｬﾌﾟﾁｬ停止(&E)"), false},
+    {kSettings, QT_TRANSLATE_NOOP("PacketMonitorFrame", "設定(&S)"), false},
+    {kClose, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ｳｨﾝﾄﾞｳを閉じる(&C)"), false},
+    {kHeaderPane, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ﾊﾟｹｯﾄﾍｯﾀﾞ"), true},
+    {kBinaryPane, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ﾊﾞｲﾅﾘﾃﾞｰﾀ"), true},
+    {kTopmost, QT_TRANSLATE_NOOP("PacketMonitorFrame", "最前面に表示(&T)"), true},
+    {kAutoScroll, QT_TRANSLATE_NOOP("PacketMonitorFrame", "自動ｽｸﾛｰﾙ(&A)"), true},
+    {kDeleteData, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ﾃﾞｰﾀ削除(&D)"), false},
+    {kToEditor, QT_TRANSLATE_NOOP("PacketMonitorFrame", "送信ﾃﾞｰﾀｴﾃﾞｨﾀにｾｯﾄ(&S)"), false},
+    {kWholeToEditor, QT_TRANSLATE_NOOP("PacketMonitorFrame", "送信ﾃﾞｰﾀｴﾃﾞｨﾀにｾｯﾄ(全て)(&A)"), false},
+    {kPacketEdit, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ﾊﾟｹｯﾄﾃﾞｰﾀ編集(&E)..."), false},
+    {kOpen, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ﾛｸﾞを開く(&O)..."), false},
+    {kSaveAs, QT_TRANSLATE_NOOP("PacketMonitorFrame", "ﾛｸﾞを名前を付けて保存(&A)..."), false},
 };
 
 QStyle::StandardPixmap commandPixmap(int id)
@@ -222,10 +223,10 @@ void PacketMonitorFrame::createPanes()
     headerPane_->list().setFont(listFont());
     connect(headerPane_, &PacketHeaderPane::packetChanged, this, &PacketMonitorFrame::updateCommandStates);
 
-    headerDock_ = new QDockWidget(QStringLiteral("ﾊﾟｹｯﾄﾍｯﾀﾞ"), this);
+    headerDock_ = new QDockWidget(QCoreApplication::translate("PacketMonitorFrame", "ﾊﾟｹｯﾄﾍｯﾀﾞ"), this);
     headerDock_->setObjectName(QStringLiteral("headerPane"));
     headerDock_->setWidget(headerPane_);
-    binaryDock_ = new QDockWidget(QStringLiteral("ﾊﾞｲﾅﾘﾃﾞｰﾀ"), this);
+    binaryDock_ = new QDockWidget(QCoreApplication::translate("PacketMonitorFrame", "ﾊﾞｲﾅﾘﾃﾞｰﾀ"), this);
     binaryDock_->setObjectName(QStringLiteral("binaryPane"));
     binaryDock_->setWidget(binary_);
     addDockWidget(Qt::RightDockWidgetArea, headerDock_);
@@ -244,7 +245,7 @@ void PacketMonitorFrame::createPanes()
 void PacketMonitorFrame::createActions()
 {
     for (const CommandText& command : kCommandTexts) {
-        auto* act = new QAction(QString::fromUtf8(command.text), this);
+        auto* act = new QAction(QCoreApplication::translate("PacketMonitorFrame", command.text), this);
         act->setData(command.id);
         act->setCheckable(command.checkable);
         if (commandPixmap(command.id) != QStyle::SP_CustomBase)
@@ -265,16 +266,16 @@ void PacketMonitorFrame::createMenus()
                 menu->addAction(action(id));
         }
     };
-    add(menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)")), {kOpen, kSaveAs, 0, kClose});
-    add(menuBar()->addMenu(QStringLiteral("ｷｬﾌﾟﾁｬ(&C)")), {kStart, kStop, 0, kSettings});
-    add(menuBar()->addMenu(QStringLiteral("編集(&E)")), {kToEditor, kWholeToEditor, 0, kPacketEdit});
-    add(menuBar()->addMenu(QStringLiteral("表示(&V)")),
+    add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "ﾌｧｲﾙ(&F)")), {kOpen, kSaveAs, 0, kClose});
+    add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "ｷｬﾌﾟﾁｬ(&C)")), {kStart, kStop, 0, kSettings});
+    add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "編集(&E)")), {kToEditor, kWholeToEditor, 0, kPacketEdit});
+    add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "表示(&V)")),
         {kHeaderPane, kBinaryPane, 0, kTopmost, kAutoScroll, 0, kDeleteData});
 }
 
 void PacketMonitorFrame::createToolBar()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("ﾂｰﾙ ﾊﾞｰ"));
+    QToolBar* bar = addToolBar(QCoreApplication::translate("PacketMonitorFrame", "ﾂｰﾙ ﾊﾞｰ"));
     bar->setObjectName(QStringLiteral("captureToolBar"));
     for (int id : {kStart, kStop, 0, kTopmost, kAutoScroll, kDeleteData, 0, kToEditor, kWholeToEditor, kPacketEdit, 0,
              kHeaderPane, kBinaryPane, kSettings}) {
@@ -581,7 +582,7 @@ bool PacketMonitorFrame::openFile(const QString& path)
     updateCommandStates();
     {
         QEventLoop wait;
-        QProgressDialog progress(QStringLiteral("ﾛｸﾞを読み込んでいます..."), QString(), 0, 1000, this);
+        QProgressDialog progress(QCoreApplication::translate("PacketMonitorFrame", "ﾛｸﾞを読み込んでいます..."), QString(), 0, 1000, this);
         progress.setWindowTitle(windowTitle());
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);

@@ -2,6 +2,7 @@
 
 #include "capture/ui/CaptureMessageBox.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -27,26 +28,26 @@ QLineEdit* numberEdit(QWidget* parent, std::size_t value)
 
 SaveDataDialog::SaveDataDialog(std::size_t count, QWidget* parent) : QDialog(parent), count_(count)
 {
-    setWindowTitle(QStringLiteral("保存ﾃﾞｰﾀ設定"));
+    setWindowTitle(QCoreApplication::translate("SaveDataDialog", "保存ﾃﾞｰﾀ設定"));
     auto* countEdit = new QLineEdit(QString::number(static_cast<qulonglong>(count)), this);
     countEdit->setReadOnly(true);
     countEdit->setObjectName(QStringLiteral("count"));
     first_ = numberEdit(this, count > 0 ? 1 : 0);
     last_ = numberEdit(this, count);
-    onlyShown_ = new QCheckBox(QStringLiteral("表示中ﾃﾞｰﾀのみ対象"), this);
+    onlyShown_ = new QCheckBox(QCoreApplication::translate("SaveDataDialog", "表示中ﾃﾞｰﾀのみ対象"), this);
     onlyShown_->setChecked(true);
-    text_ = new QCheckBox(QStringLiteral("ﾃｷｽﾄ形式"), this);
-    csv_ = new QCheckBox(QStringLiteral("CSV出力(ﾀﾞｲｼﾞｪｽﾄ)"), this);
-    pcap_ = new QCheckBox(QStringLiteral("pcap形式"), this);
+    text_ = new QCheckBox(QCoreApplication::translate("SaveDataDialog", "ﾃｷｽﾄ形式"), this);
+    csv_ = new QCheckBox(QCoreApplication::translate("SaveDataDialog", "CSV出力(ﾀﾞｲｼﾞｪｽﾄ)"), this);
+    pcap_ = new QCheckBox(QCoreApplication::translate("SaveDataDialog", "pcap形式"), this);
     for (QCheckBox* box : {text_, csv_, pcap_})
         connect(box, &QCheckBox::toggled, this, &SaveDataDialog::updateFormats);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("件数"), this), 0, 0);
+    grid->addWidget(new QLabel(QCoreApplication::translate("SaveDataDialog", "件数"), this), 0, 0);
     grid->addWidget(countEdit, 0, 1);
     auto* range = new QHBoxLayout;
     range->addWidget(first_);
-    range->addWidget(new QLabel(QStringLiteral("～"), this));
+    range->addWidget(new QLabel(QCoreApplication::translate("SaveDataDialog", "～"), this));
     range->addWidget(last_);
     range->addStretch();
     grid->addLayout(range, 1, 1);

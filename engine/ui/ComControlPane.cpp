@@ -6,6 +6,7 @@
 #include "hexedit/ui/CHexEditViewer.h"
 #include "ui/Colors.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,13 +34,13 @@ struct LampInfo {
 };
 
 constexpr LampInfo kLamps[] = {
-    {"CTS", kLineCts, false, "CTS - Clear To Send (送信可)"},
-    {"DSR", kLineDsr, false, "DSR - Data Set Ready (データセットレディ)"},
-    {"RLSD", kLineRlsd, false, "RLSD - Receive Line Signal Detect (CD, キャリア検出)"},
-    {"FRM", kLineFrame, true, "FRM - フレーミングエラー (CE_FRAME)"},
-    {"OVR", kLineOverrun, true, "OVR - オーバーランエラー (CE_OVERRUN)"},
-    {"PRT", kLineParity, true, "PRT - パリティエラー (CE_RXPARITY)"},
-    {"BRK", kLineBreak, true, "BRK - ブレーク検出 (CE_BREAK)"},
+    {"CTS", kLineCts, false, QT_TRANSLATE_NOOP("ComControlPane", "CTS - Clear To Send (送信可)")},
+    {"DSR", kLineDsr, false, QT_TRANSLATE_NOOP("ComControlPane", "DSR - Data Set Ready (データセットレディ)")},
+    {"RLSD", kLineRlsd, false, QT_TRANSLATE_NOOP("ComControlPane", "RLSD - Receive Line Signal Detect (CD, キャリア検出)")},
+    {"FRM", kLineFrame, true, QT_TRANSLATE_NOOP("ComControlPane", "FRM - フレーミングエラー (CE_FRAME)")},
+    {"OVR", kLineOverrun, true, QT_TRANSLATE_NOOP("ComControlPane", "OVR - オーバーランエラー (CE_OVERRUN)")},
+    {"PRT", kLineParity, true, QT_TRANSLATE_NOOP("ComControlPane", "PRT - パリティエラー (CE_RXPARITY)")},
+    {"BRK", kLineBreak, true, QT_TRANSLATE_NOOP("ComControlPane", "BRK - ブレーク検出 (CE_BREAK)")},
 };
 
 struct ViewCommand {
@@ -204,7 +205,7 @@ void ComControlPane::addLamps(QWidget* bar)
         }
         auto* lamp = new ComLamp(QString::fromLatin1(info.label), info.mask, info.error ? kErrorLit : kLineLit,
             info.error ? kErrorUnlit : kLineUnlit, bar);
-        lamp->setToolTip(QString::fromUtf8(info.toolTip));
+        lamp->setToolTip(QCoreApplication::translate("ComControlPane", info.toolTip));
         layout->addWidget(lamp);
         lamps_.push_back(lamp);
     }
@@ -218,25 +219,25 @@ void ComControlPane::addCommands()
         const char* text;
         const char* toolTip;
     } lines[] = {{kRts, "RTS", "RTS - Request To Send"}, {kDtr, "DTR", "DTR - Data Terminal Ready"},
-        {kBreak, "BRK", "BREAK - ブレーク送信"}};
+        {kBreak, "BRK", QT_TRANSLATE_NOOP("ComControlPane", "BREAK - ブレーク送信")}};
     for (const auto& [id, text, toolTip] : lines) {
         QAction* action = toolBar_->addAction(QString::fromLatin1(text));
-        action->setToolTip(QString::fromUtf8(toolTip));
+        action->setToolTip(QCoreApplication::translate("ComControlPane", toolTip));
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, commandId = id] { pressLine(commandId); });
         actions_[id] = action;
     }
     toolBar_->addSeparator();
 
-    QAction* clear = toolBar_->addAction(QStringLiteral("ﾃﾞｰﾀｸﾘｱ"));
+    QAction* clear = toolBar_->addAction(QCoreApplication::translate("ComControlPane", "ﾃﾞｰﾀｸﾘｱ"));
     connect(clear, &QAction::triggered, this, [this] {
         if (controller_)
             controller_->discardComPending(port_);
         refresh();
     });
     actions_[kClear] = clear;
-    QAction* flush = toolBar_->addAction(QStringLiteral("ﾃﾞｰﾀ吐出"));
-    flush->setToolTip(QStringLiteral("ﾊﾞｯﾌｧ内のﾃﾞｰﾀを受信ﾃﾞｰﾀとして吐き出します。"));
+    QAction* flush = toolBar_->addAction(QCoreApplication::translate("ComControlPane", "ﾃﾞｰﾀ吐出"));
+    flush->setToolTip(QCoreApplication::translate("ComControlPane", "ﾊﾞｯﾌｧ内のﾃﾞｰﾀを受信ﾃﾞｰﾀとして吐き出します。"));
     connect(flush, &QAction::triggered, this, [this] {
         if (controller_)
             controller_->flushComPending(port_);

@@ -5,13 +5,14 @@
 #include "platform/Cp932.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 
 namespace wirelisk::engine {
 
 ConnectionTableView::ConnectionTableView(QWidget* parent) : QTableWidget(parent)
 {
-    setWindowTitle(QStringLiteral("接続状況"));
+    setWindowTitle(QCoreApplication::translate("ConnectionTableView", "接続状況"));
     setColumnCount(static_cast<int>(kConnectionColumns.size()));
     QStringList headers;
     for (const ConnectionColumn& column : kConnectionColumns)

@@ -4,6 +4,7 @@
 #include "explorer/TreePath.h"
 #include "explorer/ui/ExplorerIcons.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -20,7 +21,7 @@ namespace wirelisk::explorer {
 
 namespace {
 
-const QString kTitle = QStringLiteral("送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ");
+const QString kTitle = QCoreApplication::translate("SendDataExplorer", "送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ");
 
 QByteArray bytesOf(std::string_view bytes)
 {
@@ -109,14 +110,14 @@ SendDataExplorer::SendDataExplorer(QWidget* parent)
     toolBar_->setIconSize(QSize(16, 16));
     refreshAction_ = toolBar_->addAction(
         QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)),
-        QStringLiteral("最新の情報に更新"));
-    refreshAction_->setToolTip(QStringLiteral("最新の情報に更新"));
-    refreshAction_->setStatusTip(QStringLiteral("内容を最新の情報に更新します。"));
+        QCoreApplication::translate("SendDataExplorer", "最新の情報に更新"));
+    refreshAction_->setToolTip(QCoreApplication::translate("SendDataExplorer", "最新の情報に更新"));
+    refreshAction_->setStatusTip(QCoreApplication::translate("SendDataExplorer", "内容を最新の情報に更新します。"));
     sendAction_ = toolBar_->addAction(
         QIcon::fromTheme(QStringLiteral("document-send"), style()->standardIcon(QStyle::SP_ArrowRight)),
-        QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る"));
-    sendAction_->setToolTip(QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る"));
-    sendAction_->setStatusTip(QStringLiteral("ﾃﾞｰﾀを送信ﾃﾞｰﾀｴﾃﾞｨﾀにｾｯﾄします。"));
+        QCoreApplication::translate("SendDataExplorer", "送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る"));
+    sendAction_->setToolTip(QCoreApplication::translate("SendDataExplorer", "送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る"));
+    sendAction_->setStatusTip(QCoreApplication::translate("SendDataExplorer", "ﾃﾞｰﾀを送信ﾃﾞｰﾀｴﾃﾞｨﾀにｾｯﾄします。"));
     connect(refreshAction_, &QAction::triggered, this, &SendDataExplorer::refresh);
     connect(sendAction_, &QAction::triggered, this, &SendDataExplorer::sendSelected);
 
@@ -138,10 +139,10 @@ SendDataExplorer::SendDataExplorer(QWidget* parent)
     connect(tree_, &QWidget::customContextMenuRequested, this, &SendDataExplorer::showContextMenu);
 
     contextMenu_ = new QMenu(this);
-    menuSendAction_ = contextMenu_->addAction(QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る(&S)"));
+    menuSendAction_ = contextMenu_->addAction(QCoreApplication::translate("SendDataExplorer", "送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る(&S)"));
     contextMenu_->addSeparator();
     // F5 itself is handled by the tree's key filter; the text only shows the key in the menu.
-    menuRefreshAction_ = contextMenu_->addAction(QStringLiteral("最新に更新(&R)\tF5"));
+    menuRefreshAction_ = contextMenu_->addAction(QCoreApplication::translate("SendDataExplorer", "最新に更新(&R)\tF5"));
     connect(menuSendAction_, &QAction::triggered, this, &SendDataExplorer::sendSelected);
     connect(menuRefreshAction_, &QAction::triggered, this, &SendDataExplorer::refresh);
 

@@ -4,6 +4,7 @@
 #include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -29,7 +30,7 @@ CHexEditSend::CHexEditSend(QWidget* parent) : CHexEdit(parent)
 
 QString CHexEditSend::titleText() const
 {
-    const QString title = QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀ");
+    const QString title = QCoreApplication::translate("CHexEditSend", "送信ﾃﾞｰﾀｴﾃﾞｨﾀ");
     return fileName_.isEmpty() ? title : title + QStringLiteral(" - ") + fileName_;
 }
 
@@ -56,7 +57,7 @@ bool CHexEditSend::loadFile(const QString& path)
         ok = false;
     }
     if (ok && size > kProgressThreshold) {
-        QProgressDialog progress(QStringLiteral("%1").arg(path), QStringLiteral("ｷｬﾝｾﾙ"), 0, 100, this);
+        QProgressDialog progress(QStringLiteral("%1").arg(path), QCoreApplication::translate("CHexEditSend", "ｷｬﾝｾﾙ"), 0, 100, this);
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);
         qint64 done = 0;

@@ -1,44 +1,46 @@
 #include "hexedit/ui/EditorCommands.h"
 
+#include <QCoreApplication>
+
 namespace wirelisk::hexedit {
 
 QString editorCommandText(EditorCommand command)
 {
     switch (command) {
     case EditorCommand::Undo:
-        return QStringLiteral("元に戻す(&U)\tCtrl+Z");
+        return QCoreApplication::translate("EditorCommands", "元に戻す(&U)\tCtrl+Z");
     case EditorCommand::Redo:
-        return QStringLiteral("やりなおし(&Y)\tCtrl+Y");
+        return QCoreApplication::translate("EditorCommands", "やりなおし(&Y)\tCtrl+Y");
     case EditorCommand::SelectAll:
-        return QStringLiteral("全て選択(&A)\tCtrl+A");
+        return QCoreApplication::translate("EditorCommands", "全て選択(&A)\tCtrl+A");
     case EditorCommand::Copy:
-        return QStringLiteral("ｺﾋﾟｰ(&C)\tCtrl+C");
+        return QCoreApplication::translate("EditorCommands", "ｺﾋﾟｰ(&C)\tCtrl+C");
     case EditorCommand::Cut:
-        return QStringLiteral("切り取り(&T)\tCtrl+X");
+        return QCoreApplication::translate("EditorCommands", "切り取り(&T)\tCtrl+X");
     case EditorCommand::Paste:
-        return QStringLiteral("貼り付け(&P)\tCtrl+V");
+        return QCoreApplication::translate("EditorCommands", "貼り付け(&P)\tCtrl+V");
     case EditorCommand::DataAnalysis:
-        return QStringLiteral("ﾃﾞｰﾀ解析(&L)...");
+        return QCoreApplication::translate("EditorCommands", "ﾃﾞｰﾀ解析(&L)...");
     case EditorCommand::Marker:
-        return QStringLiteral("マーカー(&M)...");
+        return QCoreApplication::translate("EditorCommands", "マーカー(&M)...");
     case EditorCommand::MarkerInfo:
-        return QStringLiteral("マーカー情報(&I)...");
+        return QCoreApplication::translate("EditorCommands", "マーカー情報(&I)...");
     case EditorCommand::DataClear:
-        return QStringLiteral("ﾃﾞｰﾀｸﾘｱ(&N)...");
+        return QCoreApplication::translate("EditorCommands", "ﾃﾞｰﾀｸﾘｱ(&N)...");
     case EditorCommand::ReadFile:
-        return QStringLiteral("ﾌｧｲﾙを読み込む(&R)...");
+        return QCoreApplication::translate("EditorCommands", "ﾌｧｲﾙを読み込む(&R)...");
     case EditorCommand::SaveFile:
-        return QStringLiteral("ﾌｧｲﾙに保存");
+        return QCoreApplication::translate("EditorCommands", "ﾌｧｲﾙに保存");
     case EditorCommand::SaveAs:
-        return QStringLiteral("名前を付けて保存(&S)...");
+        return QCoreApplication::translate("EditorCommands", "名前を付けて保存(&S)...");
     case EditorCommand::TextInput:
-        return QStringLiteral("ﾃｷｽﾄ入力(&E)...");
+        return QCoreApplication::translate("EditorCommands", "ﾃｷｽﾄ入力(&E)...");
     case EditorCommand::Properties:
-        return QStringLiteral("ﾌﾟﾛﾊﾟﾃｨ...");
+        return QCoreApplication::translate("EditorCommands", "ﾌﾟﾛﾊﾟﾃｨ...");
     case EditorCommand::SaveDump:
-        return QStringLiteral("ﾌｧｲﾙに保存(&S)...");
+        return QCoreApplication::translate("EditorCommands", "ﾌｧｲﾙに保存(&S)...");
     case EditorCommand::SendToEditor:
-        return QStringLiteral("送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る(&T)");
+        return QCoreApplication::translate("EditorCommands", "送信ﾃﾞｰﾀｴﾃﾞｨﾀに送る(&T)");
     }
     return {};
 }

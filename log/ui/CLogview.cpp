@@ -7,6 +7,7 @@
 #include "log/ui/LogDataPane.h"
 #include "log/ui/LogListModel.h"
 
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -171,7 +172,7 @@ QMenu& CLogview::contextMenu()
 {
     if (!menu_) {
         menu_ = new QMenu(this);
-        QAction* properties = menu_->addAction(QStringLiteral("ﾌﾟﾛﾊﾟﾃｨ..."));
+        QAction* properties = menu_->addAction(QCoreApplication::translate("CLogview", "ﾌﾟﾛﾊﾟﾃｨ..."));
         connect(properties, &QAction::triggered, this, &CLogview::propertiesRequested);
         QAction* rules = menu_->addAction(QStringLiteral("選択範囲から応答ルールを作成..."));
         connect(rules, &QAction::triggered, this, &CLogview::rulesFromSelectionRequested);

@@ -32,7 +32,7 @@ void LogDataPane::showRecord(const LogRecord& record)
 {
     if (record.kind == Message) {
         // The text box breaks lines at CR LF and at a bare LF alike; Qt wants the bare form.
-        QString text = ui::fromCp932(detailText(record));
+        QString text = ui::withCatalogText(record.messageId, detailText(record));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text_->setPlainText(text);
         stack_->setCurrentWidget(text_);

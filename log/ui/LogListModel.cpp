@@ -62,7 +62,8 @@ QVariant LogListModel::data(const QModelIndex& index, int role) const
         case 2:
             return ui::fromCp932(timeText(r->time, set_.logDisplay.dateFormat));
         case 3:
-            return ui::fromCp932(contentsText(*r, set_.logDisplay));
+            return r->kind == Message ? ui::withCatalogText(r->messageId, contentsText(*r, set_.logDisplay))
+                                      : ui::fromCp932(contentsText(*r, set_.logDisplay));
         default:
             return {};
         }

@@ -5,6 +5,7 @@
 #include "scenario/ui/GuiPortHost.h"
 #include "ui/MessageBox.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -47,7 +48,7 @@ QColor stateColor(StepState state)
 
 QString secondsText(double seconds)
 {
-    return QString::number(seconds, 'f', 3) + QStringLiteral(" 秒");
+    return QString::number(seconds, 'f', 3) + QCoreApplication::translate("ScenarioWindow", " 秒");
 }
 
 } // namespace
@@ -107,20 +108,20 @@ ScenarioWindow::ScenarioWindow(GuiPortHost& host, Prepare prepare, QWidget* pare
     : QDialog(parent), host_(host), prepare_(std::move(prepare))
 {
     setObjectName(QStringLiteral("ScenarioWindow"));
-    setWindowTitle(QStringLiteral("ﾃｽﾄｼﾅﾘｵ"));
+    setWindowTitle(QCoreApplication::translate("ScenarioWindow", "ﾃｽﾄｼﾅﾘｵ"));
     setModal(false);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setSizeGripEnabled(true);
 
-    fileLabel_ = new QLabel(QStringLiteral("ｼﾅﾘｵが開かれていません。"), this);
+    fileLabel_ = new QLabel(QCoreApplication::translate("ScenarioWindow", "ｼﾅﾘｵが開かれていません。"), this);
     fileLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fileLabel_->setObjectName(QStringLiteral("scenarioFile"));
 
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("scenarioSteps"));
     tree_->setColumnCount(ColumnCount);
-    tree_->setHeaderLabels({QStringLiteral("ｹｰｽ / ｽﾃｯﾌﾟ"), QStringLiteral("行"), QStringLiteral("状態"), QStringLiteral("時刻"),
-        QStringLiteral("内容")});
+    tree_->setHeaderLabels({QCoreApplication::translate("ScenarioWindow", "ｹｰｽ / ｽﾃｯﾌﾟ"), QCoreApplication::translate("ScenarioWindow", "行"), QCoreApplication::translate("ScenarioWindow", "状態"), QCoreApplication::translate("ScenarioWindow", "時刻"),
+        QCoreApplication::translate("ScenarioWindow", "内容")});
     tree_->setRootIsDecorated(true);
     tree_->setUniformRowHeights(true);
     tree_->setAlternatingRowColors(false);
@@ -151,10 +152,10 @@ ScenarioWindow::ScenarioWindow(GuiPortHost& host, Prepare prepare, QWidget* pare
     summary_->setMargin(4);
     summary_->setAutoFillBackground(true);
 
-    openButton_ = new QPushButton(QStringLiteral("開く(&O)..."), this);
-    runButton_ = new QPushButton(QStringLiteral("実行(&R)"), this);
-    stopButton_ = new QPushButton(QStringLiteral("停止(&S)"), this);
-    auto* closeButton = new QPushButton(QStringLiteral("閉じる"), this);
+    openButton_ = new QPushButton(QCoreApplication::translate("ScenarioWindow", "開く(&O)..."), this);
+    runButton_ = new QPushButton(QCoreApplication::translate("ScenarioWindow", "実行(&R)"), this);
+    stopButton_ = new QPushButton(QCoreApplication::translate("ScenarioWindow", "停止(&S)"), this);
+    auto* closeButton = new QPushButton(QCoreApplication::translate("ScenarioWindow", "閉じる"), this);
     runButton_->setDefault(true);
     connect(openButton_, &QPushButton::clicked, this, &ScenarioWindow::openAsked);
     connect(runButton_, &QPushButton::clicked, this, [this] { run(); });
@@ -187,15 +188,15 @@ QString ScenarioWindow::stateText(StepState state)
 {
     switch (state) {
     case StepState::Waiting:
-        return QStringLiteral("待機");
+        return QCoreApplication::translate("ScenarioWindow", "待機");
     case StepState::Running:
-        return QStringLiteral("実行中");
+        return QCoreApplication::translate("ScenarioWindow", "実行中");
     case StepState::Passed:
-        return QStringLiteral("合格");
+        return QCoreApplication::translate("ScenarioWindow", "合格");
     case StepState::Failed:
-        return QStringLiteral("不合格");
+        return QCoreApplication::translate("ScenarioWindow", "不合格");
     case StepState::Skipped:
-        return QStringLiteral("ｽｷｯﾌﾟ");
+        return QCoreApplication::translate("ScenarioWindow", "ｽｷｯﾌﾟ");
     }
     return {};
 }
@@ -204,15 +205,15 @@ QString ScenarioWindow::caseText(CaseState state)
 {
     switch (state) {
     case CaseState::Waiting:
-        return QStringLiteral("待機");
+        return QCoreApplication::translate("ScenarioWindow", "待機");
     case CaseState::Running:
-        return QStringLiteral("実行中");
+        return QCoreApplication::translate("ScenarioWindow", "実行中");
     case CaseState::Passed:
-        return QStringLiteral("合格");
+        return QCoreApplication::translate("ScenarioWindow", "合格");
     case CaseState::Failed:
-        return QStringLiteral("不合格");
+        return QCoreApplication::translate("ScenarioWindow", "不合格");
     case CaseState::Stopped:
-        return QStringLiteral("停止");
+        return QCoreApplication::translate("ScenarioWindow", "停止");
     }
     return {};
 }
@@ -221,7 +222,7 @@ void ScenarioWindow::openAsked()
 {
     if (running())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("ﾃｽﾄｼﾅﾘｵを開く"), QString(),
+    const QString path = QFileDialog::getOpenFileName(this, QCoreApplication::translate("ScenarioWindow", "ﾃｽﾄｼﾅﾘｵを開く"), QString(),
         QStringLiteral("Wirelisk Test Scenario(*.wkt);;All Files(*)"));
     if (!path.isEmpty())
         openFile(path);
@@ -234,14 +235,14 @@ bool ScenarioWindow::openFile(const QString& path)
     Scenario read;
     std::string error;
     if (!loadScenario(path.toStdString(), read, error)) {
-        ui::showMessage(this, QStringLiteral("ﾃｽﾄｼﾅﾘｵを読み込めません。\n\n") + qs(error), ui::MessageKind::Error);
+        ui::showMessage(this, QCoreApplication::translate("ScenarioWindow", "ﾃｽﾄｼﾅﾘｵを読み込めません。\n\n") + qs(error), ui::MessageKind::Error);
         return false;
     }
     scenario_ = std::move(read);
     loaded_ = true;
     progress_ = RunProgress(scenario_);
     fileLabel_->setText(QStringLiteral("%1  (%2)").arg(qs(scenario_.name), QDir::toNativeSeparators(path)));
-    setWindowTitle(qs(scenario_.name) + QStringLiteral(" - ﾃｽﾄｼﾅﾘｵ"));
+    setWindowTitle(qs(scenario_.name) + QCoreApplication::translate("ScenarioWindow", " - ﾃｽﾄｼﾅﾘｵ"));
     fillTree();
     showSummary();
     updateButtons();
@@ -310,15 +311,15 @@ void ScenarioWindow::showCase(std::size_t c)
     item->setBackground(StateColumn, look == StepState::Waiting ? QBrush() : QBrush(stateColor(look)));
     const bool ended = state == CaseState::Passed || state == CaseState::Failed || state == CaseState::Stopped;
     // A case shows how long it took, a step when it was decided.
-    item->setText(TimeColumn, ended ? QStringLiteral("所要 ") + secondsText(progress_.caseSeconds(c)) : QString());
+    item->setText(TimeColumn, ended ? QCoreApplication::translate("ScenarioWindow", "所要 ") + secondsText(progress_.caseSeconds(c)) : QString());
 }
 
 QString ScenarioWindow::summaryText() const
 {
     if (!loaded_)
-        return QStringLiteral("ｼﾅﾘｵを開いてください。");
+        return QCoreApplication::translate("ScenarioWindow", "ｼﾅﾘｵを開いてください。");
     const RunCounts n = progress_.counts();
-    QString text = QStringLiteral("ｽﾃｯﾌﾟ: 合格 %1  不合格 %2  ｽｷｯﾌﾟ %3  未実行 %4    ｹｰｽ: 合格 %5 / 不合格 %6 / 全 %7")
+    QString text = QCoreApplication::translate("ScenarioWindow", "ｽﾃｯﾌﾟ: 合格 %1  不合格 %2  ｽｷｯﾌﾟ %3  未実行 %4    ｹｰｽ: 合格 %5 / 不合格 %6 / 全 %7")
                        .arg(n.passed)
                        .arg(n.failed)
                        .arg(n.skipped)
@@ -327,9 +328,9 @@ QString ScenarioWindow::summaryText() const
                        .arg(n.casesFailed)
                        .arg(progress_.caseCount());
     if (progress_.done())
-        text += QStringLiteral("    ") + secondsText(progress_.seconds()) + (progress_.stopped() ? QStringLiteral("  (停止)") : QString());
+        text += QStringLiteral("    ") + secondsText(progress_.seconds()) + (progress_.stopped() ? QCoreApplication::translate("ScenarioWindow", "  (停止)") : QString());
     else if (running())
-        text += QStringLiteral("    実行中...");
+        text += QCoreApplication::translate("ScenarioWindow", "    実行中...");
     return text;
 }
 

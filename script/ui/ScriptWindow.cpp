@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,13 +32,13 @@ struct ButtonInfo {
 };
 
 const ButtonInfo kButtons[] = {
-    {ScriptWindow::Command::DataClear, "edit-clear", QStyle::SP_TrashIcon, "ﾃﾞｰﾀｸﾘｱ", "ﾃﾞｰﾀをｸﾘｱします。"},
-    {ScriptWindow::Command::ReadFile, "document-open", QStyle::SP_DialogOpenButton, "ﾌｧｲﾙを選択して開く",
-        "ﾌｧｲﾙを選択して読み込みます。"},
-    {ScriptWindow::Command::Save, "document-save", QStyle::SP_DialogSaveButton, "上書き保存",
-        "現在のﾃﾞｰﾀをﾌｧｲﾙに保存します。"},
-    {ScriptWindow::Command::SaveAs, "document-save-as", QStyle::SP_DriveFDIcon, "名前を付けて保存",
-        "現在のﾃﾞｰﾀをﾌｧｲﾙ名を選択して保存します。"},
+    {ScriptWindow::Command::DataClear, "edit-clear", QStyle::SP_TrashIcon, QT_TRANSLATE_NOOP("ScriptWindow", "ﾃﾞｰﾀｸﾘｱ"), QT_TRANSLATE_NOOP("ScriptWindow", "ﾃﾞｰﾀをｸﾘｱします。")},
+    {ScriptWindow::Command::ReadFile, "document-open", QStyle::SP_DialogOpenButton, QT_TRANSLATE_NOOP("ScriptWindow", "ﾌｧｲﾙを選択して開く"),
+        QT_TRANSLATE_NOOP("ScriptWindow", "ﾌｧｲﾙを選択して読み込みます。")},
+    {ScriptWindow::Command::Save, "document-save", QStyle::SP_DialogSaveButton, QT_TRANSLATE_NOOP("ScriptWindow", "上書き保存"),
+        QT_TRANSLATE_NOOP("ScriptWindow", "現在のﾃﾞｰﾀをﾌｧｲﾙに保存します。")},
+    {ScriptWindow::Command::SaveAs, "document-save-as", QStyle::SP_DriveFDIcon, QT_TRANSLATE_NOOP("ScriptWindow", "名前を付けて保存"),
+        QT_TRANSLATE_NOOP("ScriptWindow", "現在のﾃﾞｰﾀをﾌｧｲﾙ名を選択して保存します。")},
 };
 
 } // namespace
@@ -52,11 +53,11 @@ ScriptWindow::ScriptWindow(const QString& baseCaption, QWidget* parent)
     layout->addWidget(editor_, 1);
     toolBar_->setIconSize(QSize(16, 16));
     for (const ButtonInfo& info : kButtons) {
-        const QString tip = QString::fromUtf8(info.toolTip);
+        const QString tip = QCoreApplication::translate("ScriptWindow", info.toolTip);
         QAction* action = toolBar_->addAction(
             QIcon::fromTheme(QString::fromLatin1(info.themeIcon), style()->standardIcon(info.fallback)), tip);
         action->setToolTip(tip);
-        action->setStatusTip(QString::fromUtf8(info.statusTip));
+        action->setStatusTip(QCoreApplication::translate("ScriptWindow", info.statusTip));
         connect(action, &QAction::triggered, this, [this, command = info.command] { runCommand(command); });
         actions_[info.command] = action;
     }

@@ -377,3 +377,34 @@ TEST(Preferences, FontHeightOfEachIndex)
     for (const auto& [index, height] : cases)
         EXPECT_EQ(logFontHeight(index), height) << index;
 }
+
+TEST(Preferences, LanguageLivesInItsOwnSectionAndOnlyOnceChosen)
+{
+    struct Case {
+        const char* stored; // nullptr: no value
+        const char* read;
+    };
+    const Case cases[] = {
+        {nullptr, ""}, {"ja", "ja"}, {"en", "en"}, {"system", "system"}, {"EN", "EN"}, {"fr", ""}, {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(none)");
+        PreferenceStore store;
+        if (c.stored)
+            store.setString("Language", "LANG", c.stored);
+        EXPECT_EQ(loadPreferences(store, kRunning).language, c.read);
+    }
+
+    PreferenceStore store;
+    store.setDword("Language", "LANG", 1);
+    EXPECT_EQ(loadPreferences(store, kRunning).language, "");
+
+    Preferences chosen = defaultPreferences(kRunning);
+    chosen.language = "en";
+    PreferenceStore written;
+    ASSERT_TRUE(savePreferences(written, chosen));
+    std::string value;
+    ASSERT_TRUE(written.getString("Language", "LANG", value));
+    EXPECT_EQ(value, "en");
+    EXPECT_EQ(loadPreferences(written, kRunning), chosen);
+}

@@ -1,8 +1,10 @@
 // Renders the main window with live traffic to PNG files for a person to look at: every theme,
 // a message record and a received block in the data pane, the COM control pane with lamps lit and
-// bytes pending. wirelisk_frame_screens OUT_DIR
+// bytes pending. wirelisk_frame_screens [--lang en] OUT_DIR
 // Two ports talk over 127.0.0.1: Port1 an echo server, Port2 a client sending every 200 ms.
 #include "app/CMainFrame.h"
+#include "app/QtTranslations.h"
+#include "app/StartupRequest.h"
 #include "engine/EngineHarness.h"
 #include "app/CommandTable.h"
 #include "engine/ComControl.h"
@@ -13,6 +15,7 @@
 #include "platform/Cp932.h"
 #include "platform/PreferenceStore.h"
 #include "script/ui/ScriptWindow.h"
+#include "ui/UiText.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -82,7 +85,11 @@ constexpr const char* kEchoScript =
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const commset::Language language = commset::resolveLanguage({app::takeLanguageOption(arguments), "", "", ""});
+    ui::setUiLanguage(language);
+    app::installQtTranslations(application, language);
+    const QString out = !arguments.empty() ? QString::fromStdString(arguments.front()) : QStringLiteral("screens");
     QDir().mkpath(out);
     platform::PreferenceStore store;
     commset::Preferences preferences = commset::defaultPreferences("1.0.0.0");

@@ -5,6 +5,7 @@
 #include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
@@ -28,11 +29,11 @@ QString comMappingText(const platform::SerialPortMap& map, int comIndex)
     const std::string path = map.devicePath(comIndex);
     // Device paths are the file system's bytes, UTF-8 on this system.
     QString text = QString::fromStdString(platform::comName(comIndex)) + QStringLiteral(" → ")
-        + (path.empty() ? QStringLiteral("(なし)") : QString::fromStdString(path));
+        + (path.empty() ? QCoreApplication::translate("ComToolDialog", "(なし)") : QString::fromStdString(path));
     if (map.isUserPath(comIndex)) {
-        text += QStringLiteral(" (設定)");
+        text += QCoreApplication::translate("ComToolDialog", " (設定)");
         if (platform::serialPathKind(path) == platform::SerialPathKind::Missing)
-            text += QStringLiteral(" (見つかりません)");
+            text += QCoreApplication::translate("ComToolDialog", " (見つかりません)");
     }
     return text;
 }
@@ -42,7 +43,7 @@ ComToolDialog::ComToolDialog(platform::SerialPortMap ports, platform::Preference
     , map_(std::move(ports))
     , store_(store)
 {
-    setWindowTitle(QStringLiteral("COMツール"));
+    setWindowTitle(QCoreApplication::translate("ComToolDialog", "COMツール"));
     setSizeGripEnabled(true);
 
     ports_ = new QComboBox(this);
@@ -55,7 +56,7 @@ ComToolDialog::ComToolDialog(platform::SerialPortMap ports, platform::Preference
     device_->setObjectName(QStringLiteral("comDevice"));
     device_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    run_ = new QPushButton(QStringLiteral("実行"), this);
+    run_ = new QPushButton(QCoreApplication::translate("ComToolDialog", "実行"), this);
     run_->setDefault(true);
     run_->setAutoDefault(true);
 
@@ -73,9 +74,9 @@ ComToolDialog::ComToolDialog(platform::SerialPortMap ports, platform::Preference
     for (const std::string& path : map_.discovered())
         choice_->addItem(QString::fromStdString(path));
     choice_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    assign_ = new QPushButton(QStringLiteral("割り当て"), this);
+    assign_ = new QPushButton(QCoreApplication::translate("ComToolDialog", "割り当て"), this);
     assign_->setAutoDefault(false);
-    default_ = new QPushButton(QStringLiteral("自動に戻す"), this);
+    default_ = new QPushButton(QCoreApplication::translate("ComToolDialog", "自動に戻す"), this);
     default_->setAutoDefault(false);
 
     auto* row = new QHBoxLayout;
@@ -84,7 +85,7 @@ ComToolDialog::ComToolDialog(platform::SerialPortMap ports, platform::Preference
     row->addWidget(run_);
 
     auto* mapRow = new QHBoxLayout;
-    auto* choiceLabel = new QLabel(QStringLiteral("デバイス"), this);
+    auto* choiceLabel = new QLabel(QCoreApplication::translate("ComToolDialog", "デバイス"), this);
     choiceLabel->setBuddy(choice_);
     mapRow->addWidget(choiceLabel);
     mapRow->addWidget(choice_, 1);

@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -69,7 +70,7 @@ CommandToolDialog::CommandToolDialog(CommandToolSystem system, QWidget* parent)
     for (std::size_t i = 0; i < entries.size() && i < parameters_.size(); ++i)
         parameters_[i] = utf8(std::string(entries[i].initialParameter));
 
-    setWindowTitle(QStringLiteral("コマンド発行ツール"));
+    setWindowTitle(QCoreApplication::translate("CommandToolDialog", "コマンド発行ツール"));
     setSizeGripEnabled(true);
 
     tree_ = new QTreeWidget(this);
@@ -81,7 +82,7 @@ CommandToolDialog::CommandToolDialog(CommandToolSystem system, QWidget* parent)
         const CommandInvocation shown = defaultInvocation(static_cast<int>(i), system_);
         QString program = utf8(shown.commandLine());
         if (shown.executable.empty())
-            program += QStringLiteral(" (見つかりません)");
+            program += QCoreApplication::translate("CommandToolDialog", " (見つかりません)");
         auto* item = new QTreeWidgetItem({utf8(std::string(entries[i].name)), program});
         item->setToolTip(1, program);
         tree_->addTopLevelItem(item);
@@ -115,13 +116,13 @@ CommandToolDialog::CommandToolDialog(CommandToolSystem system, QWidget* parent)
     output_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto* form = new QGridLayout;
-    form->addWidget(new QLabel(QStringLiteral("ホスト名称(IP)"), this), 0, 0);
+    form->addWidget(new QLabel(QCoreApplication::translate("CommandToolDialog", "ホスト名称(IP)"), this), 0, 0);
     form->addWidget(host_, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("パラメータ"), this), 1, 0);
+    form->addWidget(new QLabel(QCoreApplication::translate("CommandToolDialog", "パラメータ"), this), 1, 0);
     form->addWidget(parameter_, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("コマンド"), this), 2, 0);
+    form->addWidget(new QLabel(QCoreApplication::translate("CommandToolDialog", "コマンド"), this), 2, 0);
     form->addWidget(commandLine_, 2, 1);
-    form->addWidget(new QLabel(QStringLiteral("状況"), this), 3, 0);
+    form->addWidget(new QLabel(QCoreApplication::translate("CommandToolDialog", "状況"), this), 3, 0);
     form->addWidget(status_, 3, 1);
     form->addWidget(run_, 0, 2, 2, 1, Qt::AlignTop);
 
@@ -266,7 +267,7 @@ void CommandToolDialog::finishRun(const CommandOutcome& outcome)
             QStringList names;
             for (const std::string& name : runCandidates_)
                 names << utf8(name);
-            why = QStringLiteral("コマンドが見つかりません: %1\n").arg(names.isEmpty() ? utf8(runProgram_) : names.join(QStringLiteral(", ")));
+            why = QCoreApplication::translate("CommandToolDialog", "コマンドが見つかりません: %1\n").arg(names.isEmpty() ? utf8(runProgram_) : names.join(QStringLiteral(", ")));
         } else {
             why = ui::catalogText(msg::StartFailed) + QStringLiteral(" (%1: %2)\n").arg(utf8(runProgram_), utf8(platform::errnoText(outcome.startError)));
         }

@@ -1,5 +1,6 @@
 #include "tools/ui/HostLookupDialog.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -41,9 +42,9 @@ HostResolver currentResolver()
     return [](const std::string& name) { return lookupHost(name); };
 }
 
-const QString kFetching = QStringLiteral("IPアドレスを取得中です。");
-const QString kFailed = QStringLiteral("IPアドレスの取得に失敗しました。");
-const QString kChoose = QStringLiteral("IPアドレスを選択してください。");
+const QString kFetching = QCoreApplication::translate("HostLookupDialog", "IPアドレスを取得中です。");
+const QString kFailed = QCoreApplication::translate("HostLookupDialog", "IPアドレスの取得に失敗しました。");
+const QString kChoose = QCoreApplication::translate("HostLookupDialog", "IPアドレスを選択してください。");
 
 } // namespace
 
@@ -57,7 +58,7 @@ HostLookupDialog::HostLookupDialog(const QString& hostName, QWidget* parent)
     : QDialog(parent)
     , hostName_(hostName)
 {
-    setWindowTitle(QStringLiteral("IPアドレス取得"));
+    setWindowTitle(QCoreApplication::translate("HostLookupDialog", "IPアドレス取得"));
 
     auto* name = new QLabel(hostName, this);
     name->setObjectName(QStringLiteral("hostName"));
@@ -77,7 +78,7 @@ HostLookupDialog::HostLookupDialog(const QString& hostName, QWidget* parent)
     list_->setMinimumSize(200 + 24, 140);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
-    cancel_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancel_ = new QPushButton(QCoreApplication::translate("HostLookupDialog", "ｷｬﾝｾﾙ"), this);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &HostLookupDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &HostLookupDialog::reject);
@@ -184,13 +185,13 @@ std::optional<QString> askHostAddress(QWidget* parent)
 {
     QDialog input(parent);
     input.setObjectName(QStringLiteral("hostNameInput"));
-    input.setWindowTitle(QStringLiteral("ホスト名称入力"));
+    input.setWindowTitle(QCoreApplication::translate("HostLookupDialog", "ホスト名称入力"));
     auto* edit = new QLineEdit(lastHostName(), &input);
     edit->setMinimumWidth(260);
     edit->selectAll();
     auto* buttons = new QDialogButtonBox(&input);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(QCoreApplication::translate("HostLookupDialog", "ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     auto* layout = new QVBoxLayout(&input);
     layout->addWidget(edit);

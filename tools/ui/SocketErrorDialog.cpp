@@ -3,6 +3,7 @@
 #include "commset/SocketErrorCatalog.h"
 #include "ui/UiText.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,13 +40,13 @@ QTableWidgetItem* cell(const QString& text)
 SocketErrorDialog::SocketErrorDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("ソケットエラー一覧"));
+    setWindowTitle(QCoreApplication::translate("SocketErrorDialog", "ソケットエラー一覧"));
     setSizeGripEnabled(true);
 
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("socketErrorSearch"));
     search_->setClearButtonEnabled(true);
-    search_->setPlaceholderText(QStringLiteral("コード、定義名、説明の語"));
+    search_->setPlaceholderText(QCoreApplication::translate("SocketErrorDialog", "コード、定義名、説明の語"));
 
     list_ = new QTableWidget(0, 3, this);
     list_->setHorizontalHeaderLabels({QStringLiteral("No."), QStringLiteral("Code"), QStringLiteral("Define")});
@@ -89,7 +90,7 @@ SocketErrorDialog::SocketErrorDialog(QWidget* parent)
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* searchRow = new QHBoxLayout;
-    searchRow->addWidget(new QLabel(QStringLiteral("検索"), this));
+    searchRow->addWidget(new QLabel(QCoreApplication::translate("SocketErrorDialog", "検索"), this));
     searchRow->addWidget(search_, 1);
 
     auto* layout = new QVBoxLayout(this);
