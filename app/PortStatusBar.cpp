@@ -59,9 +59,21 @@ PortStatusBar::PortStatusBar(QWidget* parent)
 
 void PortStatusBar::setPortStatus(int port, const QString& text, int icon)
 {
+    // The port controller's words, which may be followed by " [count]".
+    static const char* const kWords[] = {QT_TRANSLATE_NOOP("PortStatusBar", "処理待機中"),
+        QT_TRANSLATE_NOOP("PortStatusBar", "接続ﾄﾗｲ中"), QT_TRANSLATE_NOOP("PortStatusBar", "接続中"),
+        QT_TRANSLATE_NOOP("PortStatusBar", "接続受付中")};
+    QString shown = text;
+    for (const char* word : kWords) {
+        const QString source = QString::fromUtf8(word);
+        if (text == source || text.startsWith(source + QLatin1Char(' '))) {
+            shown = QCoreApplication::translate("PortStatusBar", word) + text.mid(source.size());
+            break;
+        }
+    }
     const auto i = static_cast<std::size_t>(port);
     portIconLabels_[i]->setPixmap(portStatusIcon(icon).pixmap(16, 16));
-    portTextLabels_[i]->setText(text);
+    portTextLabels_[i]->setText(shown);
 }
 
 QString PortStatusBar::portText(int port) const

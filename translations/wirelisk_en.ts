@@ -1485,6 +1485,22 @@ Show Window</translation>
         <source>ﾚﾃﾞｨ</source>
         <translation>Ready</translation>
     </message>
+    <message>
+        <source>処理待機中</source>
+        <translation>Waiting</translation>
+    </message>
+    <message>
+        <source>接続ﾄﾗｲ中</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>接続中</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>接続受付中</source>
+        <translation>Listening</translation>
+    </message>
 </context>
 <context>
     <name>RandomInputDialog</name>

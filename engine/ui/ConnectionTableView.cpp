@@ -1,6 +1,8 @@
 #include "engine/ui/ConnectionTableView.h"
 
 #include "engine/ConnectionTable.h"
+#include "commset/MessageCatalog.h"
+#include "commset/MessageIds.h"
 #include "engine/PortController.h"
 #include "platform/Cp932.h"
 #include "ui/UiText.h"
@@ -9,6 +11,20 @@
 #include <QHeaderView>
 
 namespace wirelisk::engine {
+
+namespace {
+
+// A cell as shown: the catalog words of the comment column in the windows' language.
+QString cellText(const std::string& cp932)
+{
+    for (const int id : {commset::msg::text::LocalPort, commset::msg::text::Peer, commset::msg::text::Destination}) {
+        if (cp932 == commset::messageText(id))
+            return ui::catalogText(id);
+    }
+    return ui::fromCp932(cp932);
+}
+
+} // namespace
 
 ConnectionTableView::ConnectionTableView(QWidget* parent) : QTableWidget(parent)
 {
@@ -47,7 +63,7 @@ void ConnectionTableView::refresh(const PortController& controller)
     for (const ConnectionInfo& connection : connections) {
         const auto texts = connectionRowTexts(connection);
         for (int column = 0; column < columnCount(); ++column) {
-            auto* item = new QTableWidgetItem(ui::fromCp932(texts[static_cast<std::size_t>(column)]));
+            auto* item = new QTableWidgetItem(cellText(texts[static_cast<std::size_t>(column)]));
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             setItem(row, column, item);
         }

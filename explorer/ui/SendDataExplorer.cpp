@@ -21,7 +21,11 @@ namespace wirelisk::explorer {
 
 namespace {
 
-const QString kTitle = QCoreApplication::translate("SendDataExplorer", "送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ");
+// Asked for each time: the translator is installed after static initialisation.
+QString title()
+{
+    return QCoreApplication::translate("SendDataExplorer", "送信ﾃﾞｰﾀｴｸｽﾌﾟﾛｰﾗ");
+}
 
 QByteArray bytesOf(std::string_view bytes)
 {
@@ -104,7 +108,7 @@ private:
 SendDataExplorer::SendDataExplorer(QWidget* parent)
     : QWidget(parent)
     , icons_(std::make_unique<ExplorerIcons>())
-    , caption_(kTitle)
+    , caption_(title())
 {
     toolBar_ = new QToolBar(this);
     toolBar_->setIconSize(QSize(16, 16));
@@ -324,7 +328,7 @@ void SendDataExplorer::onSelectionChanged()
     const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
     selectedPath_ = selected.isEmpty() ? std::string() : ExplorerItem::pathOf(selected.front());
     selectedIsFile_ = FolderReader::kindOf(selectedPath_) == PathKind::File;
-    caption_ = selectedPath_.empty() ? kTitle : kTitle + QStringLiteral(" - ") + displayed(selectedPath_);
+    caption_ = selectedPath_.empty() ? title() : title() + QStringLiteral(" - ") + displayed(selectedPath_);
     updateCommands();
     emit captionChanged(caption_);
 }

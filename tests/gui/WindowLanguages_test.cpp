@@ -9,6 +9,7 @@
 #include "app/FlowControlDialog.h"
 #include "app/LogExportFormatDialog.h"
 #include "app/OtherSettingsDialog.h"
+#include "app/PortStatusBar.h"
 #include "app/QtTranslations.h"
 #include "app/SocketOptionDialog.h"
 #include "app/StartupRequest.h"
@@ -414,6 +415,18 @@ private slots:
         clipped.removeDuplicates();
         QVERIFY2(japanese.isEmpty(), qPrintable(japanese.join(QLatin1Char('\n'))));
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
+    // Still English: the words the ports report, a count after them included.
+    void thePortsStatesAreShownInEnglish()
+    {
+        app::PortStatusBar bar;
+        bar.setPortStatus(0, QStringLiteral("接続受付中 [0001]"), 1);
+        QCOMPARE(bar.portText(0), QStringLiteral("Listening [0001]"));
+        bar.setPortStatus(1, QStringLiteral("接続中"), 3);
+        QCOMPARE(bar.portText(1), QStringLiteral("Connected"));
+        bar.setPortStatus(1, QStringLiteral("None"), 0);
+        QCOMPARE(bar.portText(1), QStringLiteral("None"));
     }
 };
 

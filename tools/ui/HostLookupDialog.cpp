@@ -42,9 +42,21 @@ HostResolver currentResolver()
     return [](const std::string& name) { return lookupHost(name); };
 }
 
-const QString kFetching = QCoreApplication::translate("HostLookupDialog", "IPアドレスを取得中です。");
-const QString kFailed = QCoreApplication::translate("HostLookupDialog", "IPアドレスの取得に失敗しました。");
-const QString kChoose = QCoreApplication::translate("HostLookupDialog", "IPアドレスを選択してください。");
+// Functions, not constants: the translator is installed after static initialisation.
+QString fetchingText()
+{
+    return QCoreApplication::translate("HostLookupDialog", "IPアドレスを取得中です。");
+}
+
+QString failedText()
+{
+    return QCoreApplication::translate("HostLookupDialog", "IPアドレスの取得に失敗しました。");
+}
+
+QString chooseText()
+{
+    return QCoreApplication::translate("HostLookupDialog", "IPアドレスを選択してください。");
+}
 
 } // namespace
 
@@ -63,7 +75,7 @@ HostLookupDialog::HostLookupDialog(const QString& hostName, QWidget* parent)
     auto* name = new QLabel(hostName, this);
     name->setObjectName(QStringLiteral("hostName"));
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    status_ = new QLabel(kFetching, this);
+    status_ = new QLabel(fetchingText(), this);
 
     list_ = new QTableWidget(0, 1, this);
     list_->setHorizontalHeaderLabels({QStringLiteral("IP Address")});
@@ -159,14 +171,14 @@ void HostLookupDialog::showResult(const HostLookupResult& result)
         worker_.join();
     cancel_->setEnabled(true);
     if (result.error != HostLookupError::None || result.addresses.empty()) {
-        status_->setText(kFailed);
+        status_->setText(failedText());
         busy_ = false;
         emit lookupFinished();
         return;
     }
     ok_->setEnabled(true);
     list_->setEnabled(true);
-    status_->setText(kChoose);
+    status_->setText(chooseText());
     list_->setRowCount(static_cast<int>(result.addresses.size()));
     int row = 0;
     for (const std::string& address : result.addresses)
