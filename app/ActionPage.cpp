@@ -4,10 +4,10 @@
 #include "ui/HexByteEdit.h"
 #include "bintools/ui/RandomSettingsDialog.h"
 
-#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -66,7 +66,8 @@ ActionPage::ActionPage(int port, QWidget* parent)
 
     // Random regions.
     auto* random = new QGroupBox(this);
-    randomOn_ = checkBox(QCoreApplication::translate("ActionPage", "送信データエディタにランダム領域を作成"), "randomRegionOn", random);
+    randomOn_ = checkBox(
+        QCoreApplication::translate("ActionPage", "送信データエディタにランダム領域を作成"), "randomRegionOn", random);
     randomSettings_ = new QPushButton(QCoreApplication::translate("ActionPage", "ランダム設定..."), random);
     randomSettings_->setObjectName(QStringLiteral("randomRegions"));
     randomSettings_->setAutoDefault(false);
@@ -90,8 +91,10 @@ ActionPage::ActionPage(int port, QWidget* parent)
 
     // Disconnect rules.
     auto* disconnect = new QGroupBox(this);
-    disconnectAfterSend_ = checkBox(QCoreApplication::translate("ActionPage", "送信したら切断する"), "disconnectAfterSend", disconnect);
-    disconnectAfterRecv_ = checkBox(QCoreApplication::translate("ActionPage", "受信したら切断する"), "disconnectAfterRecv", disconnect);
+    disconnectAfterSend_ = checkBox(
+        QCoreApplication::translate("ActionPage", "送信したら切断する"), "disconnectAfterSend", disconnect);
+    disconnectAfterRecv_ = checkBox(
+        QCoreApplication::translate("ActionPage", "受信したら切断する"), "disconnectAfterRecv", disconnect);
     auto* disconnectRow = new QHBoxLayout(disconnect);
     disconnectRow->addWidget(disconnectAfterSend_);
     disconnectRow->addSpacing(24);
@@ -103,12 +106,15 @@ ActionPage::ActionPage(int port, QWidget* parent)
     replyOn_ = checkBox(QCoreApplication::translate("ActionPage", "受信時動作"), "replyOn", reply);
     replyTarget_ = new QComboBox(reply);
     replyTarget_->setObjectName(QStringLiteral("replyTarget"));
-    replyTarget_->addItems({QCoreApplication::translate("ActionPage", "受信したポート"), QCoreApplication::translate("ActionPage", "ポート１の全接続ポート"), QCoreApplication::translate("ActionPage", "ポート２の全接続ポート")});
+    replyTarget_->addItems({QCoreApplication::translate("ActionPage", "受信したポート"),
+        QCoreApplication::translate("ActionPage", "ポート１の全接続ポート"),
+        QCoreApplication::translate("ActionPage", "ポート２の全接続ポート")});
     replyTargetLabel_ = new QLabel(QCoreApplication::translate("ActionPage", "対応するポート"), reply);
     replyTargetLabel_->setBuddy(replyTarget_);
     replyKind_ = new QButtonGroup(this);
-    const QString kinds[] = {QCoreApplication::translate("ActionPage", "送信データエディタの内容を返信"), QCoreApplication::translate("ActionPage", "受信したデータを返信"),
-                             QCoreApplication::translate("ActionPage", "受信したバイト数分の単一データを返信(16進)")};
+    const QString kinds[] = {QCoreApplication::translate("ActionPage", "送信データエディタの内容を返信"),
+        QCoreApplication::translate("ActionPage", "受信したデータを返信"),
+        QCoreApplication::translate("ActionPage", "受信したバイト数分の単一データを返信(16進)")};
     auto* replyLayout = new QVBoxLayout(reply);
     auto* replyTop = new QHBoxLayout;
     replyTop->addWidget(replyOn_);

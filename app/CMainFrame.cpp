@@ -40,17 +40,16 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
 #include <QUrl>
-
 
 #include <chrono>
 #include <filesystem>
@@ -974,7 +973,8 @@ bool CMainFrame::prepareScenarioRun(const scenario::Scenario& s)
 {
     // The run takes the ports: ones that run now are stopped (the runner waits until they have).
     if (controller_->anyRunning()
-        && !ui::showMessage(this, QCoreApplication::translate("CMainFrame", "実行中のﾎﾟｰﾄを終了して、ﾃｽﾄｼﾅﾘｵを実行します。\nよろしいですか？"),
+        && !ui::showMessage(this,
+            QCoreApplication::translate("CMainFrame", "実行中のﾎﾟｰﾄを終了して、ﾃｽﾄｼﾅﾘｵを実行します。\nよろしいですか？"),
             ui::MessageKind::Question))
         return false;
     // The scenario's set replaces the window's, as opening a set would: its changes are offered

@@ -5,9 +5,9 @@
 #include "hexedit/ui/CHexEdit.h"
 #include "tools/ui/ComToolDialog.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,7 +70,8 @@ ComPage::ComPage(QWidget* parent)
     connect(portIndex_, &QComboBox::currentIndexChanged, this, &ComPage::showDevice);
     baudRate_ = new ui::DigitEdit(10, group);
     baudRate_->setObjectName(QStringLiteral("comBaudRate"));
-    baudChoice_ = combo(QStringLiteral("comBaudChoice"), QStringList {QCoreApplication::translate("ComPage", "選択してください")} + baudRates(), group);
+    baudChoice_ = combo(QStringLiteral("comBaudChoice"),
+        QStringList {QCoreApplication::translate("ComPage", "選択してください")} + baudRates(), group);
     connect(baudChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index > 0)
             baudRate_->setText(baudChoice_->itemText(index));
@@ -90,7 +91,9 @@ ComPage::ComPage(QWidget* parent)
     connect(flowSettings_, &QPushButton::clicked, this, &ComPage::editFlow);
 
     delimitMode_ = combo(QStringLiteral("comDelimitMode"),
-                         {QCoreApplication::translate("ComPage", "生データ"), QCoreApplication::translate("ComPage", "固定サイズ"), QCoreApplication::translate("ComPage", "特定Char")}, group);
+        {QCoreApplication::translate("ComPage", "生データ"), QCoreApplication::translate("ComPage", "固定サイズ"),
+            QCoreApplication::translate("ComPage", "特定Char")},
+        group);
     fixedSize_ = new ui::DigitEdit(5, group);
     fixedSize_->setObjectName(QStringLiteral("comFixedSize"));
     fixedSizeLabel_ = label(QCoreApplication::translate("ComPage", "データサイズ"), fixedSize_, group);
@@ -119,7 +122,8 @@ ComPage::ComPage(QWidget* parent)
     outQueue_->setObjectName(QStringLiteral("comOutQueueSize"));
     inQueue_ = new ui::DigitEdit(9, group);
     inQueue_->setObjectName(QStringLiteral("comInQueueSize"));
-    retryOn_ = new QCheckBox(QCoreApplication::translate("ComPage", "リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
+    retryOn_ = new QCheckBox(
+        QCoreApplication::translate("ComPage", "リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
     retryOn_->setObjectName(QStringLiteral("comRetryOn"));
     retryMs_ = new ui::DigitEdit(6, group);
     retryMs_->setObjectName(QStringLiteral("comRetryCycleMs"));

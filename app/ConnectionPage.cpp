@@ -7,9 +7,9 @@
 #include "app/TcpServerPage.h"
 #include "app/UdpPage.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +30,8 @@ ConnectionPage::ConnectionPage(int port, QWidget* parent)
     usePort_->setObjectName(QStringLiteral("usePort"));
     commType_ = new QComboBox(top);
     commType_->setObjectName(QStringLiteral("commType"));
-    commType_->addItems({QCoreApplication::translate("ConnectionPage", "TCP:クライアント"), QCoreApplication::translate("ConnectionPage", "TCP:サーバ"), QStringLiteral("UDP"), QStringLiteral("COM")});
+    commType_->addItems({QCoreApplication::translate("ConnectionPage", "TCP:クライアント"),
+        QCoreApplication::translate("ConnectionPage", "TCP:サーバ"), QStringLiteral("UDP"), QStringLiteral("COM")});
     recvBufferSize_ = new ui::DigitEdit(5, top);
     recvBufferSize_->setObjectName(QStringLiteral("recvBufferSize"));
     socketOptions_ = new QPushButton(QCoreApplication::translate("ConnectionPage", "ｿｹｯﾄｵﾌﾟｼｮﾝ"), top);

@@ -3,9 +3,9 @@
 #include "ui/ColorButton.h"
 #include "hexedit/ui/CHexEdit.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -124,7 +124,8 @@ void ExtensionPage::refresh()
     if (!dllPath_.empty() && !mayLoad_) {
         // Loading a library runs its code: not before the user trusts the set's folder.
         pathEdit_->setText(QFile::decodeName(QByteArray::fromStdString(dllPath_)));
-        comment1Edit_->setPlainText(QCoreApplication::translate("ExtensionPage", "信頼されていないフォルダーの通信セットのため、DLLは読み込んでいません。"));
+        comment1Edit_->setPlainText(QCoreApplication::translate(
+            "ExtensionPage", "信頼されていないフォルダーの通信セットのため、DLLは読み込んでいません。"));
         clearButton_->setEnabled(true);
         return;
     }

@@ -42,7 +42,9 @@ FileAssociationDialog::FileAssociationDialog(platform::DesktopAssociation associ
 {
     setWindowTitle(QCoreApplication::translate("FileAssociationDialog", "関連付け"));
 
-    auto* explanation = new QLabel(QCoreApplication::translate("FileAssociationDialog", "関連付けを行うと設定ファイルからプログラムの起動が行えます。"), this);
+    auto* explanation = new QLabel(
+        QCoreApplication::translate("FileAssociationDialog", "関連付けを行うと設定ファイルからプログラムの起動が行えます。"),
+        this);
     status_ = new QLabel(this);
     status_->setFrameShape(QFrame::StyledPanel);
     status_->setFrameShadow(QFrame::Sunken);

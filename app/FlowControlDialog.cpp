@@ -3,8 +3,8 @@
 #include "ui/DigitEdit.h"
 #include "ui/HexByteEdit.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

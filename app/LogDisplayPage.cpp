@@ -2,9 +2,9 @@
 
 #include "ui/ColorButton.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -78,7 +78,9 @@ LogDisplayPage::FlagBoxes LogDisplayPage::makeFlagBoxes(int port, const QString&
     FlagBoxes boxes;
     boxes.show = new QCheckBox(showText, parent);
     boxes.show->setObjectName(portPrefix(port) + kind + QStringLiteral("Log"));
-    const QString detailTexts[3] = {QCoreApplication::translate("LogDisplayPage", "バイト数"), QCoreApplication::translate("LogDisplayPage", "バイナリダイジェスト"), QCoreApplication::translate("LogDisplayPage", "アスキーダイジェスト")};
+    const QString detailTexts[3] = {QCoreApplication::translate("LogDisplayPage", "バイト数"),
+        QCoreApplication::translate("LogDisplayPage", "バイナリダイジェスト"),
+        QCoreApplication::translate("LogDisplayPage", "アスキーダイジェスト")};
     const QString detailNames[3] = {QStringLiteral("ByteCount"), QStringLiteral("HexDigest"), QStringLiteral("AsciiDigest")};
     for (int i = 0; i < 3; ++i) {
         auto* box = new QCheckBox(detailTexts[i], parent);
@@ -96,14 +98,18 @@ LogDisplayPage::FlagBoxes LogDisplayPage::makeFlagBoxes(int port, const QString&
 
 QWidget* LogDisplayPage::makePortGroup(int port)
 {
-    auto* group = new QGroupBox(port == 0 ? QCoreApplication::translate("LogDisplayPage", "ポート１") : QCoreApplication::translate("LogDisplayPage", "ポート２"), this);
+    auto* group = new QGroupBox(port == 0 ? QCoreApplication::translate("LogDisplayPage", "ポート１")
+                                          : QCoreApplication::translate("LogDisplayPage", "ポート２"),
+        this);
     PortControls& controls = ports_[static_cast<std::size_t>(port)];
     const QString prefix = portPrefix(port);
 
     controls.showMessages = new QCheckBox(QCoreApplication::translate("LogDisplayPage", "メッセージの表示"), group);
     controls.showMessages->setObjectName(prefix + QStringLiteral("showMessages"));
-    controls.send = makeFlagBoxes(port, QStringLiteral("send"), QCoreApplication::translate("LogDisplayPage", "送信ログの表示"), group);
-    controls.recv = makeFlagBoxes(port, QStringLiteral("recv"), QCoreApplication::translate("LogDisplayPage", "受信ログの表示"), group);
+    controls.send = makeFlagBoxes(
+        port, QStringLiteral("send"), QCoreApplication::translate("LogDisplayPage", "送信ログの表示"), group);
+    controls.recv = makeFlagBoxes(
+        port, QStringLiteral("recv"), QCoreApplication::translate("LogDisplayPage", "受信ログの表示"), group);
 
     auto colorButton = [&](const QString& text, const QString& name) {
         auto* button = new ui::ColorButton(text, group);
@@ -113,7 +119,8 @@ QWidget* LogDisplayPage::makePortGroup(int port)
         return button;
     };
     controls.back = colorButton(QCoreApplication::translate("LogDisplayPage", "背景色"), QStringLiteral("backColor"));
-    controls.message = colorButton(QCoreApplication::translate("LogDisplayPage", "メッセージ文字色"), QStringLiteral("messageColor"));
+    controls.message = colorButton(
+        QCoreApplication::translate("LogDisplayPage", "メッセージ文字色"), QStringLiteral("messageColor"));
     controls.sendText = colorButton(QCoreApplication::translate("LogDisplayPage", "送信ログ文字色"), QStringLiteral("sendColor"));
     controls.recvText = colorButton(QCoreApplication::translate("LogDisplayPage", "受信ログ文字色"), QStringLiteral("recvColor"));
 

@@ -3,9 +3,9 @@
 #include "commset/MessageIds.h"
 #include "ui/MessageBox.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -15,9 +15,9 @@ struct KeyIndicator {
     platform::KeyboardLed led;
     const char* text;
 };
-constexpr std::array<KeyIndicator, 4> kKeys {{{platform::KeyboardLed::Kana, QT_TRANSLATE_NOOP("PortStatusBar", "ｶﾅ")},
-    {platform::KeyboardLed::CapsLock, "CAP"}, {platform::KeyboardLed::NumLock, "NUM"},
-    {platform::KeyboardLed::ScrollLock, "SCRL"}}};
+constexpr std::array<KeyIndicator, 4> kKeys {
+    {{platform::KeyboardLed::Kana, QT_TRANSLATE_NOOP("PortStatusBar", "ｶﾅ")}, {platform::KeyboardLed::CapsLock, "CAP"},
+        {platform::KeyboardLed::NumLock, "NUM"}, {platform::KeyboardLed::ScrollLock, "SCRL"}}};
 
 } // namespace
 
@@ -48,7 +48,8 @@ PortStatusBar::PortStatusBar(QWidget* parent)
     for (std::size_t i = 0; i < kKeys.size(); ++i) {
         keys_[i] = new QLabel(this);
         // Room for the text whether it is lit or not, so the bar does not jump.
-        keys_[i]->setMinimumWidth(fontMetrics().horizontalAdvance(QCoreApplication::translate("PortStatusBar", kKeys[i].text)) + 8);
+        keys_[i]->setMinimumWidth(
+            fontMetrics().horizontalAdvance(QCoreApplication::translate("PortStatusBar", kKeys[i].text)) + 8);
         keys_[i]->setAlignment(Qt::AlignCenter);
         addPermanentWidget(keys_[i]);
     }

@@ -65,8 +65,9 @@ QString SetDocument::trustQuestion(const std::vector<std::string>& code, const s
     for (const std::string& line : code)
         text += QStringLiteral("    ") + QString::fromStdString(line) + QLatin1Char('\n');
     text += QCoreApplication::translate("SetDocument", "\nフォルダー: ") + QString::fromStdString(folder)
-        + QCoreApplication::translate("SetDocument", "\n\nこのフォルダーの通信セットを信頼して、コードの実行を許可しますか？\n"
-                                                     "許可しない場合、コードを持つポートは開始しません。");
+        + QCoreApplication::translate("SetDocument",
+            "\n\nこのフォルダーの通信セットを信頼して、コードの実行を許可しますか？\n"
+            "許可しない場合、コードを持つポートは開始しません。");
     return text;
 }
 

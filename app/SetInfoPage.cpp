@@ -3,8 +3,8 @@
 #include "platform/Cp932.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,7 +35,9 @@ SetInfoPage::SetInfoPage(QWidget* parent)
     autoStart_ = new QCheckBox(QCoreApplication::translate("SetInfoPage", "読み込み時に自動で処理を開始する。"), group);
     autoStart_->setObjectName(QStringLiteral("autoStartOnLoad"));
 
-    fullLibrary_ = new QCheckBox(QCoreApplication::translate("SetInfoPage", "このセットを信頼し、スクリプトに Lua の全ライブラリを許可する（このPCの設定）"), group);
+    fullLibrary_ = new QCheckBox(QCoreApplication::translate("SetInfoPage",
+                                     "このセットを信頼し、スクリプトに Lua の全ライブラリを許可する（このPCの設定）"),
+        group);
     fullLibrary_->setObjectName(QStringLiteral("fullLuaLibrary"));
     fullLibrary_->setToolTip(QCoreApplication::translate("SetInfoPage",
         "オフのとき、スクリプトはファイル入出力・コマンド実行・ネイティブモジュールを使えません。\n"

@@ -2,8 +2,8 @@
 
 #include "commset/Language.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -17,11 +17,13 @@ SystemSettingsPage::SystemSettingsPage(QWidget* parent)
 {
     toolbarSize_ = new QComboBox(this);
     toolbarSize_->setObjectName(QStringLiteral("toolbarSizeCombo"));
-    toolbarSize_->addItems({QCoreApplication::translate("SystemSettingsPage", "大きいサイズ"), QCoreApplication::translate("SystemSettingsPage", "小さいサイズ")});
+    toolbarSize_->addItems({QCoreApplication::translate("SystemSettingsPage", "大きいサイズ"),
+        QCoreApplication::translate("SystemSettingsPage", "小さいサイズ")});
     trayMode_ = new QComboBox(this);
     trayMode_->setObjectName(QStringLiteral("trayModeCombo"));
-    trayMode_->addItems({QCoreApplication::translate("SystemSettingsPage", "表示しない"), QCoreApplication::translate("SystemSettingsPage", "表示する(ﾀｽｸﾊﾞｰ表示)"),
-                         QCoreApplication::translate("SystemSettingsPage", "表示する(ｱｲｺﾝ時ﾀｽｸﾊﾞｰ非表示)")});
+    trayMode_->addItems({QCoreApplication::translate("SystemSettingsPage", "表示しない"),
+        QCoreApplication::translate("SystemSettingsPage", "表示する(ﾀｽｸﾊﾞｰ表示)"),
+        QCoreApplication::translate("SystemSettingsPage", "表示する(ｱｲｺﾝ時ﾀｽｸﾊﾞｰ非表示)")});
     menuEffect_ = new QComboBox(this);
     menuEffect_->setObjectName(QStringLiteral("menuEffectCombo"));
     for (std::size_t value = 0; value < commset::kMenuEffectNames.size(); ++value) {
@@ -65,7 +67,8 @@ void SystemSettingsPage::load(const commset::Preferences& preferences)
     menuEffect_->setCurrentIndex(entry >= 0 ? entry : 0);
     const auto choice = commset::parseLanguageChoice(preferences.language).value_or(commset::LanguageChoice::Japanese);
     const std::string_view name = commset::languageChoiceName(choice);
-    language_->setCurrentIndex(std::max(0, language_->findData(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())))));
+    language_->setCurrentIndex(
+        std::max(0, language_->findData(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())))));
 }
 
 void SystemSettingsPage::store(commset::Preferences& preferences) const

@@ -4,8 +4,8 @@
 #include "ui/Ipv4Edit.h"
 #include "tools/ui/HostLookupDialog.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "ui/Ipv4Edit.h"
 #include "tools/ui/HostLookupDialog.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -51,7 +51,8 @@ UdpPage::UdpPage(QWidget* parent)
 
     bindMode_ = new QComboBox(group);
     bindMode_->setObjectName(QStringLiteral("udpBindMode"));
-    bindMode_->addItems({QStringLiteral("INADDR_ANY"), QCoreApplication::translate("UdpPage", "バインドしない"), QCoreApplication::translate("UdpPage", "IPアドレス指定")});
+    bindMode_->addItems({QStringLiteral("INADDR_ANY"), QCoreApplication::translate("UdpPage", "バインドしない"),
+        QCoreApplication::translate("UdpPage", "IPアドレス指定")});
     bindAddr_ = new ui::Ipv4Edit(group);
     bindAddr_->setObjectName(QStringLiteral("udpBindAddr"));
     bindPort_ = new ui::DigitEdit(5, group);
@@ -62,11 +63,13 @@ UdpPage::UdpPage(QWidget* parent)
     recvBufferSize_ = new ui::DigitEdit(8, group);
     recvBufferSize_->setObjectName(QStringLiteral("udpRecvBufferSize"));
 
-    retryOn_ = new QCheckBox(QCoreApplication::translate("UdpPage", "リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
+    retryOn_ = new QCheckBox(
+        QCoreApplication::translate("UdpPage", "リトライ周期（通信終了後、自動で処理を繰り返します。）"), group);
     retryOn_->setObjectName(QStringLiteral("udpRetryOn"));
     retryMs_ = new ui::DigitEdit(6, group);
     retryMs_->setObjectName(QStringLiteral("udpRetryCycleMs"));
-    ignoreResetErrors_ = new QCheckBox(QCoreApplication::translate("UdpPage", "受信エラーのWSAEINVALとWSAECONNRESETはエラーとして扱わない。"), group);
+    ignoreResetErrors_ = new QCheckBox(
+        QCoreApplication::translate("UdpPage", "受信エラーのWSAEINVALとWSAECONNRESETはエラーとして扱わない。"), group);
     ignoreResetErrors_->setObjectName(QStringLiteral("udpIgnoreResetErrors"));
 
     auto* grid = new QGridLayout;

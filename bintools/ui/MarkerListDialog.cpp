@@ -55,8 +55,11 @@ MarkerListDialog::MarkerListDialog(const MarkerList& markers, QWidget* parent)
     table_->setWordWrap(false);
     table_->setMinimumSize(50 + 50 + 280 + 24, 240);
 
-    const char* const texts[] = {QT_TRANSLATE_NOOP("MarkerListDialog", "編集(&E)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "削除(&D)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "上へ(&U)"), QT_TRANSLATE_NOOP("MarkerListDialog", "下へ(&W)"), QT_TRANSLATE_NOOP("MarkerListDialog", "全て削除(&A)..."),
-                                     QT_TRANSLATE_NOOP("MarkerListDialog", "読み込み(&R)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "保存(&S)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "&OK"), QT_TRANSLATE_NOOP("MarkerListDialog", "ｷｬﾝｾﾙ")};
+    const char* const texts[] = {QT_TRANSLATE_NOOP("MarkerListDialog", "編集(&E)..."),
+        QT_TRANSLATE_NOOP("MarkerListDialog", "削除(&D)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "上へ(&U)"),
+        QT_TRANSLATE_NOOP("MarkerListDialog", "下へ(&W)"), QT_TRANSLATE_NOOP("MarkerListDialog", "全て削除(&A)..."),
+        QT_TRANSLATE_NOOP("MarkerListDialog", "読み込み(&R)..."), QT_TRANSLATE_NOOP("MarkerListDialog", "保存(&S)..."),
+        QT_TRANSLATE_NOOP("MarkerListDialog", "&OK"), QT_TRANSLATE_NOOP("MarkerListDialog", "ｷｬﾝｾﾙ")};
     for (const char* text : texts) {
         auto* button = new QPushButton(QCoreApplication::translate("MarkerListDialog", text), this);
         button->setAutoDefault(false);

@@ -3,8 +3,8 @@
 #include "ui/UiText.h"
 #include "ui/Colors.h"
 
-#include <QCoreApplication>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -66,7 +66,10 @@ RandomSettingsDialog::RandomSettingsDialog(std::vector<RandomRegion> regions, QW
     table_->setMinimumSize(totalWidth + 24, 220);
     table_->installEventFilter(this);
 
-    const char* const texts[] = {QT_TRANSLATE_NOOP("RandomSettingsDialog", "追加..."), QT_TRANSLATE_NOOP("RandomSettingsDialog", "編集..."), QT_TRANSLATE_NOOP("RandomSettingsDialog", "削除..."), QT_TRANSLATE_NOOP("RandomSettingsDialog", "上へ"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "下へ"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "OK"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "ｷｬﾝｾﾙ")};
+    const char* const texts[] = {QT_TRANSLATE_NOOP("RandomSettingsDialog", "追加..."),
+        QT_TRANSLATE_NOOP("RandomSettingsDialog", "編集..."), QT_TRANSLATE_NOOP("RandomSettingsDialog", "削除..."),
+        QT_TRANSLATE_NOOP("RandomSettingsDialog", "上へ"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "下へ"),
+        QT_TRANSLATE_NOOP("RandomSettingsDialog", "OK"), QT_TRANSLATE_NOOP("RandomSettingsDialog", "ｷｬﾝｾﾙ")};
     std::size_t index = 0;
     for (const char* text : texts) {
         auto* created = new QPushButton(QCoreApplication::translate("RandomSettingsDialog", text), this);

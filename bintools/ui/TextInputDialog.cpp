@@ -4,9 +4,9 @@
 #include "ui/UiText.h"
 #include "hexedit/HexEditModel.h"
 
-#include <QCoreApplication>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -43,8 +43,9 @@ TextInputDialog::TextInputDialog(const std::string& text, TextCode code, const Q
 
     applyEditor_ = new QAction(QCoreApplication::translate("TextInputDialog", "ｴﾃﾞｨﾀに反映"), this);
     connect(applyEditor_, &QAction::triggered, this, [this] { apply(code_); });
-    const std::pair<TextCode, const char*> codes[] = {
-        {ShiftJis, QT_TRANSLATE_NOOP("TextInputDialog", "SHIFTJISで反映")}, {Jis, QT_TRANSLATE_NOOP("TextInputDialog", "JISで反映")}, {Euc, QT_TRANSLATE_NOOP("TextInputDialog", "EUCで反映")}, {Utf8, QT_TRANSLATE_NOOP("TextInputDialog", "UTF8で反映")}};
+    const std::pair<TextCode, const char*> codes[] = {{ShiftJis, QT_TRANSLATE_NOOP("TextInputDialog", "SHIFTJISで反映")},
+        {Jis, QT_TRANSLATE_NOOP("TextInputDialog", "JISで反映")}, {Euc, QT_TRANSLATE_NOOP("TextInputDialog", "EUCで反映")},
+        {Utf8, QT_TRANSLATE_NOOP("TextInputDialog", "UTF8で反映")}};
     for (const auto& [target, label] : codes) {
         auto* action = new QAction(QCoreApplication::translate("TextInputDialog", label), this);
         connect(action, &QAction::triggered, this, [this, target = target] { apply(target); });

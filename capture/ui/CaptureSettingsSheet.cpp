@@ -5,9 +5,9 @@
 #include "commset/MessageIds.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -25,7 +25,11 @@ QString captureWindowTitle(const CaptureSettings& settings, std::size_t packetCo
 {
     // The address's bytes stand in network order: the first octet is the lowest byte.
     const std::uint32_t a = settings.captureAddress;
-    QString title = QCoreApplication::translate("CaptureText", "ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - %1.%2.%3.%4").arg(a & 0xFF).arg(a >> 8 & 0xFF).arg(a >> 16 & 0xFF).arg(a >> 24);
+    QString title = QCoreApplication::translate("CaptureText", "ﾊﾟｹｯﾄｷｬﾌﾟﾁｬ - %1.%2.%3.%4")
+                        .arg(a & 0xFF)
+                        .arg(a >> 8 & 0xFF)
+                        .arg(a >> 16 & 0xFF)
+                        .arg(a >> 24);
     if (packetCount > 0)
         title += QStringLiteral(" Packet = [%1]").arg(static_cast<qulonglong>(packetCount));
     title += QStringLiteral(" - ") + textCodeName(settings.textCode);

@@ -8,8 +8,8 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -59,7 +59,7 @@ FilterEntryDialog::FilterEntryDialog(const FilterEntry& entry, bool isNew, QWidg
     , conditions_(entry.byteConditions)
 {
     setWindowTitle(QCoreApplication::translate("FilterEntryDialog", "ﾌｨﾙﾀ設定")
-                   + ui::catalogText(isNew ? msg::text::NewEntrySuffix : msg::text::EditEntrySuffix));
+        + ui::catalogText(isNew ? msg::text::NewEntrySuffix : msg::text::EditEntrySuffix));
 
     name_ = new QLineEdit(ui::fromCp932(entry.name), this);
     name_->setObjectName(QStringLiteral("nameEdit"));
@@ -71,8 +71,8 @@ FilterEntryDialog::FilterEntryDialog(const FilterEntry& entry, bool isNew, QWidg
     destIp_->setAddress(entry.destIp);
     protocol_ = new QComboBox(this);
     protocol_->setObjectName(QStringLiteral("protocolCombo"));
-    protocol_->addItems({QCoreApplication::translate("FilterEntryDialog", "(指定なし)"), QStringLiteral("TCP"), QStringLiteral("UDP"), QStringLiteral("ICMP"),
-                         QStringLiteral("IGMP")});
+    protocol_->addItems({QCoreApplication::translate("FilterEntryDialog", "(指定なし)"), QStringLiteral("TCP"),
+        QStringLiteral("UDP"), QStringLiteral("ICMP"), QStringLiteral("IGMP")});
     // An index from a file that the list has no item for shows no item, and stays unless changed.
     protocol_->setCurrentIndex(entry.protocolIndex >= 0 && entry.protocolIndex < kFilterProtocolCount ? entry.protocolIndex
                                                                                                         : -1);

@@ -7,8 +7,8 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -72,8 +72,9 @@ FilterPage::FilterPage(QWidget* parent)
 {
     mode_ = new QComboBox(this);
     mode_->setObjectName(QStringLiteral("filterModeCombo"));
-    mode_->addItems({QCoreApplication::translate("FilterPage", "全て表示(ﾁｪｯｸ有は色有効)"), QCoreApplication::translate("FilterPage", "ﾁｪｯｸ有を表示する"),
-                     QCoreApplication::translate("FilterPage", "ﾁｪｯｸ有を表示しない")});
+    mode_->addItems({QCoreApplication::translate("FilterPage", "全て表示(ﾁｪｯｸ有は色有効)"),
+        QCoreApplication::translate("FilterPage", "ﾁｪｯｸ有を表示する"),
+        QCoreApplication::translate("FilterPage", "ﾁｪｯｸ有を表示しない")});
 
     list_ = new QTreeWidget(this);
     list_->setObjectName(QStringLiteral("filterList"));

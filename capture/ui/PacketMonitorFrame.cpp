@@ -18,9 +18,9 @@
 #include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -268,7 +268,8 @@ void PacketMonitorFrame::createMenus()
     };
     add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "ﾌｧｲﾙ(&F)")), {kOpen, kSaveAs, 0, kClose});
     add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "ｷｬﾌﾟﾁｬ(&C)")), {kStart, kStop, 0, kSettings});
-    add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "編集(&E)")), {kToEditor, kWholeToEditor, 0, kPacketEdit});
+    add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "編集(&E)")),
+        {kToEditor, kWholeToEditor, 0, kPacketEdit});
     add(menuBar()->addMenu(QCoreApplication::translate("PacketMonitorFrame", "表示(&V)")),
         {kHeaderPane, kBinaryPane, 0, kTopmost, kAutoScroll, 0, kDeleteData});
 }
@@ -582,7 +583,8 @@ bool PacketMonitorFrame::openFile(const QString& path)
     updateCommandStates();
     {
         QEventLoop wait;
-        QProgressDialog progress(QCoreApplication::translate("PacketMonitorFrame", "ﾛｸﾞを読み込んでいます..."), QString(), 0, 1000, this);
+        QProgressDialog progress(
+            QCoreApplication::translate("PacketMonitorFrame", "ﾛｸﾞを読み込んでいます..."), QString(), 0, 1000, this);
         progress.setWindowTitle(windowTitle());
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);

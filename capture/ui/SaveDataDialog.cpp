@@ -2,8 +2,8 @@
 
 #include "capture/ui/CaptureMessageBox.h"
 
-#include <QCoreApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -6,8 +6,8 @@
 #include "hexedit/ui/CHexEditViewer.h"
 #include "ui/Colors.h"
 
-#include <QCoreApplication>
 #include <QAction>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>

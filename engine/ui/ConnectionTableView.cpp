@@ -1,8 +1,8 @@
 #include "engine/ui/ConnectionTableView.h"
 
-#include "engine/ConnectionTable.h"
 #include "commset/MessageCatalog.h"
 #include "commset/MessageIds.h"
+#include "engine/ConnectionTable.h"
 #include "engine/PortController.h"
 #include "platform/Cp932.h"
 #include "ui/UiText.h"

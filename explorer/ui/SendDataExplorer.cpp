@@ -4,9 +4,9 @@
 #include "explorer/TreePath.h"
 #include "explorer/ui/ExplorerIcons.h"
 
-#include <QCoreApplication>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>

@@ -4,8 +4,8 @@
 #include "ui/MessageBox.h"
 #include "platform/FileIo.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QProgressDialog>
@@ -57,7 +57,8 @@ bool CHexEditSend::loadFile(const QString& path)
         ok = false;
     }
     if (ok && size > kProgressThreshold) {
-        QProgressDialog progress(QStringLiteral("%1").arg(path), QCoreApplication::translate("CHexEditSend", "ｷｬﾝｾﾙ"), 0, 100, this);
+        QProgressDialog progress(
+            QStringLiteral("%1").arg(path), QCoreApplication::translate("CHexEditSend", "ｷｬﾝｾﾙ"), 0, 100, this);
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(300);
         qint64 done = 0;

@@ -7,8 +7,8 @@
 #include "log/ui/LogDataPane.h"
 #include "log/ui/LogListModel.h"
 
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>

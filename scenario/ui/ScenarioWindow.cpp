@@ -5,8 +5,8 @@
 #include "scenario/ui/GuiPortHost.h"
 #include "ui/MessageBox.h"
 
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -120,8 +120,9 @@ ScenarioWindow::ScenarioWindow(GuiPortHost& host, Prepare prepare, QWidget* pare
     tree_ = new QTreeWidget(this);
     tree_->setObjectName(QStringLiteral("scenarioSteps"));
     tree_->setColumnCount(ColumnCount);
-    tree_->setHeaderLabels({QCoreApplication::translate("ScenarioWindow", "ｹｰｽ / ｽﾃｯﾌﾟ"), QCoreApplication::translate("ScenarioWindow", "行"), QCoreApplication::translate("ScenarioWindow", "状態"), QCoreApplication::translate("ScenarioWindow", "時刻"),
-        QCoreApplication::translate("ScenarioWindow", "内容")});
+    tree_->setHeaderLabels({QCoreApplication::translate("ScenarioWindow", "ｹｰｽ / ｽﾃｯﾌﾟ"),
+        QCoreApplication::translate("ScenarioWindow", "行"), QCoreApplication::translate("ScenarioWindow", "状態"),
+        QCoreApplication::translate("ScenarioWindow", "時刻"), QCoreApplication::translate("ScenarioWindow", "内容")});
     tree_->setRootIsDecorated(true);
     tree_->setUniformRowHeights(true);
     tree_->setAlternatingRowColors(false);
@@ -222,8 +223,8 @@ void ScenarioWindow::openAsked()
 {
     if (running())
         return;
-    const QString path = QFileDialog::getOpenFileName(this, QCoreApplication::translate("ScenarioWindow", "ﾃｽﾄｼﾅﾘｵを開く"), QString(),
-        QStringLiteral("Wirelisk Test Scenario(*.wkt);;All Files(*)"));
+    const QString path = QFileDialog::getOpenFileName(this, QCoreApplication::translate("ScenarioWindow", "ﾃｽﾄｼﾅﾘｵを開く"),
+        QString(), QStringLiteral("Wirelisk Test Scenario(*.wkt);;All Files(*)"));
     if (!path.isEmpty())
         openFile(path);
 }
@@ -235,7 +236,8 @@ bool ScenarioWindow::openFile(const QString& path)
     Scenario read;
     std::string error;
     if (!loadScenario(path.toStdString(), read, error)) {
-        ui::showMessage(this, QCoreApplication::translate("ScenarioWindow", "ﾃｽﾄｼﾅﾘｵを読み込めません。\n\n") + qs(error), ui::MessageKind::Error);
+        ui::showMessage(this, QCoreApplication::translate("ScenarioWindow", "ﾃｽﾄｼﾅﾘｵを読み込めません。\n\n") + qs(error),
+            ui::MessageKind::Error);
         return false;
     }
     scenario_ = std::move(read);
@@ -311,7 +313,8 @@ void ScenarioWindow::showCase(std::size_t c)
     item->setBackground(StateColumn, look == StepState::Waiting ? QBrush() : QBrush(stateColor(look)));
     const bool ended = state == CaseState::Passed || state == CaseState::Failed || state == CaseState::Stopped;
     // A case shows how long it took, a step when it was decided.
-    item->setText(TimeColumn, ended ? QCoreApplication::translate("ScenarioWindow", "所要 ") + secondsText(progress_.caseSeconds(c)) : QString());
+    item->setText(TimeColumn,
+        ended ? QCoreApplication::translate("ScenarioWindow", "所要 ") + secondsText(progress_.caseSeconds(c)) : QString());
 }
 
 QString ScenarioWindow::summaryText() const
@@ -319,7 +322,8 @@ QString ScenarioWindow::summaryText() const
     if (!loaded_)
         return QCoreApplication::translate("ScenarioWindow", "ｼﾅﾘｵを開いてください。");
     const RunCounts n = progress_.counts();
-    QString text = QCoreApplication::translate("ScenarioWindow", "ｽﾃｯﾌﾟ: 合格 %1  不合格 %2  ｽｷｯﾌﾟ %3  未実行 %4    ｹｰｽ: 合格 %5 / 不合格 %6 / 全 %7")
+    QString text = QCoreApplication::translate(
+        "ScenarioWindow", "ｽﾃｯﾌﾟ: 合格 %1  不合格 %2  ｽｷｯﾌﾟ %3  未実行 %4    ｹｰｽ: 合格 %5 / 不合格 %6 / 全 %7")
                        .arg(n.passed)
                        .arg(n.failed)
                        .arg(n.skipped)
@@ -328,7 +332,8 @@ QString ScenarioWindow::summaryText() const
                        .arg(n.casesFailed)
                        .arg(progress_.caseCount());
     if (progress_.done())
-        text += QStringLiteral("    ") + secondsText(progress_.seconds()) + (progress_.stopped() ? QCoreApplication::translate("ScenarioWindow", "  (停止)") : QString());
+        text += QStringLiteral("    ") + secondsText(progress_.seconds())
+            + (progress_.stopped() ? QCoreApplication::translate("ScenarioWindow", "  (停止)") : QString());
     else if (running())
         text += QCoreApplication::translate("ScenarioWindow", "    実行中...");
     return text;

@@ -8,8 +8,8 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -32,12 +32,15 @@ struct ButtonInfo {
 };
 
 const ButtonInfo kButtons[] = {
-    {ScriptWindow::Command::DataClear, "edit-clear", QStyle::SP_TrashIcon, QT_TRANSLATE_NOOP("ScriptWindow", "ﾃﾞｰﾀｸﾘｱ"), QT_TRANSLATE_NOOP("ScriptWindow", "ﾃﾞｰﾀをｸﾘｱします。")},
-    {ScriptWindow::Command::ReadFile, "document-open", QStyle::SP_DialogOpenButton, QT_TRANSLATE_NOOP("ScriptWindow", "ﾌｧｲﾙを選択して開く"),
+    {ScriptWindow::Command::DataClear, "edit-clear", QStyle::SP_TrashIcon, QT_TRANSLATE_NOOP("ScriptWindow", "ﾃﾞｰﾀｸﾘｱ"),
+        QT_TRANSLATE_NOOP("ScriptWindow", "ﾃﾞｰﾀをｸﾘｱします。")},
+    {ScriptWindow::Command::ReadFile, "document-open", QStyle::SP_DialogOpenButton,
+        QT_TRANSLATE_NOOP("ScriptWindow", "ﾌｧｲﾙを選択して開く"),
         QT_TRANSLATE_NOOP("ScriptWindow", "ﾌｧｲﾙを選択して読み込みます。")},
     {ScriptWindow::Command::Save, "document-save", QStyle::SP_DialogSaveButton, QT_TRANSLATE_NOOP("ScriptWindow", "上書き保存"),
         QT_TRANSLATE_NOOP("ScriptWindow", "現在のﾃﾞｰﾀをﾌｧｲﾙに保存します。")},
-    {ScriptWindow::Command::SaveAs, "document-save-as", QStyle::SP_DriveFDIcon, QT_TRANSLATE_NOOP("ScriptWindow", "名前を付けて保存"),
+    {ScriptWindow::Command::SaveAs, "document-save-as", QStyle::SP_DriveFDIcon,
+        QT_TRANSLATE_NOOP("ScriptWindow", "名前を付けて保存"),
         QT_TRANSLATE_NOOP("ScriptWindow", "現在のﾃﾞｰﾀをﾌｧｲﾙ名を選択して保存します。")},
 };
 

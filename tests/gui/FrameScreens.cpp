@@ -3,11 +3,11 @@
 // bytes pending. wirelisk_frame_screens [--lang en] OUT_DIR
 // Two ports talk over 127.0.0.1: Port1 an echo server, Port2 a client sending every 200 ms.
 #include "app/CMainFrame.h"
+#include "app/CommandTable.h"
 #include "app/QtTranslations.h"
 #include "app/StartupRequest.h"
-#include "engine/EngineHarness.h"
-#include "app/CommandTable.h"
 #include "engine/ComControl.h"
+#include "engine/EngineHarness.h"
 #include "engine/ui/ComControlPane.h"
 #include "hexedit/ui/SendDataEditorWindow.h"
 #include "log/ui/CLogview.h"

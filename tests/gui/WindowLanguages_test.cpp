@@ -29,6 +29,7 @@
 #include "commset/MessageCatalog.h"
 #include "commset/MessageIds.h"
 #include "commset/Preferences.h"
+#include "gui/GuiTestSupport.h"
 #include "platform/PreferenceStore.h"
 #include "platform/SocketStartupInfo.h"
 #include "scenario/ui/ScenarioWindow.h"
@@ -37,7 +38,6 @@
 #include "tools/ui/CommandToolDialog.h"
 #include "tools/ui/SocketErrorDialog.h"
 #include "ui/UiText.h"
-#include "gui/GuiTestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -241,7 +241,8 @@ struct Windows {
         commandSystem.resolve = [](std::string_view) { return std::string(); };
         return {
             {QStringLiteral("CommSettingsDialog"), [this] { return std::make_unique<app::CommSettingsDialog>(set, false, 0); }},
-            {QStringLiteral("OtherSettingsDialog"), [this] { return std::make_unique<app::OtherSettingsDialog>(preferences, 0); }},
+            {QStringLiteral("OtherSettingsDialog"),
+                [this] { return std::make_unique<app::OtherSettingsDialog>(preferences, 0); }},
             {QStringLiteral("FileAssociationDialog"), [] { return std::make_unique<app::FileAssociationDialog>(); }},
             {QStringLiteral("LogExportFormatDialog"), [] { return std::make_unique<app::LogExportFormatDialog>(); }},
             {QStringLiteral("SocketOptionDialog"),
@@ -249,20 +250,31 @@ struct Windows {
             {QStringLiteral("FlowControlDialog"), [this] { return std::make_unique<app::FlowControlDialog>(set.ports[0]); }},
             {QStringLiteral("DllSelectDialog"), [] { return std::make_unique<app::DllSelectDialog>(); }},
             {QStringLiteral("VersionDialog"),
-                [] { return std::make_unique<app::VersionDialog>(platform::socketStartupInfo(), std::vector<std::string> {}, QUrl()); }},
+                [] {
+                    return std::make_unique<app::VersionDialog>(
+                        platform::socketStartupInfo(), std::vector<std::string> {}, QUrl());
+                }},
             {QStringLiteral("SocketErrorDialog"), [] { return std::make_unique<tools::SocketErrorDialog>(); }},
             {QStringLiteral("ComToolDialog"),
-                [] { return std::make_unique<tools::ComToolDialog>(platform::SerialPortMap(std::vector<std::string> {"/dev/ttyUSB0"})); }},
-            {QStringLiteral("CommandToolDialog"), [commandSystem] { return std::make_unique<tools::CommandToolDialog>(commandSystem); }},
-            {QStringLiteral("DataAnalysisDialog"), [] { return std::make_unique<bintools::DataAnalysisDialog>(std::string("\x01\x02", 2)); }},
-            {QStringLiteral("MarkerListDialog"), [] { return std::make_unique<bintools::MarkerListDialog>(bintools::MarkerList {}); }},
+                [] {
+                    return std::make_unique<tools::ComToolDialog>(
+                        platform::SerialPortMap(std::vector<std::string> {"/dev/ttyUSB0"}));
+                }},
+            {QStringLiteral("CommandToolDialog"),
+                [commandSystem] { return std::make_unique<tools::CommandToolDialog>(commandSystem); }},
+            {QStringLiteral("DataAnalysisDialog"),
+                [] { return std::make_unique<bintools::DataAnalysisDialog>(std::string("\x01\x02", 2)); }},
+            {QStringLiteral("MarkerListDialog"),
+                [] { return std::make_unique<bintools::MarkerListDialog>(bintools::MarkerList {}); }},
             {QStringLiteral("MarkerSettingsDialog"),
                 [] { return std::make_unique<bintools::MarkerSettingsDialog>(std::string(), 0x000000u, 0xFFFFFFu); }},
             {QStringLiteral("RandomInputDialog"), [] { return std::make_unique<bintools::RandomInputDialog>(); }},
             {QStringLiteral("RandomSettingsDialog"),
                 [] { return std::make_unique<bintools::RandomSettingsDialog>(std::vector<bintools::RandomRegion> {}); }},
-            {QStringLiteral("TextInputDialog"), [] { return std::make_unique<bintools::TextInputDialog>("", bintools::Ascii, QFont()); }},
-            {QStringLiteral("CaptureSettingsSheet"), [this] { return std::make_unique<capture::CaptureSettingsSheet>(captureSettings); }},
+            {QStringLiteral("TextInputDialog"),
+                [] { return std::make_unique<bintools::TextInputDialog>("", bintools::Ascii, QFont()); }},
+            {QStringLiteral("CaptureSettingsSheet"),
+                [this] { return std::make_unique<capture::CaptureSettingsSheet>(captureSettings); }},
             {QStringLiteral("FilterEntryDialog"),
                 [] { return std::make_unique<capture::FilterEntryDialog>(capture::FilterEntry {}, true); }},
             {QStringLiteral("SaveDataDialog"), [] { return std::make_unique<capture::SaveDataDialog>(10); }},
@@ -338,7 +350,12 @@ private slots:
             std::string kept;
         };
         const Case cases[] = {
-            {"", 0, 0, ""}, {"", 0, 1, "en"}, {"en", 1, 0, "ja"}, {"system", 2, 2, "system"}, {"EN", 1, 1, "en"}, {"xx", 0, 2, "system"},
+            {"", 0, 0, ""},
+            {"", 0, 1, "en"},
+            {"en", 1, 0, "ja"},
+            {"system", 2, 2, "system"},
+            {"EN", 1, 1, "en"},
+            {"xx", 0, 2, "system"},
         };
         for (const Case& c : cases) {
             app::SystemSettingsPage page;
@@ -377,11 +394,13 @@ private slots:
     {
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            // The offscreen platform says so for what only a real window system does.
-            if ((type == QtWarningMsg || type == QtCriticalMsg) && !text.startsWith(QStringLiteral("This plugin does not support")))
-                warnings << text;
-        });
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                // The offscreen platform says so for what only a real window system does.
+                if ((type == QtWarningMsg || type == QtCriticalMsg)
+                    && !text.startsWith(QStringLiteral("This plugin does not support")))
+                    warnings << text;
+            });
         int opened = 0;
         qsizetype japanese = 0;
         openEverything([&](QWidget& window, const QString& where) {

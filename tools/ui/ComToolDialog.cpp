@@ -5,8 +5,8 @@
 #include "ui/FixedFont.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>

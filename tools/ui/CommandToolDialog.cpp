@@ -6,8 +6,8 @@
 #include "ui/MessageBox.h"
 #include "ui/UiText.h"
 
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QTextCursor>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -267,7 +267,8 @@ void CommandToolDialog::finishRun(const CommandOutcome& outcome)
             QStringList names;
             for (const std::string& name : runCandidates_)
                 names << utf8(name);
-            why = QCoreApplication::translate("CommandToolDialog", "コマンドが見つかりません: %1\n").arg(names.isEmpty() ? utf8(runProgram_) : names.join(QStringLiteral(", ")));
+            why = QCoreApplication::translate("CommandToolDialog", "コマンドが見つかりません: %1\n")
+                      .arg(names.isEmpty() ? utf8(runProgram_) : names.join(QStringLiteral(", ")));
         } else {
             why = ui::catalogText(msg::StartFailed) + QStringLiteral(" (%1: %2)\n").arg(utf8(runProgram_), utf8(platform::errnoText(outcome.startError)));
         }

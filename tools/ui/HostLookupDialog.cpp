@@ -203,7 +203,8 @@ std::optional<QString> askHostAddress(QWidget* parent)
     edit->selectAll();
     auto* buttons = new QDialogButtonBox(&input);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    QPushButton* cancel = buttons->addButton(QCoreApplication::translate("HostLookupDialog", "ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(
+        QCoreApplication::translate("HostLookupDialog", "ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     auto* layout = new QVBoxLayout(&input);
     layout->addWidget(edit);
