@@ -153,7 +153,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
         details->setObjectName(QStringLiteral("details%1").arg(port + 1));
         details->load(current_);
         const int index = pages_->addWidget(details);
-        auto* item = new QTreeWidgetItem(items_[static_cast<std::size_t>(1 + port)], {QStringLiteral("詳細")});
+        auto* item = new QTreeWidgetItem(items_[static_cast<std::size_t>(1 + port)], {QCoreApplication::translate("CommSettingsDialog", "詳細")});
         item->setData(0, Qt::UserRole, index);
         item->setIcon(0, readOnly_ ? locked : open);
         if (readOnly_)
@@ -178,7 +178,7 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
         rules->setObjectName(QStringLiteral("rulesPort%1").arg(port + 1));
         rules->setSetFolder(code.setFolder);
         rules->setRules(current_.ports[static_cast<std::size_t>(port)].rules);
-        auto* item = new QTreeWidgetItem(items_[static_cast<std::size_t>(3 + port)], {QStringLiteral("応答ルール")});
+        auto* item = new QTreeWidgetItem(items_[static_cast<std::size_t>(3 + port)], {QCoreApplication::translate("CommSettingsDialog", "応答ルール")});
         item->setData(0, Qt::UserRole, pages_->addWidget(rules));
         item->setIcon(0, readOnly_ ? locked : open);
         if (readOnly_)

@@ -9,6 +9,7 @@
 #include "log/RulesFromLog.h"
 #include "commset/TextSetFile.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 
 namespace wirelisk::app {
@@ -153,7 +154,7 @@ void LogCommands::rulesFromSelection(const std::vector<log::LogRecord>& records)
         set.ports[port].rules = std::move(result.rules[port]);
     }
     if (made == 0) {
-        showMessage(c_.window, QStringLiteral("選択範囲に応答のある要求がありません。"), MessageKind::Information);
+        showMessage(c_.window, QCoreApplication::translate("LogCommands", "選択範囲に応答のある要求がありません。"), MessageKind::Information);
         return;
     }
     const std::string path = askSavePath(rulesPathBeside(c_.set->documentPath), QStringLiteral("Wirelisk Text Set(*.wkt)"), QStringLiteral("wkt"));
@@ -165,7 +166,7 @@ void LogCommands::rulesFromSelection(const std::vector<log::LogRecord>& records)
         return;
     }
     if (!warnings.empty()) {
-        QString text = QStringLiteral("一部の記録は応答ルールになりませんでした。");
+        QString text = QCoreApplication::translate("LogCommands", "一部の記録は応答ルールになりませんでした。");
         for (const std::string& warning : warnings)
             text += QStringLiteral("\n") + QString::fromStdString(warning);
         showMessage(c_.window, text, MessageKind::Warning);

@@ -101,6 +101,10 @@
         <source>ﾌﾟﾛﾊﾟﾃｨ...</source>
         <translation>Properties...</translation>
     </message>
+    <message>
+        <source>選択範囲から応答ルールを作成...</source>
+        <translation>Make Responder Rules from Selection...</translation>
+    </message>
 </context>
 <context>
     <name>CMainFrame</name>
@@ -383,6 +387,14 @@ Continue?</translation>
     <message>
         <source>通信設定</source>
         <translation>Communication Settings</translation>
+    </message>
+    <message>
+        <source>詳細</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>応答ルール</source>
+        <translation>Responder rules</translation>
     </message>
 </context>
 <context>
@@ -1185,6 +1197,17 @@ Show Window</translation>
     </message>
 </context>
 <context>
+    <name>LogCommands</name>
+    <message>
+        <source>選択範囲に応答のある要求がありません。</source>
+        <translation>The selection holds no request that was answered.</translation>
+    </message>
+    <message>
+        <source>一部の記録は応答ルールになりませんでした。</source>
+        <translation>Some records did not become responder rules.</translation>
+    </message>
+</context>
+<context>
     <name>LogDisplayPage</name>
     <message>
         <source>日付フォーマット</source>
@@ -1476,6 +1499,169 @@ Show Window</translation>
     </message>
 </context>
 <context>
+    <name>PortDetailsPage</name>
+    <message>
+        <source>フレーミング</source>
+        <translation>Framing</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>無通信時間</source>
+        <translation>Idle gap</translation>
+    </message>
+    <message>
+        <source>長さフィールド</source>
+        <translation>Length field</translation>
+    </message>
+    <message>
+        <source>区切り方</source>
+        <translation>Cut by</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>シリアル: 3.5文字時間, TCP: 10ミリ秒</source>
+        <translation>Serial: 3.5 character times, TCP: 10 ms</translation>
+    </message>
+    <message>
+        <source>ミリ秒</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>長さフィールドの位置</source>
+        <translation>Length field offset</translation>
+    </message>
+    <message>
+        <source>1バイト</source>
+        <translation>1 byte</translation>
+    </message>
+    <message>
+        <source>2バイト</source>
+        <translation>2 bytes</translation>
+    </message>
+    <message>
+        <source>4バイト</source>
+        <translation>4 bytes</translation>
+    </message>
+    <message>
+        <source>長さフィールド長</source>
+        <translation>Length field size</translation>
+    </message>
+    <message>
+        <source>ビッグエンディアン</source>
+        <translation>Big endian</translation>
+    </message>
+    <message>
+        <source>リトルエンディアン</source>
+        <translation>Little endian</translation>
+    </message>
+    <message>
+        <source>バイト順</source>
+        <translation>Byte order</translation>
+    </message>
+    <message>
+        <source>長さにヘッダを含む</source>
+        <translation>Length includes the header</translation>
+    </message>
+    <message>
+        <source>長さの補正</source>
+        <translation>Length adjustment</translation>
+    </message>
+    <message>
+        <source>最大長</source>
+        <translation>Maximum length</translation>
+    </message>
+    <message>
+        <source>1バイト捨てて再同期</source>
+        <translation>Drop a byte and resync</translation>
+    </message>
+    <message>
+        <source>切断する</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>長さエラー時</source>
+        <translation>On a length error</translation>
+    </message>
+    <message>
+        <source>アドレス</source>
+        <translation>Addresses</translation>
+    </message>
+    <message>
+        <source>アドレスファミリ</source>
+        <translation>Address family</translation>
+    </message>
+    <message>
+        <source>デュアルスタック (IPv4も受け付ける)</source>
+        <translation>Dual stack (accept IPv4 too)</translation>
+    </message>
+    <message>
+        <source>IPv4欄を使う</source>
+        <translation>Use the IPv4 field</translation>
+    </message>
+    <message>
+        <source>接続先ホスト</source>
+        <translation>Remote host</translation>
+    </message>
+    <message>
+        <source>送信先ホスト</source>
+        <translation>Destination host</translation>
+    </message>
+    <message>
+        <source>バインドホスト</source>
+        <translation>Bind host</translation>
+    </message>
+    <message>
+        <source>マルチキャストI/F</source>
+        <translation>Multicast interface</translation>
+    </message>
+    <message>
+        <source>TLSを使う</source>
+        <translation>Use TLS</translation>
+    </message>
+    <message>
+        <source>サーバ名</source>
+        <translation>Server name</translation>
+    </message>
+    <message>
+        <source>CA証明書ファイル</source>
+        <translation>CA certificate file</translation>
+    </message>
+    <message>
+        <source>証明書ファイル</source>
+        <translation>Certificate file</translation>
+    </message>
+    <message>
+        <source>秘密鍵ファイル</source>
+        <translation>Private key file</translation>
+    </message>
+    <message>
+        <source>最小バージョン</source>
+        <translation>Minimum version</translation>
+    </message>
+    <message>
+        <source>クライアント証明書を要求する</source>
+        <translation>Require a client certificate</translation>
+    </message>
+    <message>
+        <source>鍵ログファイル</source>
+        <translation>Key log file</translation>
+    </message>
+    <message>
+        <source>モデム線</source>
+        <translation>Modem lines</translation>
+    </message>
+    <message>
+        <source>モデム信号線の変化と操作をログに記録する</source>
+        <translation>Log modem line changes and switches</translation>
+    </message>
+</context>
+<context>
     <name>PortStatusBar</name>
     <message>
         <source>ｶﾅ</source>
@@ -1566,6 +1752,273 @@ Show Window</translation>
     <message>
         <source>ｷｬﾝｾﾙ</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>RuleDialog</name>
+    <message>
+        <source>応答ルール %1</source>
+        <translation>Responder rule %1</translation>
+    </message>
+    <message>
+        <source>受信メッセージ</source>
+        <translation>Received message</translation>
+    </message>
+    <message>
+        <source>16進バイト列</source>
+        <translation>Hex bytes</translation>
+    </message>
+    <message>
+        <source>テキスト</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>位置</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>値</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>マスク</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>一致方法</source>
+        <translation>Match</translation>
+    </message>
+    <message>
+        <source>指定方法</source>
+        <translation>Given as</translation>
+    </message>
+    <message>
+        <source>バイト列</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>正規表現</source>
+        <translation>Regular expression</translation>
+    </message>
+    <message>
+        <source>バイト</source>
+        <translation>Byte</translation>
+    </message>
+    <message>
+        <source>応答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>応答しない</source>
+        <translation>No answer</translation>
+    </message>
+    <message>
+        <source>ファイル</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source> ミリ秒</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>応答後に切断</source>
+        <translation>Close after the answer</translation>
+    </message>
+    <message>
+        <source>ポートの開始毎に1回だけ応答</source>
+        <translation>Answer once per port start</translation>
+    </message>
+    <message>
+        <source>遅延</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>回数</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>間隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>応答方法</source>
+        <translation>Answer with</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+</context>
+<context>
+    <name>RuleText</name>
+    <message>
+        <source>\x の後には 00 から 7F までの16進2桁を書きます（それ以外のバイトはバイト列で指定）</source>
+        <translation>\x takes two hex digits from 00 to 7F (give other bytes as hex bytes)</translation>
+    </message>
+    <message>
+        <source>末尾の \ の後に文字がありません（\ 自体は \\）</source>
+        <translation>Nothing follows the \ at the end (a \ itself is \\)</translation>
+    </message>
+    <message>
+        <source>\%1 は使えません（\r \n \t \\ \xHH）</source>
+        <translation>\%1 is not an escape (\r \n \t \\ \xHH)</translation>
+    </message>
+    <message>
+        <source>「%1」は16進数字ではありません</source>
+        <translation>&quot;%1&quot; is not a hex digit</translation>
+    </message>
+    <message>
+        <source>16進数字が奇数個です（1バイトは2桁）</source>
+        <translation>An odd number of hex digits (a byte is two)</translation>
+    </message>
+    <message>
+        <source>完全一致</source>
+        <translation>exact</translation>
+    </message>
+    <message>
+        <source>16進(??可)</source>
+        <translation>hex (?? allowed)</translation>
+    </message>
+    <message>
+        <source>前方一致</source>
+        <translation>starts with</translation>
+    </message>
+    <message>
+        <source>含む</source>
+        <translation>contains</translation>
+    </message>
+    <message>
+        <source>正規表現</source>
+        <translation>regular expression</translation>
+    </message>
+    <message>
+        <source>バイト値</source>
+        <translation>byte value</translation>
+    </message>
+    <message>
+        <source>ファイル %1</source>
+        <translation>file %1</translation>
+    </message>
+    <message>
+        <source>(応答なし)</source>
+        <translation>(no answer)</translation>
+    </message>
+    <message>
+        <source>%1ミリ秒後</source>
+        <translation>after %1 ms</translation>
+    </message>
+    <message>
+        <source>%1回 (間隔%2ミリ秒)</source>
+        <translation>%1 times (%2 ms apart)</translation>
+    </message>
+    <message>
+        <source>送信後切断</source>
+        <translation>close after sending</translation>
+    </message>
+    <message>
+        <source>1回限り</source>
+        <translation>once</translation>
+    </message>
+</context>
+<context>
+    <name>RulesPage</name>
+    <message>
+        <source>応答ルール（上から順に試し、最初に一致したルールが応答）</source>
+        <translation>Responder rules (tried from the top; the first that matches answers)</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>一致方法</source>
+        <translation>Match</translation>
+    </message>
+    <message>
+        <source>一致対象</source>
+        <translation>Matches</translation>
+    </message>
+    <message>
+        <source>応答</source>
+        <translation>Answer</translation>
+    </message>
+    <message>
+        <source>追加...</source>
+        <translation>Add...</translation>
+    </message>
+    <message>
+        <source>編集...</source>
+        <translation>Edit...</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>上へ</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下へ</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>テスト（保存前のルールで、受信したものとして応答を作る）</source>
+        <translation>Test (the rules as they stand, as if the message were received)</translation>
+    </message>
+    <message>
+        <source>16進</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>テキスト(\r \n \t \\ \xHH)</source>
+        <translation>Text (\r \n \t \\ \xHH)</translation>
+    </message>
+    <message>
+        <source>テスト</source>
+        <translation>Test</translation>
+    </message>
+    <message>
+        <source>1つのポートのルールは%1個までです</source>
+        <translation>A port has at most %1 rules</translation>
+    </message>
+    <message>
+        <source>
+使えないルール: </source>
+        <translation>
+Rule not usable: </translation>
+    </message>
+    <message>
+        <source>一致するルールはありません: 受信時動作の応答が働きます (%1バイト)</source>
+        <translation>No rule matches: the receive-time reply applies (%1 bytes)</translation>
+    </message>
+    <message>
+        <source> — 応答できません: </source>
+        <translation> — cannot answer: </translation>
+    </message>
+    <message>
+        <source> — 受け取るだけで応答しません</source>
+        <translation> — takes the message and sends nothing</translation>
+    </message>
+    <message>
+        <source>%1バイト</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source> × %1回</source>
+        <translation> × %1</translation>
+    </message>
+    <message>
+        <source>, %1ミリ秒後</source>
+        <translation>, after %1 ms</translation>
+    </message>
+    <message>
+        <source>, 送信後切断</source>
+        <translation>, then close</translation>
+    </message>
+    <message>
+        <source> — 応答 </source>
+        <translation> — answer </translation>
     </message>
 </context>
 <context>

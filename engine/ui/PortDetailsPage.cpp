@@ -2,6 +2,7 @@
 
 #include "commset/CommSetFields.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -122,18 +123,18 @@ PortDetailsPage::PortDetailsPage(int port, QWidget* parent)
     , prefix_("port" + std::to_string(port + 1) + ".")
 {
     // Framing.
-    framingGroup_ = new QGroupBox(QStringLiteral("フレーミング"), this);
+    framingGroup_ = new QGroupBox(QCoreApplication::translate("PortDetailsPage", "フレーミング"), this);
     framingGroup_->setObjectName(QStringLiteral("framingGroup"));
     auto* framingGrid = new QGridLayout(framingGroup_);
     framing_ = combo(framingGroup_, "framing",
-        {{QStringLiteral("なし"), QStringLiteral("0")}, {QStringLiteral("無通信時間"), QStringLiteral("1")},
-            {QStringLiteral("長さフィールド"), QStringLiteral("2")}});
-    addRow(framingGrid, QStringLiteral("区切り方"), framing_);
+        {{QCoreApplication::translate("PortDetailsPage", "なし"), QStringLiteral("0")}, {QCoreApplication::translate("PortDetailsPage", "無通信時間"), QStringLiteral("1")},
+            {QCoreApplication::translate("PortDetailsPage", "長さフィールド"), QStringLiteral("2")}});
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "区切り方"), framing_);
     idleMs_ = new QLineEdit(framingGroup_);
     idleMs_->setObjectName(QStringLiteral("framingIdleMs"));
-    idleAuto_ = new QCheckBox(QStringLiteral("自動"), framingGroup_);
+    idleAuto_ = new QCheckBox(QCoreApplication::translate("PortDetailsPage", "自動"), framingGroup_);
     idleAuto_->setObjectName(QStringLiteral("framingIdleAuto"));
-    idleAuto_->setToolTip(QStringLiteral("シリアル: 3.5文字時間, TCP: 10ミリ秒"));
+    idleAuto_->setToolTip(QCoreApplication::translate("PortDetailsPage", "シリアル: 3.5文字時間, TCP: 10ミリ秒"));
     idleMs_->setMaximumWidth(80);
     // 0 is the automatic gap; the box stands for it.
     bindings_.push_back({"framingIdleMs", [this] { return idleAuto_->isChecked() ? std::string("0") : idleMs_->text().toStdString(); },
@@ -151,60 +152,60 @@ PortDetailsPage::PortDetailsPage(int port, QWidget* parent)
     });
     auto* idleRow = new QHBoxLayout;
     idleRow->addWidget(idleMs_);
-    idleRow->addWidget(new QLabel(QStringLiteral("ミリ秒"), framingGroup_));
+    idleRow->addWidget(new QLabel(QCoreApplication::translate("PortDetailsPage", "ミリ秒"), framingGroup_));
     idleRow->addWidget(idleAuto_);
     idleRow->addStretch();
-    addRow(framingGrid, QStringLiteral("無通信時間"), idleAuto_, idleRow);
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "無通信時間"), idleAuto_, idleRow);
 
     QLineEdit* offset = edit(framingGroup_, "lengthOffset");
     lengthControls_.push_back(offset);
-    addRow(framingGrid, QStringLiteral("長さフィールドの位置"), offset);
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "長さフィールドの位置"), offset);
     QComboBox* size = combo(framingGroup_, "lengthSize",
-        {{QStringLiteral("1バイト"), QStringLiteral("1")}, {QStringLiteral("2バイト"), QStringLiteral("2")},
-            {QStringLiteral("4バイト"), QStringLiteral("4")}});
+        {{QCoreApplication::translate("PortDetailsPage", "1バイト"), QStringLiteral("1")}, {QCoreApplication::translate("PortDetailsPage", "2バイト"), QStringLiteral("2")},
+            {QCoreApplication::translate("PortDetailsPage", "4バイト"), QStringLiteral("4")}});
     lengthControls_.push_back(size);
-    addRow(framingGrid, QStringLiteral("長さフィールド長"), size);
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "長さフィールド長"), size);
     QComboBox* order = combo(framingGroup_, "lengthBigEndian",
-        {{QStringLiteral("ビッグエンディアン"), QStringLiteral("true")},
-            {QStringLiteral("リトルエンディアン"), QStringLiteral("false")}});
+        {{QCoreApplication::translate("PortDetailsPage", "ビッグエンディアン"), QStringLiteral("true")},
+            {QCoreApplication::translate("PortDetailsPage", "リトルエンディアン"), QStringLiteral("false")}});
     lengthControls_.push_back(order);
-    addRow(framingGrid, QStringLiteral("バイト順"), order);
-    QCheckBox* includesHeader = check(framingGroup_, QStringLiteral("長さにヘッダを含む"), "lengthIncludesHeader");
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "バイト順"), order);
+    QCheckBox* includesHeader = check(framingGroup_, QCoreApplication::translate("PortDetailsPage", "長さにヘッダを含む"), "lengthIncludesHeader");
     lengthControls_.push_back(includesHeader);
     framingGrid->addWidget(includesHeader, framingGrid->rowCount(), 1);
     QLineEdit* adjust = edit(framingGroup_, "lengthAdjust");
     lengthControls_.push_back(adjust);
-    addRow(framingGrid, QStringLiteral("長さの補正"), adjust);
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "長さの補正"), adjust);
     lengthMax_ = edit(framingGroup_, "lengthMax");
-    addRow(framingGrid, QStringLiteral("最大長"), lengthMax_);
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "最大長"), lengthMax_);
     QComboBox* onError = combo(framingGroup_, "lengthOnError",
-        {{QStringLiteral("1バイト捨てて再同期"), QStringLiteral("0")}, {QStringLiteral("切断する"), QStringLiteral("1")}});
+        {{QCoreApplication::translate("PortDetailsPage", "1バイト捨てて再同期"), QStringLiteral("0")}, {QCoreApplication::translate("PortDetailsPage", "切断する"), QStringLiteral("1")}});
     lengthControls_.push_back(onError);
-    addRow(framingGrid, QStringLiteral("長さエラー時"), onError);
+    addRow(framingGrid, QCoreApplication::translate("PortDetailsPage", "長さエラー時"), onError);
     framingGrid->setColumnStretch(1, 1);
     connect(framing_, &QComboBox::currentIndexChanged, this, &PortDetailsPage::updateEnabled);
 
     // Addresses.
-    addressGroup_ = new QGroupBox(QStringLiteral("アドレス"), this);
+    addressGroup_ = new QGroupBox(QCoreApplication::translate("PortDetailsPage", "アドレス"), this);
     addressGroup_->setObjectName(QStringLiteral("addressGroup"));
     auto* addressGrid = new QGridLayout(addressGroup_);
     family_ = combo(addressGroup_, "addressFamily",
         {{QStringLiteral("IPv4"), QStringLiteral("0")}, {QStringLiteral("IPv6"), QStringLiteral("1")},
             {QStringLiteral("IPv4/IPv6"), QStringLiteral("2")}});
-    addRow(addressGrid, QStringLiteral("アドレスファミリ"), family_);
-    dualStack_ = check(addressGroup_, QStringLiteral("デュアルスタック (IPv4も受け付ける)"), "dualStack");
+    addRow(addressGrid, QCoreApplication::translate("PortDetailsPage", "アドレスファミリ"), family_);
+    dualStack_ = check(addressGroup_, QCoreApplication::translate("PortDetailsPage", "デュアルスタック (IPv4も受け付ける)"), "dualStack");
     addressGrid->addWidget(dualStack_, addressGrid->rowCount(), 1);
     remoteHost_ = edit(addressGroup_, "tcpClientRemoteHost");
-    remoteHost_->setPlaceholderText(QStringLiteral("IPv4欄を使う"));
-    addRow(addressGrid, QStringLiteral("接続先ホスト"), remoteHost_);
+    remoteHost_->setPlaceholderText(QCoreApplication::translate("PortDetailsPage", "IPv4欄を使う"));
+    addRow(addressGrid, QCoreApplication::translate("PortDetailsPage", "接続先ホスト"), remoteHost_);
     destHost_ = edit(addressGroup_, "udpDestHost");
-    destHost_->setPlaceholderText(QStringLiteral("IPv4欄を使う"));
-    addRow(addressGrid, QStringLiteral("送信先ホスト"), destHost_);
+    destHost_->setPlaceholderText(QCoreApplication::translate("PortDetailsPage", "IPv4欄を使う"));
+    addRow(addressGrid, QCoreApplication::translate("PortDetailsPage", "送信先ホスト"), destHost_);
     bindHost_ = edit(addressGroup_, "udpBindHost");
-    bindHost_->setPlaceholderText(QStringLiteral("IPv4欄を使う"));
-    addRow(addressGrid, QStringLiteral("バインドホスト"), bindHost_);
+    bindHost_->setPlaceholderText(QCoreApplication::translate("PortDetailsPage", "IPv4欄を使う"));
+    addRow(addressGrid, QCoreApplication::translate("PortDetailsPage", "バインドホスト"), bindHost_);
     multicastInterface_ = edit(addressGroup_, "multicastInterface");
-    addRow(addressGrid, QStringLiteral("マルチキャストI/F"), multicastInterface_);
+    addRow(addressGrid, QCoreApplication::translate("PortDetailsPage", "マルチキャストI/F"), multicastInterface_);
     addressGrid->setColumnStretch(1, 1);
     connect(family_, &QComboBox::currentIndexChanged, this, &PortDetailsPage::updateEnabled);
 
@@ -212,15 +213,15 @@ PortDetailsPage::PortDetailsPage(int port, QWidget* parent)
     tlsGroup_ = new QGroupBox(QStringLiteral("TLS"), this);
     tlsGroup_->setObjectName(QStringLiteral("tlsGroup"));
     auto* tlsGrid = new QGridLayout(tlsGroup_);
-    tls_ = check(tlsGroup_, QStringLiteral("TLSを使う"), "tls");
+    tls_ = check(tlsGroup_, QCoreApplication::translate("PortDetailsPage", "TLSを使う"), "tls");
     tlsGrid->addWidget(tls_, 0, 0, 1, 2);
     QLineEdit* serverName = edit(tlsGroup_, "tlsServerName");
-    serverName->setPlaceholderText(QStringLiteral("接続先ホスト"));
-    addRow(tlsGrid, QStringLiteral("サーバ名"), serverName);
+    serverName->setPlaceholderText(QCoreApplication::translate("PortDetailsPage", "接続先ホスト"));
+    addRow(tlsGrid, QCoreApplication::translate("PortDetailsPage", "サーバ名"), serverName);
     serverName_ = serverName;
-    for (const auto& [field, text, forSaving] : {std::tuple {"tlsCaFile", QStringLiteral("CA証明書ファイル"), false},
-             std::tuple {"tlsCertFile", QStringLiteral("証明書ファイル"), false},
-             std::tuple {"tlsKeyFile", QStringLiteral("秘密鍵ファイル"), false}}) {
+    for (const auto& [field, text, forSaving] : {std::tuple {"tlsCaFile", QCoreApplication::translate("PortDetailsPage", "CA証明書ファイル"), false},
+             std::tuple {"tlsCertFile", QCoreApplication::translate("PortDetailsPage", "証明書ファイル"), false},
+             std::tuple {"tlsKeyFile", QCoreApplication::translate("PortDetailsPage", "秘密鍵ファイル"), false}}) {
         QLayout* row = nullptr;
         QLineEdit* line = pathRow(tlsGroup_, field, forSaving, row);
         tlsControls_.push_back(line);
@@ -234,8 +235,8 @@ PortDetailsPage::PortDetailsPage(int port, QWidget* parent)
     QComboBox* minVersion = combo(tlsGroup_, "tlsMinVersion",
         {{QStringLiteral("TLS 1.2"), QStringLiteral("0")}, {QStringLiteral("TLS 1.3"), QStringLiteral("1")}});
     tlsControls_.push_back(minVersion);
-    addRow(tlsGrid, QStringLiteral("最小バージョン"), minVersion);
-    QCheckBox* requireCert = check(tlsGroup_, QStringLiteral("クライアント証明書を要求する"), "tlsRequireClientCert");
+    addRow(tlsGrid, QCoreApplication::translate("PortDetailsPage", "最小バージョン"), minVersion);
+    QCheckBox* requireCert = check(tlsGroup_, QCoreApplication::translate("PortDetailsPage", "クライアント証明書を要求する"), "tlsRequireClientCert");
     requireClientCert_ = requireCert;
     tlsControls_.push_back(requireCert);
     tlsGrid->addWidget(requireCert, tlsGrid->rowCount(), 1);
@@ -244,16 +245,16 @@ PortDetailsPage::PortDetailsPage(int port, QWidget* parent)
         QLineEdit* line = pathRow(tlsGroup_, "tlsKeyLogFile", true, row);
         tlsControls_.push_back(line);
         tlsControls_.push_back(tlsGroup_->findChild<QPushButton*>(QStringLiteral("tlsKeyLogFileBrowse")));
-        addRow(tlsGrid, QStringLiteral("鍵ログファイル"), line, row);
+        addRow(tlsGrid, QCoreApplication::translate("PortDetailsPage", "鍵ログファイル"), line, row);
     }
     tlsGrid->setColumnStretch(1, 1);
     connect(tls_, &QCheckBox::toggled, this, &PortDetailsPage::updateEnabled);
 
     // Modem lines.
-    modemGroup_ = new QGroupBox(QStringLiteral("モデム線"), this);
+    modemGroup_ = new QGroupBox(QCoreApplication::translate("PortDetailsPage", "モデム線"), this);
     modemGroup_->setObjectName(QStringLiteral("modemGroup"));
     auto* modemLayout = new QVBoxLayout(modemGroup_);
-    modemLayout->addWidget(check(modemGroup_, QStringLiteral("モデム信号線の変化と操作をログに記録する"), "modemLineEvents"));
+    modemLayout->addWidget(check(modemGroup_, QCoreApplication::translate("PortDetailsPage", "モデム信号線の変化と操作をログに記録する"), "modemLineEvents"));
 
     problem_ = new QLabel(this);
     problem_->setObjectName(QStringLiteral("problem"));

@@ -174,7 +174,7 @@ QMenu& CLogview::contextMenu()
         menu_ = new QMenu(this);
         QAction* properties = menu_->addAction(QCoreApplication::translate("CLogview", "ﾌﾟﾛﾊﾟﾃｨ..."));
         connect(properties, &QAction::triggered, this, &CLogview::propertiesRequested);
-        QAction* rules = menu_->addAction(QStringLiteral("選択範囲から応答ルールを作成..."));
+        QAction* rules = menu_->addAction(QCoreApplication::translate("CLogview", "選択範囲から応答ルールを作成..."));
         connect(rules, &QAction::triggered, this, &CLogview::rulesFromSelectionRequested);
     }
     return *menu_;

@@ -3,6 +3,7 @@
 #include "responder/Responder.h"
 #include "responder/ui/RuleText.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -48,17 +49,17 @@ RuleDialog::RuleDialog(const RuleSpec& rule, std::size_t index, QWidget* parent)
     : QDialog(parent)
     , index_(index)
 {
-    setWindowTitle(QStringLiteral("応答ルール %1").arg(index));
+    setWindowTitle(QCoreApplication::translate("RuleDialog", "応答ルール %1").arg(index));
 
     name_ = named(new QLineEdit(this), "name");
     name_->setPlaceholderText(QStringLiteral("rule %1").arg(index));
 
-    auto* matchBox = new QGroupBox(QStringLiteral("受信メッセージ"), this);
+    auto* matchBox = new QGroupBox(QCoreApplication::translate("RuleDialog", "受信メッセージ"), this);
     match_ = named(new QComboBox(matchBox), "match");
     for (const char* key : kMatchKeys)
         match_->addItem(matchKindText(key), QString::fromLatin1(key));
     needleKind_ = named(new QComboBox(matchBox), "needleKind");
-    needleKind_->addItems({QStringLiteral("16進バイト列"), QStringLiteral("テキスト")});
+    needleKind_->addItems({QCoreApplication::translate("RuleDialog", "16進バイト列"), QCoreApplication::translate("RuleDialog", "テキスト")});
     bytes_ = named(new QLineEdit(matchBox), "bytes");
     bytes_->setPlaceholderText(QStringLiteral("01 03 ?? ??"));
     text_ = named(new QLineEdit(matchBox), "text");
@@ -68,25 +69,25 @@ RuleDialog::RuleDialog(const RuleSpec& rule, std::size_t index, QWidget* parent)
     value_ = spin(matchBox, "value", 0, 255, true);
     mask_ = spin(matchBox, "mask", 0, 255, true);
     auto* byteRow = new QHBoxLayout;
-    byteRow->addWidget(new QLabel(QStringLiteral("位置"), matchBox));
+    byteRow->addWidget(new QLabel(QCoreApplication::translate("RuleDialog", "位置"), matchBox));
     byteRow->addWidget(offset_);
-    byteRow->addWidget(new QLabel(QStringLiteral("値"), matchBox));
+    byteRow->addWidget(new QLabel(QCoreApplication::translate("RuleDialog", "値"), matchBox));
     byteRow->addWidget(value_);
-    byteRow->addWidget(new QLabel(QStringLiteral("マスク"), matchBox));
+    byteRow->addWidget(new QLabel(QCoreApplication::translate("RuleDialog", "マスク"), matchBox));
     byteRow->addWidget(mask_);
     byteRow->addStretch(1);
     auto* matchForm = new QFormLayout(matchBox);
-    matchForm->addRow(QStringLiteral("一致方法"), match_);
-    matchForm->addRow(QStringLiteral("指定方法"), needleKind_);
-    matchForm->addRow(QStringLiteral("バイト列"), bytes_);
-    matchForm->addRow(QStringLiteral("テキスト"), text_);
-    matchForm->addRow(QStringLiteral("正規表現"), regex_);
-    matchForm->addRow(QStringLiteral("バイト"), byteRow);
+    matchForm->addRow(QCoreApplication::translate("RuleDialog", "一致方法"), match_);
+    matchForm->addRow(QCoreApplication::translate("RuleDialog", "指定方法"), needleKind_);
+    matchForm->addRow(QCoreApplication::translate("RuleDialog", "バイト列"), bytes_);
+    matchForm->addRow(QCoreApplication::translate("RuleDialog", "テキスト"), text_);
+    matchForm->addRow(QCoreApplication::translate("RuleDialog", "正規表現"), regex_);
+    matchForm->addRow(QCoreApplication::translate("RuleDialog", "バイト"), byteRow);
 
-    auto* replyBox = new QGroupBox(QStringLiteral("応答"), this);
+    auto* replyBox = new QGroupBox(QCoreApplication::translate("RuleDialog", "応答"), this);
     replyKind_ = named(new QComboBox(replyBox), "replyKind");
-    replyKind_->addItems({QStringLiteral("応答しない"), QStringLiteral("16進バイト列"), QStringLiteral("テキスト"),
-        QStringLiteral("ファイル")});
+    replyKind_->addItems({QCoreApplication::translate("RuleDialog", "応答しない"), QCoreApplication::translate("RuleDialog", "16進バイト列"), QCoreApplication::translate("RuleDialog", "テキスト"),
+        QCoreApplication::translate("RuleDialog", "ファイル")});
     replyBytes_ = named(new QLineEdit(replyBox), "replyBytes");
     replyBytes_->setPlaceholderText(QStringLiteral("${1} 03 02 12 34 ${crc16modbus}"));
     replyText_ = named(new QLineEdit(replyBox), "replyText");
@@ -95,16 +96,16 @@ RuleDialog::RuleDialog(const RuleSpec& rule, std::size_t index, QWidget* parent)
     delayMs_ = spin(replyBox, "delayMs", 0, static_cast<int>(kMaxDelayMs));
     repeat_ = spin(replyBox, "repeat", 1, static_cast<int>(kMaxRepeat));
     intervalMs_ = spin(replyBox, "intervalMs", 0, static_cast<int>(kMaxDelayMs));
-    delayMs_->setSuffix(QStringLiteral(" ミリ秒"));
-    intervalMs_->setSuffix(QStringLiteral(" ミリ秒"));
-    closeAfter_ = named(new QCheckBox(QStringLiteral("応答後に切断"), replyBox), "closeAfter");
-    once_ = named(new QCheckBox(QStringLiteral("ポートの開始毎に1回だけ応答"), replyBox), "once");
+    delayMs_->setSuffix(QCoreApplication::translate("RuleDialog", " ミリ秒"));
+    intervalMs_->setSuffix(QCoreApplication::translate("RuleDialog", " ミリ秒"));
+    closeAfter_ = named(new QCheckBox(QCoreApplication::translate("RuleDialog", "応答後に切断"), replyBox), "closeAfter");
+    once_ = named(new QCheckBox(QCoreApplication::translate("RuleDialog", "ポートの開始毎に1回だけ応答"), replyBox), "once");
     auto* timingRow = new QHBoxLayout;
-    timingRow->addWidget(new QLabel(QStringLiteral("遅延"), replyBox));
+    timingRow->addWidget(new QLabel(QCoreApplication::translate("RuleDialog", "遅延"), replyBox));
     timingRow->addWidget(delayMs_);
-    timingRow->addWidget(new QLabel(QStringLiteral("回数"), replyBox));
+    timingRow->addWidget(new QLabel(QCoreApplication::translate("RuleDialog", "回数"), replyBox));
     timingRow->addWidget(repeat_);
-    timingRow->addWidget(new QLabel(QStringLiteral("間隔"), replyBox));
+    timingRow->addWidget(new QLabel(QCoreApplication::translate("RuleDialog", "間隔"), replyBox));
     timingRow->addWidget(intervalMs_);
     timingRow->addStretch(1);
     auto* flagRow = new QHBoxLayout;
@@ -112,10 +113,10 @@ RuleDialog::RuleDialog(const RuleSpec& rule, std::size_t index, QWidget* parent)
     flagRow->addWidget(once_);
     flagRow->addStretch(1);
     auto* replyForm = new QFormLayout(replyBox);
-    replyForm->addRow(QStringLiteral("応答方法"), replyKind_);
-    replyForm->addRow(QStringLiteral("バイト列"), replyBytes_);
-    replyForm->addRow(QStringLiteral("テキスト"), replyText_);
-    replyForm->addRow(QStringLiteral("ファイル"), replyFile_);
+    replyForm->addRow(QCoreApplication::translate("RuleDialog", "応答方法"), replyKind_);
+    replyForm->addRow(QCoreApplication::translate("RuleDialog", "バイト列"), replyBytes_);
+    replyForm->addRow(QCoreApplication::translate("RuleDialog", "テキスト"), replyText_);
+    replyForm->addRow(QCoreApplication::translate("RuleDialog", "ファイル"), replyFile_);
     replyForm->addRow(timingRow);
     replyForm->addRow(flagRow);
 
@@ -133,7 +134,7 @@ RuleDialog::RuleDialog(const RuleSpec& rule, std::size_t index, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* nameRow = new QFormLayout;
-    nameRow->addRow(QStringLiteral("名前"), name_);
+    nameRow->addRow(QCoreApplication::translate("RuleDialog", "名前"), name_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(nameRow);
     layout->addWidget(matchBox);

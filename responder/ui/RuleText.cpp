@@ -1,5 +1,6 @@
 #include "responder/ui/RuleText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace wirelisk::responder {
@@ -69,7 +70,7 @@ bool unescapeText(const QString& text, std::string& utf8, QString& error)
             const int high = i + 1 < in.size() ? hexValue(in[i + 1]) : -1;
             const int low = i + 2 < in.size() ? hexValue(in[i + 2]) : -1;
             if (high < 0 || low < 0 || high > 7) {
-                error = QStringLiteral("\\x の後には 00 から 7F までの16進2桁を書きます（それ以外のバイトはバイト列で指定）");
+                error = QCoreApplication::translate("RuleText", "\\x の後には 00 から 7F までの16進2桁を書きます（それ以外のバイトはバイト列で指定）");
                 return false;
             }
             utf8 += static_cast<char>(high * 16 + low);
@@ -77,8 +78,8 @@ bool unescapeText(const QString& text, std::string& utf8, QString& error)
             break;
         }
         default:
-            error = next == '\0' ? QStringLiteral("末尾の \\ の後に文字がありません（\\ 自体は \\\\）")
-                                 : QStringLiteral("\\%1 は使えません（\\r \\n \\t \\\\ \\xHH）").arg(QChar::fromLatin1(next));
+            error = next == '\0' ? QCoreApplication::translate("RuleText", "末尾の \\ の後に文字がありません（\\ 自体は \\\\）")
+                                 : QCoreApplication::translate("RuleText", "\\%1 は使えません（\\r \\n \\t \\\\ \\xHH）").arg(QChar::fromLatin1(next));
             return false;
         }
     }
@@ -94,7 +95,7 @@ bool parseHexMessage(const QString& text, Bytes& bytes, QString& error)
             continue;
         const int value = ch.unicode() < 0x80 ? hexValue(static_cast<char>(ch.unicode())) : -1;
         if (value < 0) {
-            error = QStringLiteral("「%1」は16進数字ではありません").arg(ch);
+            error = QCoreApplication::translate("RuleText", "「%1」は16進数字ではありません").arg(ch);
             return false;
         }
         if (high < 0) {
@@ -105,7 +106,7 @@ bool parseHexMessage(const QString& text, Bytes& bytes, QString& error)
         }
     }
     if (high >= 0) {
-        error = QStringLiteral("16進数字が奇数個です（1バイトは2桁）");
+        error = QCoreApplication::translate("RuleText", "16進数字が奇数個です（1バイトは2桁）");
         return false;
     }
     return true;
@@ -117,11 +118,13 @@ QString matchKindText(const std::string& match)
         const char* key;
         const char* text;
     };
-    static constexpr Name kNames[] = {{"exact", "完全一致"}, {"hex", "16進(??可)"}, {"startsWith", "前方一致"},
-        {"contains", "含む"}, {"regex", "正規表現"}, {"byte", "バイト値"}};
+    static constexpr Name kNames[] = {{"exact", QT_TRANSLATE_NOOP("RuleText", "完全一致")},
+        {"hex", QT_TRANSLATE_NOOP("RuleText", "16進(??可)")}, {"startsWith", QT_TRANSLATE_NOOP("RuleText", "前方一致")},
+        {"contains", QT_TRANSLATE_NOOP("RuleText", "含む")}, {"regex", QT_TRANSLATE_NOOP("RuleText", "正規表現")},
+        {"byte", QT_TRANSLATE_NOOP("RuleText", "バイト値")}};
     for (const Name& name : kNames)
         if (match == name.key)
-            return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name.text), QString::fromLatin1(name.key));
+            return QStringLiteral("%1 (%2)").arg(QCoreApplication::translate("RuleText", name.text), QString::fromLatin1(name.key));
     return QString::fromStdString(match);
 }
 
@@ -144,17 +147,17 @@ QString answerSummary(const RuleSpec& rule)
     else if (rule.replyText)
         parts << QLatin1Char('"') + escapeText(*rule.replyText) + QLatin1Char('"');
     else if (rule.replyFile)
-        parts << QStringLiteral("ファイル %1").arg(QString::fromStdString(*rule.replyFile));
+        parts << QCoreApplication::translate("RuleText", "ファイル %1").arg(QString::fromStdString(*rule.replyFile));
     else
-        parts << QStringLiteral("(応答なし)");
+        parts << QCoreApplication::translate("RuleText", "(応答なし)");
     if (rule.delayMs > 0)
-        parts << QStringLiteral("%1ミリ秒後").arg(rule.delayMs);
+        parts << QCoreApplication::translate("RuleText", "%1ミリ秒後").arg(rule.delayMs);
     if (rule.repeat > 1)
-        parts << QStringLiteral("%1回 (間隔%2ミリ秒)").arg(rule.repeat).arg(rule.intervalMs);
+        parts << QCoreApplication::translate("RuleText", "%1回 (間隔%2ミリ秒)").arg(rule.repeat).arg(rule.intervalMs);
     if (rule.closeAfter)
-        parts << QStringLiteral("送信後切断");
+        parts << QCoreApplication::translate("RuleText", "送信後切断");
     if (rule.once)
-        parts << QStringLiteral("1回限り");
+        parts << QCoreApplication::translate("RuleText", "1回限り");
     return parts.join(QStringLiteral(", "));
 }
 

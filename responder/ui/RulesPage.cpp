@@ -5,6 +5,7 @@
 #include "responder/ui/RuleText.h"
 #include "ui/FixedFont.h"
 
+#include <QCoreApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,21 +38,21 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 RulesPage::RulesPage(QWidget* parent)
     : QWidget(parent)
 {
-    auto* rulesBox = new QGroupBox(QStringLiteral("応答ルール（上から順に試し、最初に一致したルールが応答）"), this);
+    auto* rulesBox = new QGroupBox(QCoreApplication::translate("RulesPage", "応答ルール（上から順に試し、最初に一致したルールが応答）"), this);
     list_ = new QTreeWidget(rulesBox);
     list_->setObjectName(QStringLiteral("rules"));
     list_->setColumnCount(5);
-    list_->setHeaderLabels({QStringLiteral("No."), QStringLiteral("名前"), QStringLiteral("一致方法"), QStringLiteral("一致対象"),
-        QStringLiteral("応答")});
+    list_->setHeaderLabels({QStringLiteral("No."), QCoreApplication::translate("RulesPage", "名前"), QCoreApplication::translate("RulesPage", "一致方法"), QCoreApplication::translate("RulesPage", "一致対象"),
+        QCoreApplication::translate("RulesPage", "応答")});
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setAllColumnsShowFocus(true);
     list_->header()->setStretchLastSection(true);
-    auto* add = button(QStringLiteral("追加..."), "add", rulesBox);
-    edit_ = button(QStringLiteral("編集..."), "edit", rulesBox);
-    remove_ = button(QStringLiteral("削除"), "remove", rulesBox);
-    up_ = button(QStringLiteral("上へ"), "up", rulesBox);
-    down_ = button(QStringLiteral("下へ"), "down", rulesBox);
+    auto* add = button(QCoreApplication::translate("RulesPage", "追加..."), "add", rulesBox);
+    edit_ = button(QCoreApplication::translate("RulesPage", "編集..."), "edit", rulesBox);
+    remove_ = button(QCoreApplication::translate("RulesPage", "削除"), "remove", rulesBox);
+    up_ = button(QCoreApplication::translate("RulesPage", "上へ"), "up", rulesBox);
+    down_ = button(QCoreApplication::translate("RulesPage", "下へ"), "down", rulesBox);
     auto* side = new QVBoxLayout;
     for (QPushButton* b : {add, edit_, remove_, up_, down_})
         side->addWidget(b);
@@ -73,19 +74,19 @@ RulesPage::RulesPage(QWidget* parent)
         down_->setEnabled(row >= 0 && row + 1 < static_cast<int>(rules_.size()));
     });
 
-    auto* testBox = new QGroupBox(QStringLiteral("テスト（保存前のルールで、受信したものとして応答を作る）"), this);
+    auto* testBox = new QGroupBox(QCoreApplication::translate("RulesPage", "テスト（保存前のルールで、受信したものとして応答を作る）"), this);
     message_ = new QLineEdit(testBox);
     message_->setObjectName(QStringLiteral("testMessage"));
     message_->setPlaceholderText(QStringLiteral("01 03 00 00 00 01 84 0A"));
-    asHex_ = new QRadioButton(QStringLiteral("16進"), testBox);
+    asHex_ = new QRadioButton(QCoreApplication::translate("RulesPage", "16進"), testBox);
     asHex_->setObjectName(QStringLiteral("testAsHex"));
-    asText_ = new QRadioButton(QStringLiteral("テキスト(\\r \\n \\t \\\\ \\xHH)"), testBox);
+    asText_ = new QRadioButton(QCoreApplication::translate("RulesPage", "テキスト(\\r \\n \\t \\\\ \\xHH)"), testBox);
     asText_->setObjectName(QStringLiteral("testAsText"));
     asHex_->setChecked(true);
     auto* kinds = new QButtonGroup(testBox);
     kinds->addButton(asHex_);
     kinds->addButton(asText_);
-    auto* run = button(QStringLiteral("テスト"), "testRun", testBox);
+    auto* run = button(QCoreApplication::translate("RulesPage", "テスト"), "testRun", testBox);
     result_ = new QLabel(testBox);
     result_->setObjectName(QStringLiteral("testResult"));
     result_->setWordWrap(true);
@@ -168,7 +169,7 @@ void RulesPage::refresh(int select)
 void RulesPage::addRule()
 {
     if (rules_.size() >= kMaxRules) {
-        result_->setText(QStringLiteral("1つのポートのルールは%1個までです").arg(kMaxRules));
+        result_->setText(QCoreApplication::translate("RulesPage", "1つのポートのルールは%1個までです").arg(kMaxRules));
         return;
     }
     RuleSpec fresh;
@@ -239,9 +240,9 @@ void RulesPage::runTest()
     const std::optional<Hit> hit = responder->preview(message);
     QString problemText;
     for (const std::string& problem : problems)
-        problemText += QStringLiteral("\n使えないルール: ") + QString::fromStdString(problem);
+        problemText += QCoreApplication::translate("RulesPage", "\n使えないルール: ") + QString::fromStdString(problem);
     if (!hit) {
-        result_->setText(QStringLiteral("一致するルールはありません: 受信時動作の応答が働きます (%1バイト)").arg(message.size())
+        result_->setText(QCoreApplication::translate("RulesPage", "一致するルールはありません: 受信時動作の応答が働きます (%1バイト)").arg(message.size())
             + problemText);
         return;
     }
@@ -263,21 +264,21 @@ void RulesPage::runTest()
     if (!rules_[place].name.empty())
         line += QStringLiteral(": ") + QString::fromStdString(rules_[place].name);
     if (!hit->error.empty()) {
-        result_->setText(line + QStringLiteral(" — 応答できません: ") + QString::fromStdString(hit->error) + problemText);
+        result_->setText(line + QCoreApplication::translate("RulesPage", " — 応答できません: ") + QString::fromStdString(hit->error) + problemText);
         return;
     }
     if (!compiled.answers && compiled.file.empty()) {
-        result_->setText(line + QStringLiteral(" — 受け取るだけで応答しません") + problemText);
+        result_->setText(line + QCoreApplication::translate("RulesPage", " — 受け取るだけで応答しません") + problemText);
         return;
     }
-    QString how = QStringLiteral("%1バイト").arg(hit->answer.size());
+    QString how = QCoreApplication::translate("RulesPage", "%1バイト").arg(hit->answer.size());
     if (compiled.repeat > 1)
-        how += QStringLiteral(" × %1回").arg(compiled.repeat);
+        how += QCoreApplication::translate("RulesPage", " × %1回").arg(compiled.repeat);
     if (compiled.delayMs > 0)
-        how += QStringLiteral(", %1ミリ秒後").arg(compiled.delayMs);
+        how += QCoreApplication::translate("RulesPage", ", %1ミリ秒後").arg(compiled.delayMs);
     if (compiled.closeAfter)
-        how += QStringLiteral(", 送信後切断");
-    result_->setText(line + QStringLiteral(" — 応答 ") + how + problemText);
+        how += QCoreApplication::translate("RulesPage", ", 送信後切断");
+    result_->setText(line + QCoreApplication::translate("RulesPage", " — 応答 ") + how + problemText);
     answer_->setPlainText(dumpBytes(hit->answer));
 }
 
