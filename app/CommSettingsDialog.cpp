@@ -188,6 +188,9 @@ CommSettingsDialog::CommSettingsDialog(commset::CommSet& current, bool readOnly,
         });
     }
     tree_->expandAll();
+    // Wide enough for the longest label: the English ones are longer than the Japanese.
+    tree_->resizeColumnToContents(0);
+    tree_->setFixedWidth(std::max(170, tree_->columnWidth(0) + 2 * tree_->frameWidth() + 4));
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item && item->data(0, Qt::UserRole).isValid())
             pages_->setCurrentIndex(item->data(0, Qt::UserRole).toInt());

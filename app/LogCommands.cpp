@@ -121,21 +121,21 @@ void LogCommands::exportAsked()
 {
     if (refuseEmpty())
         return;
-    const auto format = askLogExportFormat(c_.window);
-    if (!format)
+    const auto choice = askLogExport(c_.window);
+    if (!choice)
         return;
-    if (*format == LogExportFormat::Csv) {
+    if (choice->format == LogExportFormat::Csv) {
         const std::string path = askSavePath(c_.set->csvFilePath, csvFilter(), QStringLiteral("csv"));
         if (path.empty())
             return;
         c_.set->csvFilePath = path;
-        reportStatus(c_.window, log::exportCsv(*c_.store, path));
+        reportStatus(c_.window, log::exportCsv(*c_.store, path, choice->language));
     } else {
         const std::string path = askSavePath(c_.set->textFilePath, textFilter(), QStringLiteral("txt"));
         if (path.empty())
             return;
         c_.set->textFilePath = path;
-        reportStatus(c_.window, log::exportText(*c_.store, path));
+        reportStatus(c_.window, log::exportText(*c_.store, path, choice->language));
     }
 }
 

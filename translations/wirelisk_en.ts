@@ -1280,6 +1280,10 @@ Show Window</translation>
         <source>ｷｬﾝｾﾙ</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>英語で書き出す</source>
+        <translation>Write in English</translation>
+    </message>
 </context>
 <context>
     <name>LogSettingsPage</name>

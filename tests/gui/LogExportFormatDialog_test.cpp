@@ -3,6 +3,7 @@
 #include "app/LogExportFormatDialog.h"
 #include "gui/GuiTestSupport.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest/QtTest>
@@ -54,6 +55,29 @@ private slots:
         QCOMPARE(answer.has_value(), expected >= 0);
         if (answer)
             QCOMPARE(int(*answer), expected);
+    }
+
+    // English is a choice per export, off unless ticked: files stay Japanese by default.
+    void englishOnlyWhenTicked_data()
+    {
+        QTest::addColumn<bool>("tick");
+        QTest::newRow("as always") << false;
+        QTest::newRow("ticked") << true;
+    }
+
+    void englishOnlyWhenTicked()
+    {
+        QFETCH(bool, tick);
+        test::whenModal<LogExportFormatDialog>([&](LogExportFormatDialog& dialog) {
+            QVERIFY(!dialog.englishBox()->isChecked());
+            if (tick)
+                dialog.englishBox()->click();
+            test::buttonNamed(dialog, QStringLiteral("OK"))->click();
+        });
+        const std::optional<LogExportChoice> choice = askLogExport(nullptr);
+        QVERIFY(choice.has_value());
+        QCOMPARE(choice->format, LogExportFormat::Csv);
+        QCOMPARE(choice->language, tick ? commset::Language::English : commset::Language::Japanese);
     }
 };
 

@@ -85,6 +85,23 @@ TEST_F(LogExportTest, Ipv6PeersInCsvAndText)
     EXPECT_NE(text().find("Info=[2001:db8::a] [4000]\r\n"), std::string::npos);
 }
 
+// English when asked for: the header and the message texts change, the rest of each line not.
+TEST_F(LogExportTest, EnglishExportsChangeOnlyTheWords)
+{
+    store.addRecord(message(0, msg::engine::Connected, "hello", 2));
+    store.addRecord(withPeer(dataRecord(1, Recv, "xyz", 1)));
+    EXPECT_EQ(toText(buildCsv(store, commset::Language::English)),
+        "No,Port,Sub port,Date,Time,Milliseconds,Type,Content,Content 2,Bytes,Dump 1 (hex),Dump 2 (ASCII),IP,PORT,\r\n"
+        "1,1,2," + kStamp + "0,Connected,hello,\r\n"
+        + "2,2,1," + kStamp + "2,Recv,,3,7879 7A" + blanks(33) + ",xyz" + blanks(13) + ",127.0.0.1,4000,\r\n");
+    const std::string english = toText(buildText(store, commset::Language::English));
+    EXPECT_EQ(english.substr(0, english.find("No.2")),
+        "No.1\r\n" + kPort1 + kTextStamp + "Message\r\nConnected\r\nhello\r\n\r\n");
+    EXPECT_NE(english.find(kTextStamp + "Receive 3 Byte\r\n"), std::string::npos);
+    // Japanese stays the default.
+    EXPECT_EQ(csv(), toText(buildCsv(store, commset::Language::Japanese)));
+}
+
 TEST_F(LogExportTest, CsvLeavesOutFieldsWhoseBitIsClear)
 {
     display.sendLogFlags[0] = commset::kLogFlagShow | commset::kLogFlagByteCount | commset::kLogFlagAsciiDigest;
