@@ -140,6 +140,17 @@ protected:
         ASSERT_TRUE(certs && certs->made);
     }
 
+    // Port1 as a TLS server on `port` with the test's server certificate.
+    static commset::CommSet tlsServerSet(std::uint16_t port)
+    {
+        commset::CommSet set;
+        useTcpServer(set.ports[0], port);
+        set.ports[0].tls = 1;
+        set.ports[0].tlsCertFile = certs->at("server.pem");
+        set.ports[0].tlsKeyFile = certs->at("server.key");
+        return set;
+    }
+
     // `openssl s_server` on 127.0.0.1:port for one client, echoing each line reversed.
     void startServer(platform::ChildProcess& server, std::uint16_t port, const char* certName, std::string& out,
         std::vector<std::string> extra = {})
@@ -238,11 +249,7 @@ TEST_F(TlsEngines, ClientRefusesABadServerCertificateAndSaysWhy)
 TEST_F(TlsEngines, ServerTalksToOpensslClient)
 {
     const std::uint16_t port = freeTcpPort();
-    commset::CommSet set;
-    useTcpServer(set.ports[0], port);
-    set.ports[0].tls = 1;
-    set.ports[0].tlsCertFile = certs->at("server.pem");
-    set.ports[0].tlsKeyFile = certs->at("server.key");
+    commset::CommSet set = tlsServerSet(port);
     EngineHarness h(set);
     const std::string big(1u << 20, 'x');
     h.sendData.replace(toBytes("from server\n" + big + "\nEND\n"));
@@ -267,11 +274,7 @@ TEST_F(TlsEngines, ServerTalksToOpensslClient)
 TEST_F(TlsEngines, ServerRefusesAClientWithoutTheRequiredCertificate)
 {
     const std::uint16_t port = freeTcpPort();
-    commset::CommSet set;
-    useTcpServer(set.ports[0], port);
-    set.ports[0].tls = 1;
-    set.ports[0].tlsCertFile = certs->at("server.pem");
-    set.ports[0].tlsKeyFile = certs->at("server.key");
+    commset::CommSet set = tlsServerSet(port);
     set.ports[0].tlsCaFile = certs->at("ca.pem");
     set.ports[0].tlsRequireClientCert = 1;
     EngineHarness h(set);
@@ -294,10 +297,7 @@ TEST_F(TlsEngines, AKeyFileOthersMayReadIsRefused)
     fs::copy_file(certs->at("server.key"), key, fs::copy_options::overwrite_existing);
     ASSERT_EQ(::chmod(key.c_str(), 0644), 0);
     const std::uint16_t port = freeTcpPort();
-    commset::CommSet set;
-    useTcpServer(set.ports[0], port);
-    set.ports[0].tls = 1;
-    set.ports[0].tlsCertFile = certs->at("server.pem");
+    commset::CommSet set = tlsServerSet(port);
     set.ports[0].tlsKeyFile = key;
     EngineHarness h(set);
     h.start(0);
